@@ -1,0 +1,19 @@
+#pragma once
+
+namespace vex {
+
+void pollPlayerInput();
+void moveBaseRight();
+void moveBaseLeft();
+void redrawBase();
+void fireMissile();
+void toggleSound();
+void demoPilot();
+
+void stepMissile();
+void missileLowHit();
+void missileTopBurst();
+
+void explodeBase();
+
+}  // namespace vex

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace vex {
+
+void serviceBombs();
+void moveBomb();
+void clearBombs();
+
+}  // namespace vex

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace vex {
+
+void runGameTick();
+void checkFormationLanded();
+void hitAlien();
+
+}  // namespace vex

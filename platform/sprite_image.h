@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace vex::platform {
+
+// An image block in the capture format of the screen mode it was made for:
+// word 0 the width field (width x bits per pixel per plane), word 1 the height,
+// then the packed rows, bytes packed into words low byte first.
+//   CGA: 2 bits a pixel, leftmost pixel in the high bits, rows padded to a byte.
+//   EGA: per row four plane rows (plane 0..3), each ceil(w/8) bytes, leftmost pixel in bit 7.
+//   VGA: one byte a pixel, rows not padded.
+struct SpriteImage {
+    std::vector<std::uint16_t> words;
+
+    bool empty() const { return words.size() < 2; }
+};
+
+enum class AdapterFormat { Cga, Ega, Vga };
+
+// Packs a grid of colour numbers (row-major, width x height) into the capture format.
+SpriteImage packSpriteImage(AdapterFormat format, int width, int height,
+                            const std::vector<std::uint8_t>& colours);
+
+// Width and height in pixels of a packed image.
+int spriteWidth(AdapterFormat format, const SpriteImage& image);
+int spriteHeight(const SpriteImage& image);
+
+// Colour number of pixel (x, y) of a packed image.
+std::uint8_t spritePixel(AdapterFormat format, const SpriteImage& image, int x, int y);
+
+}  // namespace vex::platform

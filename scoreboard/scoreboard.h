@@ -1,0 +1,8 @@
+#pragma once
+
+namespace vex {
+
+void showScore();
+void showLives();
+
+}  // namespace vex
