@@ -1,0 +1,70 @@
+#include "game/invariants.h"
+
+#ifdef VEX_CHECK_INVARIANTS
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "game/game_state.h"
+
+namespace vex {
+
+namespace {
+
+[[noreturn]] void broken(const char* rule, int a, int b) {
+    std::fprintf(stderr, "vexaron: game state invariant broken: %s (%d, %d)\n", rule, a, b);
+    std::abort();
+}
+
+}  // namespace
+
+void checkGameInvariants() {
+    int living = 0;
+    int left = 12, right = 0, top = 6, bottom = 0;
+    for (int c = 1; c <= 11; ++c) {
+        int inColumn = 0;
+        for (int r = 1; r <= 5; ++r) {
+            const int cell = gs.alienGrid[c][r];
+            if (cell != 0 && cell != 1) broken("alienGrid cell is 0 or 1", c, r);
+            if (cell == 1) {
+                ++inColumn;
+                if (c < left) left = c;
+                if (c > right) right = c;
+                if (r < top) top = r;
+                if (r > bottom) bottom = r;
+            }
+        }
+        if (gs.columnCounts[c] != inColumn) broken("columnCounts matches the grid", c, inColumn);
+        living += inColumn;
+    }
+    for (int r = 1; r <= 5; ++r) {
+        int inRow = 0;
+        for (int c = 1; c <= 11; ++c) inRow += gs.alienGrid[c][r] == 1 ? 1 : 0;
+        if (gs.rowCounts[r] != inRow) broken("rowCounts matches the grid", r, inRow);
+    }
+    if (gs.killCount != 55 - living) broken("killCount = 55 - living aliens", gs.killCount, living);
+    if (living > 0) {
+        if (gs.leftColumn != left)
+            broken("leftColumn bounds the living aliens", gs.leftColumn, left);
+        if (gs.rightColumn != right)
+            broken("rightColumn bounds the living aliens", gs.rightColumn, right);
+        if (gs.topRow != top) broken("topRow bounds the living aliens", gs.topRow, top);
+        if (gs.bottomRow != bottom)
+            broken("bottomRow bounds the living aliens", gs.bottomRow, bottom);
+    }
+    if (gs.rightwardStep <= 0 || gs.rightwardStep != -gs.leftwardStep)
+        broken("rightwardStep = -leftwardStep > 0", gs.rightwardStep, gs.leftwardStep);
+    if (gs.marchStep != gs.rightwardStep && gs.marchStep != gs.leftwardStep)
+        broken("marchStep is one of the two steps", gs.marchStep, gs.rightwardStep);
+    if (gs.frameFlag != 1 && gs.frameFlag != -1) broken("frameFlag is +1 or -1", gs.frameFlag, 0);
+    if (gs.missileGone != 0 && gs.missileGone != 1)
+        broken("missileGone is 0 or 1", gs.missileGone, 0);
+    for (int c = 1; c <= 11; ++c) {
+        if (gs.bombActive[c] != 0 && gs.bombActive[c] != 1)
+            broken("bombActive is 0 or 1", c, gs.bombActive[c]);
+    }
+}
+
+}  // namespace vex
+
+#endif

@@ -1,0 +1,48 @@
+#include "formation/formation.h"
+#include "frontend/frontend.h"
+#include "game/game_flow.h"
+#include "game/game_state.h"
+#include "input/input.h"
+#include "settings/settings.h"
+
+namespace vex {
+
+namespace {
+
+void setStartUpValues() {
+    gs.rowPoints = {0, 30, 20, 20, 10, 10};
+    gs.mysteryPoints = {175, 50, 100, 150, 125};
+    gs.escKey = std::string(1, '\x1b');
+    gs.livesPerGame = 3;
+    for (std::size_t i = 0; i < gs.keyboardHandlerCode.size(); ++i) {
+        gs.keyboardHandlerCode[i] = kKeyboardHandlerWords[i];
+    }
+}
+
+void blankScoreFields() {
+    pc().locate(1, 7);
+    pc().print("      ", false);
+    pc().locate(1, 35);
+    pc().print("      ", false);
+}
+
+}  // namespace
+
+void runProgram() {
+    setStartUpValues();
+    detectMouse();
+    loadHighScore();
+    showTitleScreen();
+    pc().setBackgroundSound(true);
+    for (;;) {
+        showAttractScreen();
+        blankScoreFields();
+        setUpWave();
+        startTurn();
+        gs.frameFlag = 1;
+        while (gs.livesLeft > 0) runGameTick();
+        endGame();
+    }
+}
+
+}  // namespace vex

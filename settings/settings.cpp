@@ -1,0 +1,96 @@
+#include "settings/settings.h"
+
+#include <cstdio>
+
+#include "frontend/frontend.h"
+#include "game/game_state.h"
+#include "settings/numeric_text.h"
+#include "settings/settings_file.h"
+
+namespace vex {
+
+std::string settingsFilePath;
+
+namespace {
+
+constexpr int kHighScorePosition = 55;
+constexpr int kAdapterPosition = 71;
+constexpr int kSpeedPosition = 73;
+
+SettingsFile& settingsFile() {
+    static SettingsFile file;
+    return file;
+}
+
+// BASIC's text form of a number: a sign position (blank when not negative), then digits.
+std::string numberText(int value) {
+    return (value < 0 ? "" : " ") + std::to_string(value);
+}
+
+void writeField(int position, const std::string& bytes) {
+    std::string reason;
+    if (!settingsFile().write(position, bytes, reason)) {
+        std::fprintf(stderr, "vexaron: could not write settings file %s: %s\n",
+                     settingsFilePath.c_str(), reason.c_str());
+    }
+}
+
+void openSettingsFile() {
+    std::string reason;
+    if (settingsFile().open(settingsFilePath, reason)) {
+        gs.settingsFileOpen = 1;
+        return;
+    }
+    gs.settingsFileOpen = 0;
+    std::fprintf(stderr,
+                 "vexaron: cannot use settings file %s: %s; high score and hardware choice "
+                 "will not be kept\n",
+                 settingsFilePath.c_str(), reason.c_str());
+}
+
+bool speedLetterValid() {
+    return gs.speedLetter == "s" || gs.speedLetter == "m" || gs.speedLetter == "f";
+}
+
+}  // namespace
+
+void loadHighScore() {
+    openSettingsFile();
+    if (gs.settingsFileOpen != 1) return;
+    // Only a hand-edited file can hold more than 16 bits; it is read as the nearest that fits.
+    gs.highScore =
+        static_cast<i16>(toInt16Clamped(numericValue(settingsFile().read(kHighScorePosition, 6))));
+    if (gs.highScore == 0) writeField(kHighScorePosition, std::string(10, ' '));
+}
+
+void loadHardwareChoice() {
+    if (gs.settingsFileOpen == 1) {
+        gs.adapterChoice = static_cast<i16>(
+            toInt16Clamped(numericValue(settingsFile().read(kAdapterPosition, 2))));
+        gs.speedLetter = settingsFile().read(kSpeedPosition, 1);
+    }
+    while (!speedLetterValid()) showHardwareMenu();
+}
+
+void saveHardwareChoice() {
+    if (gs.settingsFileOpen != 1) return;
+    writeField(kAdapterPosition, numberText(gs.adapterChoice));
+    writeField(kSpeedPosition, gs.speedLetter.substr(0, 1));
+}
+
+void saveHighScore() {
+    if (gs.settingsFileOpen != 1) return;
+    const std::string text = numberText(gs.highScore);
+    if (text.size() == 7) {
+        writeField(kHighScorePosition, text);
+    } else {
+        writeField(kHighScorePosition, std::string(6 - text.size(), ' ') + text);
+    }
+}
+
+void closeSettingsFile() {
+    settingsFile().close();
+    gs.settingsFileOpen = 0;
+}
+
+}  // namespace vex
