@@ -1,0 +1,107 @@
+#pragma once
+
+#include <vector>
+
+#include "game/game_state.h"
+#include "platform/machine.h"
+#include "platform/sprite_image.h"
+#include "support/machine_fixture.h"
+
+namespace vex::test {
+
+// A VGA playfield with plain solid images of the game's sizes, and GameState as a
+// one-player game's first wave leaves it.
+class ThreatsTest : public MachineTest {
+  protected:
+    static constexpr int kBombColour = 9;
+    static constexpr int kMissileColour = 10;
+    static constexpr int kBurstColour = 11;
+    static constexpr int kBaseColour = 12;
+    static constexpr int kShipColour = 13;
+
+    void SetUp() override {
+        MachineTest::SetUp();
+        machine().setScreenMode(platform::ScreenMode::Vga);
+
+        gs.images.bombImage = solid(2, 5, kBombColour);
+        gs.images.missileImage = solid(1, 4, kMissileColour);
+        gs.images.shotBurstImage = solid(9, 10, kBurstColour);
+        gs.images.baseImage = solid(14, 9, kBaseColour);
+        gs.images.mysteryShipImage = solid(18, 9, kShipColour);
+
+        gs.mysteryPoints = {175, 50, 100, 150, 125};
+        gs.livesPerGame = 3;
+        gs.livesLeft = 3;
+        gs.playerCount = 1;
+        gs.currentPlayer = 1;
+        gs.soundOn = 1;
+        gs.missileGone = 1;
+        gs.shotCounter = -6.0f;
+
+        gs.bombVisits = 3;
+        gs.bombFallStep = 2;
+        gs.aimedDropOdds = 30;
+        gs.shipSpeed = 2;
+        gs.scoreColour = 15;
+        gs.livesColour = 15;
+        gs.fragmentColourRange = 100;
+
+        for (int c = 1; c <= 11; ++c) gs.columnOffsets[c] = static_cast<i16>(1 + 18 * (c - 1));
+        for (int r = 1; r <= 5; ++r) gs.rowOffsets[r] = static_cast<i16>(1 + 16 * (r - 1));
+        for (int c = 1; c <= 11; ++c) {
+            for (int r = 1; r <= 5; ++r) gs.alienGrid[c][r] = 1;
+            gs.columnCounts[c] = 5;
+        }
+        for (int r = 1; r <= 5; ++r) gs.rowCounts[r] = 11;
+        gs.formationX = 30;
+        gs.formationY = 45;
+        gs.topRow = 1;
+        gs.bottomRow = 5;
+        gs.leftColumn = 1;
+        gs.rightColumn = 11;
+    }
+
+    static platform::SpriteImage solid(int width, int height, int colour) {
+        return platform::packSpriteImage(
+            platform::AdapterFormat::Vga, width, height,
+            std::vector<std::uint8_t>(static_cast<std::size_t>(width * height),
+                                      static_cast<std::uint8_t>(colour)));
+    }
+
+    // Pixels of a rectangle (corners included) whose colour is not 0.
+    int litPixels(int x1, int y1, int x2, int y2) const {
+        int lit = 0;
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x)
+                if (machine_->pixelAt(x, y) != 0) ++lit;
+        return lit;
+    }
+    int pixelsOf(int colour, int x1, int y1, int x2, int y2) const {
+        int n = 0;
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x)
+                if (machine_->pixelAt(x, y) == colour) ++n;
+        return n;
+    }
+
+    void placeBase(int x) {
+        gs.baseX = static_cast<i16>(x);
+        machine().putImage(x, 176, gs.images.baseImage, platform::PutAction::Xor);
+    }
+    void launchMissileAt(int x, int y) {
+        gs.missileGone = 0;
+        gs.missileX = static_cast<i16>(x);
+        gs.missileY = static_cast<i16>(y);
+        machine().putImage(x, y, gs.images.missileImage, platform::PutAction::Xor);
+    }
+    void placeBomb(int c, int x, int y) {
+        gs.bombActive[c] = 1;
+        gs.bombX[c] = static_cast<i16>(x);
+        gs.bombY[c] = static_cast<i16>(y);
+        machine().putImage(x, y, gs.images.bombImage, platform::PutAction::Xor);
+    }
+
+    const std::vector<platform::ToneRecord>& tones() const { return machine_->toneLog(); }
+};
+
+}  // namespace vex::test
