@@ -1,0 +1,167 @@
+#include "app/program.h"
+
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <memory>
+
+#include "game/game_flow.h"
+#include "game/game_state.h"
+#include "hosts/common/input_feed.h"
+#include "hosts/common/options.h"
+#include "hosts/common/run_outputs.h"
+#include "hosts/common/stop_signal.h"
+#include "hosts/headless/headless_host.h"
+#include "platform/font.h"
+#include "platform/machine.h"
+#include "settings/settings.h"
+#ifdef VEX_HAVE_SDL
+#include "hosts/sdl/sdl_host.h"
+#endif
+
+namespace vex::app {
+
+namespace {
+
+constexpr int kBadUsage = 2;
+constexpr int kFatal = 1;
+constexpr int kNoonSeconds = 12 * 3600;
+
+void complain(const std::string& line) {
+    std::fprintf(stderr, "vexaron: %s\n", line.c_str());
+}
+
+int localTimeOfDay() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}
+
+// The high score must survive every way the run can end.
+void closeSettings() {
+    try {
+        saveHighScore();
+        closeSettingsFile();
+    } catch (const std::exception& e) {
+        complain(std::string("cannot save the settings: ") + e.what());
+    }
+}
+
+bool writeEndOfRunFiles(const hosts::Options& options, const platform::Machine& machine) {
+    bool ok = true;
+    std::string error;
+    if (!options.screenshotFile.empty() &&
+        !hosts::writeScreenshot(options.screenshotFile, machine, error)) {
+        complain(error);
+        ok = false;
+    }
+    if (!options.dumpFile.empty() &&
+        !hosts::writeTextFile(options.dumpFile, hosts::screenDump(machine), "dump", error)) {
+        complain(error);
+        ok = false;
+    }
+    if (!options.toneLogFile.empty() &&
+        !hosts::writeTextFile(options.toneLogFile, hosts::toneLogCsv(machine.toneLog()), "tone log",
+                              error)) {
+        complain(error);
+        ok = false;
+    }
+    return ok;
+}
+
+}  // namespace
+
+int runVexaron(const std::vector<std::string>& arguments) {
+    hosts::Options options;
+    std::string error;
+    switch (hosts::parseCommandLine(arguments, options, error)) {
+        case hosts::ParseOutcome::Help:
+            std::fputs(hosts::usageText().c_str(), stdout);
+            return 0;
+        case hosts::ParseOutcome::Version:
+            std::puts("vexaron 4.0");
+            return 0;
+        case hosts::ParseOutcome::Error:
+            complain(error);
+            return kBadUsage;
+        case hosts::ParseOutcome::Run:
+            break;
+    }
+
+    hosts::InputFeed feed;
+    std::optional<int> scriptClock;
+    if (!options.inputFile.empty()) {
+        auto script = hosts::loadInputScript(options.inputFile, error);
+        if (!script) {
+            complain(error);
+            return kBadUsage;
+        }
+        scriptClock = script->clockStart;
+        feed.setScript(std::move(*script));
+    }
+    feed.setRunFor(options.runFor);
+
+    auto fonts = platform::loadConsoleFonts(options.fontDir, error);
+    if (!fonts) {
+        complain(error);
+        return kFatal;
+    }
+
+    int clockStart = options.clockStart.value_or(
+        scriptClock.value_or(options.headless ? kNoonSeconds : localTimeOfDay()));
+    if (!options.recordFile.empty() &&
+        !feed.startRecording(options.recordFile, clockStart, error)) {
+        complain(error);
+        return kFatal;
+    }
+
+    platform::Machine machine(fonts->text8x16, fonts->graphics8x8);
+    bindMachine(&machine);
+    settingsFilePath = options.settingsFile.value_or(hosts::defaultSettingsPath());
+    commandLineText = options.commandLineText;
+
+    std::unique_ptr<platform::Host> host;
+    if (options.headless) {
+        host = std::make_unique<hosts::HeadlessHost>(feed);
+    } else {
+#ifdef VEX_HAVE_SDL
+        hosts::SdlHostSettings settings{options.fullscreen, options.scale, options.mute};
+        auto window = hosts::SdlHost::create(settings, feed, machine, error);
+        if (!window) {
+            complain(error);
+            bindMachine(nullptr);
+            return kFatal;
+        }
+        host = std::move(window);
+#else
+        complain("this build has no window; run with --headless");
+        bindMachine(nullptr);
+        return kFatal;
+#endif
+    }
+    hosts::installStopSignalHandlers();
+    machine.attachHost(host.get());
+    machine.setClockStart(clockStart);
+    machine.setMousePresent(!options.noMouse);
+
+    int status = 0;
+    try {
+        runProgram();
+        // runProgram ends only by ProgramExit; returning is as good as a normal end.
+    } catch (const platform::ProgramExit& exit) {
+        status = exit.exitStatus;
+    } catch (const std::exception& e) {
+        complain(std::string("fatal error: ") + e.what());
+        status = kFatal;
+    }
+    closeSettings();
+    feed.finish(machine.now());
+    machine.attachHost(nullptr);
+    host.reset();
+    if (!writeEndOfRunFiles(options, machine) && status == 0) status = kFatal;
+    bindMachine(nullptr);
+    return status;
+}
+
+}  // namespace vex::app

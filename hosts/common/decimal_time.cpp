@@ -1,0 +1,72 @@
+#include "hosts/common/decimal_time.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace vex::hosts {
+
+using platform::GameTime;
+using platform::kNanosPerSecond;
+
+std::optional<GameTime> parseSeconds(std::string_view text) {
+    std::size_t dot = text.find('.');
+    std::string_view whole = text.substr(0, dot);
+    std::string_view fraction =
+        dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
+    if (whole.empty() && fraction.empty()) return std::nullopt;
+    if (dot != std::string_view::npos && fraction.empty()) return std::nullopt;
+    if (whole.size() > 9 || fraction.size() > 9) return std::nullopt;
+    GameTime seconds = 0;
+    for (char c : whole) {
+        if (c < '0' || c > '9') return std::nullopt;
+        seconds = seconds * 10 + (c - '0');
+    }
+    GameTime nanos = 0;
+    GameTime scale = kNanosPerSecond;
+    for (char c : fraction) {
+        if (c < '0' || c > '9') return std::nullopt;
+        scale /= 10;
+        nanos += (c - '0') * scale;
+    }
+    return seconds * kNanosPerSecond + nanos;
+}
+
+std::string formatSeconds(GameTime time) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%" PRId64 ".%09" PRId64, time / kNanosPerSecond,
+                  time % kNanosPerSecond);
+    std::string text = buffer;
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+
+std::string formatSeconds6(GameTime time) {
+    GameTime micros = (time + 500) / 1000;
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%" PRId64 ".%06" PRId64, micros / 1'000'000,
+                  micros % 1'000'000);
+    return buffer;
+}
+
+std::optional<int> parseClock(std::string_view text) {
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
+    int parts[3];
+    for (int i = 0; i < 3; ++i) {
+        char a = text[i * 3];
+        char b = text[i * 3 + 1];
+        if (a < '0' || a > '9' || b < '0' || b > '9') return std::nullopt;
+        parts[i] = (a - '0') * 10 + (b - '0');
+    }
+    if (parts[0] > 23 || parts[1] > 59 || parts[2] > 59) return std::nullopt;
+    return parts[0] * 3600 + parts[1] * 60 + parts[2];
+}
+
+std::string formatClock(int secondsSinceMidnight) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", secondsSinceMidnight / 3600,
+                  secondsSinceMidnight / 60 % 60, secondsSinceMidnight % 60);
+    return buffer;
+}
+
+}  // namespace vex::hosts

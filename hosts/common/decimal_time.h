@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/game_time.h"
+
+namespace vex::hosts {
+
+// "12", "0.05", "3.000000001": digits with an optional fraction of up to 9 digits, read
+// exactly into nanoseconds (a double would round some of them).
+std::optional<platform::GameTime> parseSeconds(std::string_view text);
+
+// The shortest text parseSeconds reads back as exactly `time` (time >= 0).
+std::string formatSeconds(platform::GameTime time);
+
+// Seconds with exactly 6 decimals, rounded to the nearest microsecond.
+std::string formatSeconds6(platform::GameTime time);
+
+// "HH:MM:SS" to seconds since midnight.
+std::optional<int> parseClock(std::string_view text);
+std::string formatClock(int secondsSinceMidnight);
+
+}  // namespace vex::hosts

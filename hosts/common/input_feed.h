@@ -1,0 +1,54 @@
+#pragma once
+
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/common/input_script.h"
+#include "platform/machine.h"
+
+namespace vex::hosts {
+
+// Everything that reaches the game from outside, for both hosts: the scripted events, the
+// live events of a window, the recording of all of them, the stop signal and the end of a
+// timed run. Events are delivered only from the host's sync, so a recording replays exactly.
+class InputFeed {
+  public:
+    InputFeed() = default;
+    InputFeed(const InputFeed&) = delete;
+    InputFeed& operator=(const InputFeed&) = delete;
+
+    void setScript(InputScript script);
+    void setRunFor(std::optional<platform::GameTime> runFor) { runFor_ = runFor; }
+    // Opens the record file and writes its clock line; false and `error` when it cannot.
+    bool startRecording(const std::string& path, int clockStart, std::string& error);
+
+    // Delivers the script events due by `now`; throws ProgramExit when the run ends here.
+    void service(platform::Machine& machine, platform::GameTime now);
+    // When the next script event or the end of the run is due (or a far time if neither).
+    platform::GameTime nextEventTime() const;
+
+    void deliverKey(platform::Machine& machine, platform::GameTime now, platform::KeyEvent key);
+    void deliverMouseMove(platform::Machine& machine, platform::GameTime now, int dx, int dy);
+    void deliverMouseButton(platform::Machine& machine, platform::GameTime now,
+                            platform::MouseButton button, bool down);
+    // Focus lost: releases every held key and button, as recorded events.
+    void releaseAll(platform::Machine& machine, platform::GameTime now);
+
+    // The run ended at `now`: the record ends there too.
+    void finish(platform::GameTime now);
+
+  private:
+    void record(const ScriptEvent& event);
+
+    std::vector<ScriptEvent> events_;
+    std::size_t nextEvent_ = 0;
+    std::optional<platform::GameTime> runFor_;
+    std::ofstream recordFile_;
+    bool recording_ = false;
+    std::vector<platform::KeyEvent> heldKeys_;
+    std::vector<platform::MouseButton> heldButtons_;
+};
+
+}  // namespace vex::hosts

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/game_time.h"
+
+namespace vex::hosts {
+
+struct Options {
+    bool headless = false;
+    std::optional<platform::GameTime> runFor;
+    std::string inputFile;
+    std::string recordFile;
+    std::optional<int> clockStart;  // seconds since midnight
+    std::optional<std::string> settingsFile;
+    std::string screenshotFile;
+    std::string dumpFile;
+    std::string toneLogFile;
+    bool noMouse = false;
+    bool mute = false;
+    std::string fontDir;
+    bool fullscreen = false;
+    int scale = 3;
+    std::string commandLineText;  // the non-option words, joined by blanks
+};
+
+enum class ParseOutcome { Run, Help, Version, Error };
+
+// Reads argv[1..]; on Error `error` is the one line to show.
+ParseOutcome parseCommandLine(const std::vector<std::string>& arguments, Options& options,
+                              std::string& error);
+
+std::string usageText();
+
+// `VEXARON_SETTINGS`, else $XDG_CONFIG_HOME/vexaron/vexaron.dat, else
+// ~/.config/vexaron/vexaron.dat.
+std::string defaultSettingsPath();
+
+}  // namespace vex::hosts

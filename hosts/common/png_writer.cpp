@@ -1,0 +1,74 @@
+#include "hosts/common/png_writer.h"
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace vex::hosts {
+
+namespace {
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void putChunk(std::vector<std::uint8_t>& out, const char type[4],
+              const std::vector<std::uint8_t>& data) {
+    put32(out, static_cast<std::uint32_t>(data.size()));
+    std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    uLong crc = crc32(0L, out.data() + start, static_cast<uInt>(out.size() - start));
+    put32(out, static_cast<std::uint32_t>(crc));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodePng(const RgbImage& image) {
+    std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+    std::vector<std::uint8_t> header;
+    put32(header, static_cast<std::uint32_t>(image.width));
+    put32(header, static_cast<std::uint32_t>(image.height));
+    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter, no interlace
+    putChunk(out, "IHDR", header);
+
+    std::vector<std::uint8_t> physical;
+    put32(physical, 3780);  // 96 dpi, same both ways
+    put32(physical, 3780);
+    physical.push_back(1);  // per metre
+    putChunk(out, "pHYs", physical);
+
+    const std::size_t stride = static_cast<std::size_t>(image.width) * 3;
+    std::vector<std::uint8_t> raw;
+    raw.reserve((stride + 1) * image.height);
+    for (int y = 0; y < image.height; ++y) {
+        raw.push_back(0);  // filter: none
+        raw.insert(raw.end(), image.rgb.begin() + y * stride, image.rgb.begin() + (y + 1) * stride);
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<std::uint8_t> packed(packedSize);
+    compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6);
+    packed.resize(packedSize);
+    putChunk(out, "IDAT", packed);
+    putChunk(out, "IEND", {});
+    return out;
+}
+
+bool writePng(const std::string& path, const RgbImage& image, std::string& error) {
+    std::vector<std::uint8_t> bytes = encodePng(image);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (file)
+        file.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    if (!file) {
+        error = path + ": cannot write the screenshot: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vex::hosts

@@ -1,0 +1,112 @@
+#include "hosts/common/run_outputs.h"
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+
+#include "hosts/common/cp437.h"
+#include "hosts/common/decimal_time.h"
+#include "hosts/common/png_writer.h"
+#include "hosts/common/screen_image.h"
+
+namespace vex::hosts {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void appendHex(std::string& out, unsigned value) {
+    out += kHex[(value >> 4) & 0x0F];
+    out += kHex[value & 0x0F];
+}
+
+// The 16 colours of the CGA and EGA palettes; the background shown is one of them.
+constexpr std::array<std::uint32_t, 16> kStandardColours{
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+int backgroundNumber(const platform::Machine& machine) {
+    std::uint32_t shown = machine.displayPalette()[0];
+    for (int i = 0; i < 16; ++i) {
+        if (kStandardColours[i] == shown) return i;
+    }
+    return 0;
+}
+
+const char* modeName(platform::ScreenMode mode) {
+    switch (mode) {
+        case platform::ScreenMode::Cga:
+            return "cga";
+        case platform::ScreenMode::Ega:
+            return "ega";
+        case platform::ScreenMode::Vga:
+            return "vga";
+        case platform::ScreenMode::Text80:
+            return "text";
+    }
+    return "text";
+}
+
+}  // namespace
+
+std::string screenDump(const platform::Machine& machine) {
+    std::string out;
+    if (machine.screenMode() == platform::ScreenMode::Text80) {
+        out += "text\n";
+        for (int row = 1; row <= platform::Machine::kTextRows; ++row) {
+            for (int column = 1; column <= platform::Machine::kTextColumns; ++column)
+                out += cp437ToUtf8(machine.textChar(row, column));
+            out += '\n';
+        }
+        for (int row = 1; row <= platform::Machine::kTextRows; ++row) {
+            for (int column = 1; column <= platform::Machine::kTextColumns; ++column)
+                appendHex(out, machine.textAttribute(row, column));
+            out += '\n';
+        }
+        return out;
+    }
+    out += "graphics ";
+    out += modeName(machine.screenMode());
+    out += " background " + std::to_string(backgroundNumber(machine)) + "\n";
+    out.reserve(out.size() +
+                platform::Machine::kScreenHeight * (platform::Machine::kScreenWidth * 2 + 1));
+    for (int y = 0; y < platform::Machine::kScreenHeight; ++y) {
+        for (int x = 0; x < platform::Machine::kScreenWidth; ++x)
+            appendHex(out, machine.pixelAt(x, y));
+        out += '\n';
+    }
+    return out;
+}
+
+std::string toneLogCsv(const std::vector<platform::ToneRecord>& tones) {
+    std::string out = "requested_s,start_s,frequency_hz,duration_ticks\n";
+    for (const platform::ToneRecord& tone : tones) {
+        char ticks[32];
+        auto result = std::to_chars(ticks, ticks + sizeof ticks, tone.duration_ticks);
+        out += formatSeconds6(tone.requested) + "," + formatSeconds6(tone.start) + "," +
+               std::to_string(tone.frequency_hz) + "," + std::string(ticks, result.ptr) + "\n";
+    }
+    return out;
+}
+
+bool writeScreenshot(const std::string& path, const platform::Machine& machine,
+                     std::string& error) {
+    return writePng(path, scaleForDisplay(renderScreen(machine), kDisplayWidth, kDisplayHeight),
+                    error);
+}
+
+bool writeTextFile(const std::string& path, const std::string& text, const char* what,
+                   std::string& error) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (file) file << text;
+    if (file) file.flush();
+    if (!file) {
+        error = path + ": cannot write the " + what + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vex::hosts
