@@ -1,0 +1,232 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "game/game_state.h"
+#include "settings/settings.h"
+#include "settings/settings_file.h"
+#include "support/machine_fixture.h"
+
+namespace vex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsStoreTest : public MachineTest {
+  protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        dir_ = fs::temp_directory_path() /
+               ("vexaron-settings-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        path_ = (dir_ / "vexaron.dat").string();
+        settingsFilePath = path_;
+    }
+    void TearDown() override {
+        closeSettingsFile();
+        settingsFilePath.clear();
+        fs::remove_all(dir_);
+        MachineTest::TearDown();
+    }
+
+    std::string fileBytes() const {
+        std::ifstream in(path_, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // A file of the header line followed by `record`, which starts at position 55.
+    void writeFile(const std::string& record) const {
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        out << settingsHeaderLine() << record;
+    }
+    std::string bytesAt(int position, int length) const {
+        const std::string bytes = fileBytes();
+        return bytes.substr(static_cast<std::size_t>(position - 1),
+                            static_cast<std::size_t>(length));
+    }
+    // Closes and opens again, as the next run of the program does.
+    void restart() {
+        closeSettingsFile();
+        gs = GameState{};
+        loadHighScore();
+    }
+
+    fs::path dir_;
+    std::string path_;
+};
+
+TEST_F(SettingsStoreTest, MissingFileIsCreatedWithHeaderAndNoData) {
+    path_ = (dir_ / "not" / "yet" / "vexaron.dat").string();
+    settingsFilePath = path_;
+    loadHighScore();
+    ASSERT_EQ(gs.settingsFileOpen, 1);
+    EXPECT_EQ(gs.highScore, 0);
+    const std::string bytes = fileBytes();
+    ASSERT_GE(bytes.size(), 73u);
+    EXPECT_EQ(bytes.substr(0, 54), settingsHeaderLine());
+    EXPECT_EQ(bytes[53], '\n');
+    EXPECT_EQ(bytes.substr(0, 8), "VEXARON ");
+    // The high score read as 0, so its field was blanked; adapter and speed hold no data.
+    EXPECT_EQ(bytes.substr(54, 10), std::string(10, ' '));
+    EXPECT_EQ(bytes.substr(70, 3), std::string(3, '\0'));
+}
+
+TEST_F(SettingsStoreTest, HighScoreIsStoredRightAlignedWithSignPosition) {
+    struct Case {
+        int highScore;
+        const char* field;
+    };
+    const Case cases[] = {{1500, "  1500"}, {32767, " 32767"}, {0, "     0"},
+                          {7, "     7"},    {-1, "    -1"},    {-32768, "-32768"}};
+    writeFile("abcdefghijklmnopqrs");
+    loadHighScore();
+    ASSERT_EQ(gs.settingsFileOpen, 1);
+    for (const Case& c : cases) {
+        gs.highScore = static_cast<i16>(c.highScore);
+        saveHighScore();
+        EXPECT_EQ(bytesAt(55, 6), c.field) << c.highScore;
+        EXPECT_EQ(bytesAt(61, 13), std::string(4, ' ') + "klmnopqrs") << "only 55-60 written";
+        restart();
+        EXPECT_EQ(gs.highScore, c.highScore) << "read back";
+    }
+}
+
+TEST_F(SettingsStoreTest, StoredHighScoreIsReadAsANumber) {
+    struct Case {
+        const char* field;
+        int highScore;
+        bool blanked;  // read as 0, so 55-64 are written as blanks
+    };
+    const Case cases[] = {
+        {"  1500", 1500, false}, {"1500  ", 1500, false}, {" 99999", 32767, false},
+        {"abc   ", 0, true},     {"    -1", -1, false},   {" 12.5 ", 12, false},
+        {" 13.5 ", 14, false},   {"      ", 0, true},
+    };
+    for (const Case& c : cases) {
+        closeSettingsFile();
+        gs = GameState{};
+        writeFile(std::string(c.field) + "WXYZ------ 2f");
+        loadHighScore();
+        EXPECT_EQ(gs.highScore, c.highScore) << c.field;
+        EXPECT_EQ(bytesAt(55, 10), c.blanked ? std::string(10, ' ') : std::string(c.field) + "WXYZ")
+            << c.field;
+    }
+}
+
+TEST_F(SettingsStoreTest, ZeroBytesReadAsNoHighScore) {
+    writeFile(std::string(19, '\0'));
+    loadHighScore();
+    EXPECT_EQ(gs.highScore, 0);
+    EXPECT_EQ(bytesAt(55, 10), std::string(10, ' '));
+}
+
+TEST_F(SettingsStoreTest, HardwareChoiceRoundTrip) {
+    writeFile("  1500    ------ 2f");
+    loadHighScore();
+    gs.adapterChoice = 1;
+    gs.speedLetter = "m";
+    saveHardwareChoice();
+    EXPECT_EQ(bytesAt(71, 3), " 1m");
+    EXPECT_EQ(bytesAt(65, 6), "------") << "the unused bytes are not touched";
+    restart();
+    loadHardwareChoice();
+    EXPECT_EQ(gs.adapterChoice, 1);
+    EXPECT_EQ(gs.speedLetter, "m");
+    EXPECT_EQ(gs.highScore, 1500);
+}
+
+TEST_F(SettingsStoreTest, DamagedAdapterNumberIsTakenAsRead) {
+    writeFile("  1500    ------ 7f");
+    loadHighScore();
+    loadHardwareChoice();
+    EXPECT_EQ(gs.adapterChoice, 7);
+    EXPECT_EQ(gs.speedLetter, "f");
+}
+
+// A capital S is not a speed: the hardware menu comes up and its choice is stored.
+TEST_F(SettingsStoreTest, InvalidSpeedLetterBringsUpTheMenu) {
+    writeFile("  1500    ------ 1S");
+    loadHighScore();
+    host().atSeconds(1.0, [](platform::Machine& m) {
+        m.keyEvent({0x1C, false, true, '\r'});
+        m.keyEvent({0x1C, false, false, '\r'});
+    });
+    loadHardwareChoice();
+    ASSERT_TRUE(gs.speedLetter == "s" || gs.speedLetter == "m" || gs.speedLetter == "f");
+    EXPECT_EQ(bytesAt(71, 3), " " + std::to_string(gs.adapterChoice) + gs.speedLetter);
+}
+
+TEST_F(SettingsStoreTest, ShortFileIsReadAsFarAsItGoesAndExtendedByWrites) {
+    writeFile("  1500");  // 60 bytes
+    ASSERT_EQ(fileBytes().size(), 60u);
+    loadHighScore();
+    ASSERT_EQ(gs.settingsFileOpen, 1);
+    EXPECT_EQ(gs.highScore, 1500);
+    gs.adapterChoice = 2;
+    gs.speedLetter = "s";
+    saveHardwareChoice();
+    const std::string bytes = fileBytes();
+    ASSERT_EQ(bytes.size(), 73u);
+    EXPECT_EQ(bytes.substr(54, 6), "  1500");
+    EXPECT_EQ(bytes.substr(70, 3), " 2s");
+}
+
+TEST_F(SettingsStoreTest, UnusablePathRunsWithoutPersistence) {
+    struct Case {
+        const char* what;
+        std::function<std::string(const fs::path&)> prepare;  // returns the path to use
+    };
+    const Case cases[] = {
+        {"directory in its place",
+         [](const fs::path& dir) {
+             fs::create_directories(dir / "vexaron.dat");
+             return (dir / "vexaron.dat").string();
+         }},
+        {"path under a regular file",
+         [](const fs::path& dir) {
+             std::ofstream(dir / "plain") << "x";
+             return (dir / "plain" / "vexaron.dat").string();
+         }},
+        {"empty path", [](const fs::path&) { return std::string(); }},
+    };
+    for (const Case& c : cases) {
+        closeSettingsFile();
+        gs = GameState{};
+        settingsFilePath = c.prepare(dir_);
+        ::testing::internal::CaptureStderr();
+        loadHighScore();
+        const std::string warning = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(gs.settingsFileOpen, 0) << c.what;
+        EXPECT_EQ(gs.highScore, 0) << c.what;
+        EXPECT_NE(warning.find(settingsFilePath), std::string::npos) << c.what << ": " << warning;
+        EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << c.what << ": " << warning;
+        // Nothing is written, and nothing breaks.
+        gs.highScore = 1500;
+        saveHighScore();
+        gs.adapterChoice = 1;
+        gs.speedLetter = "m";
+        saveHardwareChoice();
+    }
+    EXPECT_TRUE(fs::is_directory(dir_ / "vexaron.dat"));
+    EXPECT_TRUE(fs::is_empty(dir_ / "vexaron.dat"));
+    EXPECT_EQ(fs::file_size(dir_ / "plain"), 1u);
+}
+
+TEST_F(SettingsStoreTest, ReadOnlyFileRunsWithoutPersistence) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
+    writeFile("  1500    ------ 2f");
+    fs::permissions(path_, fs::perms::owner_read);
+    ::testing::internal::CaptureStderr();
+    loadHighScore();
+    const std::string warning = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gs.settingsFileOpen, 0);
+    EXPECT_EQ(gs.highScore, 0);
+    EXPECT_NE(warning.find(path_), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vex::test
