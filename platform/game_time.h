@@ -22,6 +22,8 @@ constexpr GameTime secondsToGameTime(double s) {
 constexpr double gameTimeToSeconds(GameTime t) {
     return static_cast<double>(t) / static_cast<double>(kNanosPerSecond);
 }
-constexpr GameTime ticksToGameTime(double ticks) { return secondsToGameTime(ticks * kTickDuration_s); }
+constexpr GameTime ticksToGameTime(double ticks) {
+    return secondsToGameTime(ticks * kTickDuration_s);
+}
 
 }  // namespace vex::platform

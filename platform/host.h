@@ -10,7 +10,7 @@ class Machine;
 // harness with scripted input. The machine calls the host at operation boundaries; the host
 // feeds input back through Machine's input entry points (keyEvent, mouseMotion, ...).
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // Called at the first operation boundary at or after each sync quantum of game time

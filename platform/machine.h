@@ -64,7 +64,7 @@ struct ToneRecord {
     GameTime start = 0;      // when it starts sounding
     int frequency_hz = 0;
     float duration_ticks = 0;
-    GameTime duration = 0;   // in game time
+    GameTime duration = 0;  // in game time
 };
 
 // Mouse driver results (function 0x0B).
@@ -74,7 +74,7 @@ struct MouseMotion {
 };
 
 class Machine {
-public:
+  public:
     static constexpr GameTime kSyncQuantum = kNanosPerMilli;
     static constexpr int kScreenWidth = 320;
     static constexpr int kScreenHeight = 200;
@@ -98,6 +98,9 @@ public:
     void releaseAllInput();
     // Called for every tone request as it is queued (the window host's audio).
     void setToneListener(std::function<void(const ToneRecord&)> listener);
+    // Skipping over idle polls is on by default; off, the machine spins poll by poll (the
+    // results are the same, only slower to compute).
+    void setIdleSkipping(bool on);
 
     GameTime now() const;
     ScreenMode screenMode() const;
@@ -150,10 +153,10 @@ public:
     void writeLatch(LatchByte which, std::uint8_t value);
 
     // ---- mouse driver (interrupt 0x33) ----
-    int mouseReset();               // function 0x00: -1 when a driver is installed, else 0
-    int mouseButtons();             // function 0x03: BX, bit 0 left, bit 1 right, bit 2 middle
-    int mousePressInfo(int button); // function 0x05: AX = buttons down now
-    MouseMotion mouseMotion();      // function 0x0B: counts since the last call, then reset
+    int mouseReset();                // function 0x00: -1 when a driver is installed, else 0
+    int mouseButtons();              // function 0x03: BX, bit 0 left, bit 1 right, bit 2 middle
+    int mousePressInfo(int button);  // function 0x05: AX = buttons down now
+    MouseMotion mouseMotion();       // function 0x0B: counts since the last call, then reset
 
     // ---- sound and timing ----
     void setBackgroundSound(bool on);
@@ -166,7 +169,7 @@ public:
     void randomize(float seed);  // restarts the sequence
     void busyLoop(long iterations);
 
-private:
+  private:
     struct Impl;
     Impl* impl_;
 };

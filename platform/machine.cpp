@@ -1,0 +1,256 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "platform/costs.h"
+#include "platform/machine_impl.h"
+
+namespace vex::platform {
+
+namespace {
+constexpr GameTime kNever = std::numeric_limits<GameTime>::max();
+
+// First time at or after `target` that a run of polls of `cost` each, starting now, reaches.
+GameTime alignUp(GameTime now, GameTime target, GameTime cost) {
+    if (target <= now) return now;
+    if (cost <= 0) return target;
+    GameTime steps = (target - now + cost - 1) / cost;
+    return now + steps * cost;
+}
+}  // namespace
+
+Machine::Machine(Font textFont8x16, Font graphicsFont8x8) : impl_(new Impl(*this)) {
+    impl_->textFont = std::move(textFont8x16);
+    impl_->graphicsFont = std::move(graphicsFont8x8);
+    impl_->setBiosWord(kBufferHead, kBufferStart);
+    impl_->setBiosWord(kBufferTail, kBufferStart);
+}
+
+Machine::~Machine() {
+    delete impl_;
+}
+
+void Machine::attachHost(Host* host) {
+    impl_->host = host;
+}
+
+void Machine::setClockStart(int secondsSinceMidnight) {
+    std::int64_t s = std::clamp(secondsSinceMidnight, 0, 86399);
+    impl_->startTicks = s * 1193182 / 65536;
+}
+
+void Machine::setIdleSkipping(bool on) {
+    impl_->idleSkipping = on;
+}
+
+void Machine::setToneListener(std::function<void(const ToneRecord&)> listener) {
+    impl_->toneListener = std::move(listener);
+}
+
+GameTime Machine::now() const {
+    return impl_->now;
+}
+const std::vector<ToneRecord>& Machine::toneLog() const {
+    return impl_->tones;
+}
+bool Machine::timerArmed() const {
+    return impl_->timerArmed;
+}
+
+// ---- operation boundaries ----
+
+void Machine::Impl::finish(GameTime cost, bool idle) {
+    now += cost;
+    if (idle) {
+        if (++idleRun > kIdlePollsBeforeSkipping && idleSkipping) skipIdle(cost);
+    } else {
+        idleRun = 0;
+    }
+    boundary();
+}
+
+void Machine::Impl::syncHost() {
+    if (!host) return;
+    nextSync = (now / kSyncQuantum + 1) * kSyncQuantum;
+    host->sync(self, now);
+}
+
+void Machine::Impl::boundary() {
+    serviceTypematic();
+    if (host && now >= nextSync) syncHost();
+    deliverTimer();
+}
+
+void Machine::Impl::deliverTimer() {
+    if (inTimerHandler) return;
+    while (timerArmed && now >= timerDue) {
+        timerDue += timerPeriod;
+        struct Guard {
+            bool& flag;
+            explicit Guard(bool& f) : flag(f) { flag = true; }
+            ~Guard() { flag = false; }
+        } guard(inTimerHandler);
+        auto handler = timerHandler;  // the handler may re-arm and replace it
+        if (handler) handler();
+    }
+}
+
+// Jumps over polls that would all see the same thing, to the first poll boundary at which
+// something can change. Lands exactly where spinning would have, so nothing can tell.
+void Machine::Impl::skipIdle(GameTime pollCost) {
+    GameTime target = std::min(nextTickTime(), now + kIdleStepLimit);
+    if (timerArmed && !inTimerHandler) target = std::min(target, timerDue);
+    if (repeating) target = std::min(target, repeatDue);
+    target = alignUp(now, target, pollCost);
+    if (host) {
+        // Spinning would sync at the first boundary after each quantum and deliver the input
+        // at the first of those syncs at or after its time.
+        GameTime input = host->nextInputTime(now);
+        auto syncBoundary = [&](GameTime multiple) { return alignUp(now, multiple, pollCost); };
+        GameTime multiple = std::max(nextSync, input / kSyncQuantum * kSyncQuantum);
+        GameTime at = syncBoundary(multiple);
+        if (at < input) at = syncBoundary(multiple + kSyncQuantum);
+        target = std::min(target, at);
+    }
+    if (target > now) now = target;
+}
+
+// Inside one operation: time passes, the host keeps syncing and keys keep arriving, but no
+// timer event is delivered.
+void Machine::Impl::waitUntil(GameTime target, bool endOnKey) {
+    std::uint64_t pressesBefore = systemKeyPresses;
+    while (now < target) {
+        GameTime next = std::min(target, now + kIdleStepLimit);
+        if (repeating) next = std::min(next, std::max(repeatDue, now + 1));
+        if (host) next = std::min(next, std::max(host->nextInputTime(now), now + 1));
+        now = next;
+        serviceTypematic();
+        syncHost();
+        serviceTypematic();
+        if (endOnKey && keyboardMode == KeyboardMode::System && systemKeyPresses != pressesBefore)
+            break;
+    }
+}
+
+// ---- clock ----
+
+std::int64_t Machine::Impl::elapsedTicks(GameTime t) const {
+    return static_cast<std::int64_t>(static_cast<__int128>(t) * 1193182 /
+                                     (static_cast<__int128>(65536) * kNanosPerSecond));
+}
+
+GameTime Machine::Impl::nextTickTime() const {
+    __int128 tick = elapsedTicks(now) + 1;
+    __int128 scaled = tick * 65536 * kNanosPerSecond;
+    return static_cast<GameTime>((scaled + 1193182 - 1) / 1193182);
+}
+
+float Machine::clock() {
+    std::int64_t ticks = (impl_->startTicks + impl_->elapsedTicks(impl_->now)) % kTicksPerDay;
+    float value = static_cast<float>(static_cast<double>(ticks) * kTickDuration_s);
+    bool idle = value == impl_->lastClock;
+    impl_->lastClock = value;
+    impl_->finish(cost::kClock, idle);
+    return value;
+}
+
+// ---- random numbers: a 24-bit linear congruential sequence, k / 2^24 ----
+
+float Machine::random() {
+    auto& s = impl_->randomState;
+    s = (s * 0xFD43FDu + 0xC39EC3u) & 0xFFFFFFu;
+    float value = static_cast<float>(s) / 16777216.0f;
+    impl_->finish(cost::kRandom);
+    return value;
+}
+
+void Machine::randomize(float seed) {
+    std::uint32_t x = std::bit_cast<std::uint32_t>(seed);
+    x ^= x >> 16;
+    x *= 0x45D9F3Bu;
+    x ^= x >> 16;
+    impl_->randomState = x & 0xFFFFFFu;
+    impl_->finish(cost::kRandomize);
+}
+
+// ---- busy loop: each iteration is its own step, so it is cut wherever something is due ----
+
+void Machine::busyLoop(long iterations) {
+    auto& m = *impl_;
+    const GameTime step = cost::kBusyLoopIteration;
+    long left = std::max(0L, iterations);
+    m.idleRun = 0;
+    while (left > 0) {
+        GameTime until = m.host ? m.nextSync : kNever;
+        if (m.timerArmed && !m.inTimerHandler) until = std::min(until, m.timerDue);
+        if (m.repeating) until = std::min(until, m.repeatDue);
+        long count = left;
+        if (until != kNever) {
+            GameTime reach = alignUp(m.now, until, step);
+            long needed = static_cast<long>(std::max<GameTime>(1, (reach - m.now) / step));
+            count = std::min(left, needed);
+        }
+        m.now += count * step;
+        left -= count;
+        m.boundary();
+    }
+    if (iterations <= 0) m.boundary();
+}
+
+// ---- sleep ----
+
+void Machine::sleep(int seconds) {
+    auto& m = *impl_;
+    m.now += cost::kSleep;
+    if (seconds > 0) m.waitUntil(m.now + seconds * kNanosPerSecond, true);
+    m.finish(0);
+}
+
+// ---- timer event ----
+
+void Machine::armTimer(std::function<void()> handler, double period_s) {
+    auto& m = *impl_;
+    m.timerHandler = std::move(handler);
+    m.timerPeriod = std::max<GameTime>(1, secondsToGameTime(period_s));
+    m.timerArmed = true;
+    // The countdown starts when arming is complete.
+    m.timerDue = m.now + cost::kTimerControl + m.timerPeriod;
+    m.finish(cost::kTimerControl);
+}
+
+void Machine::disarmTimer() {
+    impl_->timerArmed = false;
+    impl_->finish(cost::kTimerControl);
+}
+
+// ---- sound ----
+
+void Machine::setBackgroundSound(bool on) {
+    impl_->backgroundSound = on;
+    impl_->finish(cost::kSoundMode);
+}
+
+void Machine::tone(int frequency_hz, float duration_ticks) {
+    auto& m = *impl_;
+    ToneRecord record;
+    record.requested = m.now;
+    record.frequency_hz = frequency_hz;
+    record.duration_ticks = duration_ticks;
+    record.duration = duration_ticks > 0 ? ticksToGameTime(duration_ticks) : 0;
+    std::size_t n = m.tones.size();
+    if (m.backgroundSound && n >= static_cast<std::size_t>(kToneQueueCapacity)) {
+        const ToneRecord& oldest = m.tones[n - kToneQueueCapacity];
+        m.waitUntil(oldest.start + oldest.duration, false);
+    }
+    GameTime lastEnd = n ? m.tones.back().start + m.tones.back().duration : 0;
+    record.start = std::max(m.now, lastEnd);
+    m.tones.push_back(record);
+    if (m.toneListener) m.toneListener(record);
+    if (!m.backgroundSound) m.waitUntil(record.start + record.duration, false);
+    m.finish(cost::kTone);
+}
+
+}  // namespace vex::platform

@@ -1,0 +1,128 @@
+#pragma once
+
+// The machine's private state, shared by the machine_*.cpp files.
+
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace vex::platform {
+
+// Where the BIOS keeps its keyboard routine, and where ours lands when installed.
+constexpr FarPointer kBiosKeyboardVector{0xF000, 0xE987};
+constexpr FarPointer kGameKeyboardVector{0x1A2F, 0x0C40};
+
+// Offsets in the BIOS data segment 0x0040.
+constexpr int kShiftFlags = 0x17;
+constexpr int kBufferHead = 0x1A;
+constexpr int kBufferTail = 0x1C;
+constexpr int kBufferStart = 0x1E;
+constexpr int kBufferEnd = 0x3E;
+
+constexpr GameTime kTypematicDelay = 500 * kNanosPerMilli;
+constexpr GameTime kTypematicPeriod = static_cast<GameTime>(kNanosPerSecond / 10.9);
+constexpr GameTime kIdleStepLimit = 50 * kNanosPerMilli;
+constexpr int kIdlePollsBeforeSkipping = 64;
+constexpr std::int64_t kTicksPerDay = 0x1800B0;  // the BIOS tick count wraps here at midnight
+
+struct TextCell {
+    std::uint8_t character = ' ';
+    std::uint8_t attribute = 0x07;
+};
+
+struct Machine::Impl {
+    explicit Impl(Machine& machine) : self(machine) {}
+
+    Machine& self;
+    Font textFont, graphicsFont;
+    Host* host = nullptr;
+
+    // Time
+    GameTime now = 0;
+    GameTime nextSync = kSyncQuantum;
+    bool idleSkipping = true;
+    int idleRun = 0;
+    std::int64_t startTicks = 0;
+    float lastClock = -1.0f;
+
+    // Video
+    ScreenMode mode = ScreenMode::Text80;
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kScreenWidth * kScreenHeight, 0);
+    std::array<std::array<TextCell, kTextColumns * kTextRows>, 2> pages{};
+    int cursorRow = 1, cursorColumn = 1;
+    std::uint8_t textAttribute = 0x07;
+    int graphicsTextColour = 15;
+    int background = 0;
+    int cgaPalette = 0;
+    int lastX = 160, lastY = 100;
+
+    // Keyboard
+    std::array<std::uint8_t, 256> biosData{};
+    FarPointer vector = kBiosKeyboardVector;
+    KeyboardMode keyboardMode = KeyboardMode::System;
+    std::array<std::array<bool, 128>, 2> held{};  // [extended][scan code]
+    bool repeating = false;
+    KeyEvent repeatKey{};
+    GameTime repeatDue = 0;
+    std::uint64_t systemKeyPresses = 0;
+    std::array<int, 5> lastLatchRead{-1, -1, -1, -1, -1};
+
+    // Mouse
+    bool mousePresent = true;
+    int mouseButtonBits = 0;
+    int motionX = 0, motionY = 0;
+    int lastButtonsRead = -1;
+
+    // Sound
+    bool backgroundSound = false;
+    std::vector<ToneRecord> tones;
+    std::function<void(const ToneRecord&)> toneListener;
+
+    // Timer event
+    bool timerArmed = false;
+    std::function<void()> timerHandler;
+    GameTime timerPeriod = 0;
+    GameTime timerDue = 0;
+    bool inTimerHandler = false;
+
+    std::uint32_t randomState = 0x50000;
+
+    // Operation boundaries and waiting (machine.cpp)
+    void finish(GameTime cost, bool idle = false);
+    void boundary();
+    void syncHost();
+    void deliverTimer();
+    void skipIdle(GameTime pollCost);
+    void waitUntil(GameTime target, bool endOnKey);
+    std::int64_t elapsedTicks(GameTime t) const;
+    GameTime nextTickTime() const;
+
+    // Keyboard (machine_input.cpp)
+    void handleKey(const KeyEvent& event);
+    void runLatchTable(std::uint8_t code);
+    void putInKeyBuffer(std::uint16_t word);
+    void serviceTypematic();
+    std::uint16_t biosWord(int offset) const {
+        return static_cast<std::uint16_t>(biosData[offset] | (biosData[offset + 1] << 8));
+    }
+    void setBiosWord(int offset, std::uint16_t value) {
+        biosData[offset] = static_cast<std::uint8_t>(value);
+        biosData[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+    }
+
+    // Video (machine_video.cpp)
+    bool graphics() const { return mode != ScreenMode::Text80; }
+    int highest() const;
+    int clampColour(int colour) const;
+    void setPixel(int x, int y, int colour);
+    std::uint8_t getPixel(int x, int y) const;
+    int textColumns() const { return mode == ScreenMode::Text80 ? kTextColumns : 40; }
+    void putCharacter(std::uint8_t character);
+    void newLine();
+    void scrollText();
+    int linePixels(int x1, int y1, int x2, int y2, int colour);
+};
+
+}  // namespace vex::platform

@@ -1,0 +1,311 @@
+#include <cstdio>
+
+#include "platform/costs.h"
+#include "platform/machine.h"
+#include "platform/machine_impl.h"
+
+namespace vex::platform {
+
+namespace {
+
+constexpr std::uint8_t kRightShift = 0x36, kLeftShift = 0x2A, kCtrl = 0x1D, kAlt = 0x38;
+constexpr std::uint8_t kCapsLock = 0x3A, kNumLock = 0x45, kScrollLock = 0x46;
+
+// Bit of a modifier key in the shift-state byte, 0 for other keys.
+std::uint8_t shiftBit(std::uint8_t scan) {
+    switch (scan) {
+        case kRightShift:
+            return 0x01;
+        case kLeftShift:
+            return 0x02;
+        case kCtrl:
+            return 0x04;
+        case kAlt:
+            return 0x08;
+        default:
+            return 0;
+    }
+}
+
+std::uint8_t lockBit(std::uint8_t scan) {
+    switch (scan) {
+        case kScrollLock:
+            return 0x10;
+        case kNumLock:
+            return 0x20;
+        case kCapsLock:
+            return 0x40;
+        default:
+            return 0;
+    }
+}
+
+int latchIndex(LatchByte which) {
+    return static_cast<int>(which) - 0x1E;
+}
+
+}  // namespace
+
+// ---- host side ----
+
+void Machine::keyEvent(const KeyEvent& event) {
+    auto& m = *impl_;
+    std::uint8_t scan = event.scanCode & 0x7F;
+    m.held[event.extended][scan] = event.pressed;
+    if (event.pressed) {
+        m.repeating = true;
+        m.repeatKey = event;
+        m.repeatKey.scanCode = scan;
+        m.repeatDue = m.now + kTypematicDelay;
+    } else if (m.repeating && m.repeatKey.scanCode == scan &&
+               m.repeatKey.extended == event.extended) {
+        m.repeating = false;
+    }
+    KeyEvent e = event;
+    e.scanCode = scan;
+    m.handleKey(e);
+}
+
+void Machine::releaseAllInput() {
+    auto& m = *impl_;
+    for (int extended = 0; extended < 2; ++extended)
+        for (int scan = 0; scan < 128; ++scan)
+            if (m.held[extended][scan])
+                keyEvent(KeyEvent{static_cast<std::uint8_t>(scan), extended == 1, false, 0});
+    m.repeating = false;
+    m.mouseButtonBits = 0;
+}
+
+void Machine::setMousePresent(bool present) {
+    impl_->mousePresent = present;
+}
+
+void Machine::mouseMove(int dx, int dy) {
+    impl_->motionX += dx;
+    impl_->motionY += dy;
+}
+
+void Machine::mouseButton(MouseButton button, bool down) {
+    int bit = button == MouseButton::Left ? 1 : button == MouseButton::Right ? 2 : 4;
+    if (down)
+        impl_->mouseButtonBits |= bit;
+    else
+        impl_->mouseButtonBits &= ~bit;
+}
+
+KeyboardMode Machine::keyboardMode() const {
+    return impl_->keyboardMode;
+}
+
+std::uint8_t Machine::latch(LatchByte which) const {
+    return impl_->biosData[static_cast<int>(which)];
+}
+
+std::size_t Machine::keyBufferSize() const {
+    int head = impl_->biosWord(kBufferHead), tail = impl_->biosWord(kBufferTail);
+    int bytes = tail - head;
+    if (bytes < 0) bytes += kBufferEnd - kBufferStart;
+    return static_cast<std::size_t>(bytes / 2);
+}
+
+// ---- what the keyboard interrupt does ----
+
+void Machine::Impl::serviceTypematic() {
+    while (repeating && now >= repeatDue) {
+        repeatDue += kTypematicPeriod;
+        handleKey(repeatKey);
+    }
+}
+
+void Machine::Impl::handleKey(const KeyEvent& event) {
+    if (keyboardMode == KeyboardMode::Game) {
+        // The game's routine sees the raw bytes, prefix included.
+        if (event.extended) runLatchTable(0xE0);
+        runLatchTable(static_cast<std::uint8_t>(event.scanCode | (event.pressed ? 0 : 0x80)));
+        return;
+    }
+    std::uint8_t scan = event.scanCode;
+    if (std::uint8_t bit = shiftBit(scan)) {
+        if (event.pressed)
+            biosData[kShiftFlags] |= bit;
+        else
+            biosData[kShiftFlags] &= static_cast<std::uint8_t>(~bit);
+        return;
+    }
+    if (std::uint8_t bit = lockBit(scan)) {
+        if (event.pressed) biosData[kShiftFlags] ^= bit;
+        return;
+    }
+    if (!event.pressed) return;
+    ++systemKeyPresses;
+    auto ascii = static_cast<std::uint8_t>(event.ascii);
+    putInKeyBuffer(static_cast<std::uint16_t>((scan << 8) | ascii));
+}
+
+void Machine::Impl::putInKeyBuffer(std::uint16_t word) {
+    int tail = biosWord(kBufferTail);
+    int next = tail + 2 >= kBufferEnd ? kBufferStart : tail + 2;
+    if (next == biosWord(kBufferHead)) return;  // full: the BIOS beeps and drops the key
+    setBiosWord(tail, word);
+    setBiosWord(kBufferTail, static_cast<std::uint16_t>(next));
+}
+
+void Machine::Impl::runLatchTable(std::uint8_t code) {
+    auto& b = biosData;
+    const int arrows = static_cast<int>(LatchByte::ArrowBits);
+    switch (code) {
+        case 0x39:
+            if (b[static_cast<int>(LatchByte::SpaceHeld)] == 0) {
+                b[static_cast<int>(LatchByte::SpaceHeld)] = 1;
+                b[static_cast<int>(LatchByte::FireRequest)] = 1;
+            }
+            break;
+        case 0xB9:
+            b[static_cast<int>(LatchByte::SpaceHeld)] = 0;
+            break;
+        case 0x1F:
+            b[static_cast<int>(LatchByte::SoundToggleRequest)] = 1;
+            break;
+        case 0x01:
+        case 0x10:
+            b[static_cast<int>(LatchByte::QuitRequest)] = 1;
+            break;
+        case 0x4B:
+            b[arrows] |= 0x02;
+            break;
+        case 0x4D:
+            b[arrows] |= 0x01;
+            break;
+        case 0xCB:
+            b[arrows] &= 0xFD;
+            break;
+        case 0xCD:
+            b[arrows] &= 0xFE;
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- game side ----
+
+std::string Machine::readKey() {
+    auto& m = *impl_;
+    std::string key;
+    int head = m.biosWord(kBufferHead);
+    if (head != m.biosWord(kBufferTail)) {
+        std::uint16_t word = m.biosWord(head);
+        int next = head + 2 >= kBufferEnd ? kBufferStart : head + 2;
+        m.setBiosWord(kBufferHead, static_cast<std::uint16_t>(next));
+        char ascii = static_cast<char>(word & 0xFF);
+        if (ascii == 0 || (static_cast<std::uint8_t>(ascii) == 0xE0 && (word >> 8) != 0))
+            key = std::string{'\0', static_cast<char>(word >> 8)};
+        else
+            key = std::string(1, ascii);
+    }
+    m.finish(cost::kReadKey, key.empty());
+    return key;
+}
+
+FarPointer Machine::keyboardVector() {
+    FarPointer v = impl_->vector;
+    impl_->finish(cost::kVectorCall);
+    return v;
+}
+
+void Machine::installKeyboardHandler(const std::array<std::uint16_t, 70>& code) {
+    auto& m = *impl_;
+    // The routine starts by saving registers and ends with IRET; anything else would hang a
+    // real PC, so say so, but the latch table here cannot be harmed by it.
+    static bool warned = false;
+    if (!warned && (code[0] != 0x5350 || (code[69] >> 8) != 0xCF)) {
+        std::fprintf(stderr, "vexaron: the keyboard routine's code words look damaged\n");
+        warned = true;
+    }
+    m.vector = kGameKeyboardVector;
+    m.keyboardMode = KeyboardMode::Game;
+    m.finish(cost::kVectorCall);
+}
+
+void Machine::removeKeyboardHandler(FarPointer saved) {
+    auto& m = *impl_;
+    m.biosData[kBufferHead] = m.biosData[kBufferTail];
+    m.biosData[kShiftFlags] = 0;
+    m.vector = saved;
+    bool ours =
+        saved.segment == kGameKeyboardVector.segment && saved.offset == kGameKeyboardVector.offset;
+    m.keyboardMode = ours ? KeyboardMode::Game : KeyboardMode::System;
+    m.finish(cost::kBufferFlush + cost::kVectorCall);
+}
+
+void Machine::flushBiosKeyboard() {
+    auto& m = *impl_;
+    m.biosData[kBufferHead] = m.biosData[kBufferTail];
+    m.finish(cost::kBufferFlush);
+}
+
+void Machine::clearKeyLatches() {
+    auto& m = *impl_;
+    // Five separate byte writes: a key can land between them.
+    for (int offset = 0x1E; offset <= 0x22; ++offset) {
+        m.biosData[offset] = 0;
+        m.finish(cost::kLatchAccess);
+    }
+}
+
+std::uint8_t Machine::readLatch(LatchByte which) {
+    auto& m = *impl_;
+    std::uint8_t value = m.biosData[static_cast<int>(which)];
+    int& last = m.lastLatchRead[latchIndex(which)];
+    bool idle = last == value;
+    last = value;
+    m.finish(cost::kLatchAccess, idle);
+    return value;
+}
+
+void Machine::writeLatch(LatchByte which, std::uint8_t value) {
+    impl_->biosData[static_cast<int>(which)] = value;
+    impl_->finish(cost::kLatchAccess);
+}
+
+// ---- mouse driver ----
+
+int Machine::mouseReset() {
+    auto& m = *impl_;
+    int result = 0;
+    if (m.mousePresent) {
+        m.motionX = m.motionY = 0;
+        result = -1;
+    }
+    m.finish(cost::kMouseCall);
+    return result;
+}
+
+int Machine::mouseButtons() {
+    auto& m = *impl_;
+    int bits = m.mousePresent ? m.mouseButtonBits : 0;
+    bool idle = bits == m.lastButtonsRead;
+    m.lastButtonsRead = bits;
+    m.finish(cost::kMouseCall, idle);
+    return bits;
+}
+
+int Machine::mousePressInfo(int /*button*/) {
+    auto& m = *impl_;
+    int bits = m.mousePresent ? m.mouseButtonBits : 0;
+    m.finish(cost::kMouseCall);
+    return bits;
+}
+
+MouseMotion Machine::mouseMotion() {
+    auto& m = *impl_;
+    MouseMotion motion;
+    if (m.mousePresent) {
+        motion = {m.motionX, m.motionY};
+        m.motionX = m.motionY = 0;
+    }
+    m.finish(cost::kMouseCall, motion.dx == 0 && motion.dy == 0);
+    return motion;
+}
+
+}  // namespace vex::platform
