@@ -3,6 +3,7 @@
 #include "game/game_state.h"
 #include "graphics/graphics.h"
 #include "input/input.h"
+#include "platform/game_time.h"
 #include "settings/numeric_text.h"
 
 namespace vex {
@@ -107,7 +108,8 @@ void applyHardwareProfile() {
 }
 
 void delaySeconds(float seconds) {
-    constexpr float kSecondsPerDay = 86400.0f;
+    // The BIOS tick count wraps at 0x1800B0 ticks, a little short of 86400 seconds.
+    constexpr float kClockDay_s = static_cast<float>(0x1800B0 * platform::kTickDuration_s);
     float t = pc().clock();
     const float target = t + seconds;
     // The clock restarts at 0 at midnight; count the day on so the target is still reached.
@@ -115,7 +117,7 @@ void delaySeconds(float seconds) {
     float lastRead = t;
     while (t < target) {
         const float read = pc().clock();
-        if (read < lastRead) dayOffset += kSecondsPerDay;
+        if (read < lastRead) dayOffset += kClockDay_s;
         lastRead = read;
         t = read + dayOffset;
     }

@@ -2,6 +2,7 @@
 
 #include "game/game_state.h"
 #include "graphics/graphics.h"
+#include "input/input.h"
 #include "platform/game_time.h"
 #include "support/machine_fixture.h"
 
@@ -16,6 +17,7 @@ class HardwareProfileTest : public MachineTest {
         gs.adapterChoice = static_cast<i16>(adapter);
         gs.speedLetter = speed;
         commandLineText = commandLine;
+        gs.keyboardHandlerCode = kKeyboardHandlerWords;
         applyHardwareProfile();
     }
     void TearDown() override {
@@ -155,7 +157,7 @@ TEST_F(DelaySecondsTest, APauseAcrossMidnightEnds) {
     const platform::GameTime before = machine().now();
     delaySeconds(2.0f);
     const double waited_s = platform::gameTimeToSeconds(machine().now() - before);
-    EXPECT_GE(waited_s, 1.9);
+    EXPECT_GE(waited_s, 1.95);
     EXPECT_LT(waited_s, 2.0 + 2 * platform::kTickDuration_s);
     EXPECT_LT(machine().clock(), 5.0f) << "the clock has passed midnight";
 }

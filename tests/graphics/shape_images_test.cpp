@@ -3,6 +3,7 @@
 
 #include "game/game_state.h"
 #include "graphics/graphics.h"
+#include "input/input.h"
 #include "support/machine_fixture.h"
 
 namespace vex::test {
@@ -29,6 +30,7 @@ class ShapeImagesTest : public MachineTest, public ::testing::WithParamInterface
     void applyProfile() {
         gs.adapterChoice = static_cast<i16>(GetParam().adapter);
         gs.speedLetter = "m";
+        gs.keyboardHandlerCode = kKeyboardHandlerWords;
         applyHardwareProfile();
     }
 

@@ -3,6 +3,7 @@
 
 #include "game/game_state.h"
 #include "graphics/graphics.h"
+#include "input/input.h"
 #include "support/machine_fixture.h"
 
 namespace vex::test {
@@ -112,6 +113,7 @@ TEST_F(SpriteSetTest, BuiltImagesFitTheirCapacities) {
         gs = GameState{};
         gs.adapterChoice = static_cast<i16>(adapter);
         gs.speedLetter = "f";
+        gs.keyboardHandlerCode = kKeyboardHandlerWords;
         applyHardwareProfile();
         for (const Case& c : cases) {
             EXPECT_FALSE((gs.images.*c.field).empty()) << c.image;
