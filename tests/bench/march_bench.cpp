@@ -1,0 +1,88 @@
+// Measures, on the virtual PC at VGA Medium, how long one full 55-alien march pass lasts and
+// how long the missile takes from the base to the top burst, in game time.
+#include <cstdio>
+#include <string>
+
+#include "base/base.h"
+#include "formation/formation.h"
+#include "game/game_flow.h"
+#include "game/game_state.h"
+#include "graphics/graphics.h"
+#include "input/input.h"
+#include "platform/font.h"
+#include "platform/machine.h"
+
+namespace {
+
+using namespace vex;
+
+// Notes the first moment the missile's flight is over.
+class WatchHost : public platform::Host {
+  public:
+    bool watching = false;
+    platform::GameTime flightOver = -1;
+
+    void sync(platform::Machine&, platform::GameTime now) override {
+        if (watching && flightOver < 0 && gs.missileGone == 1) flightOver = now;
+    }
+    platform::GameTime nextInputTime(platform::GameTime now) override {
+        return now + platform::Machine::kSyncQuantum;
+    }
+};
+
+void startOnePlayerGame() {
+    gs.rowPoints = {0, 30, 20, 20, 10, 10};
+    gs.mysteryPoints = {175, 50, 100, 150, 125};
+    gs.livesPerGame = 3;
+    gs.newGame = 1;
+    gs.currentPlayer = 1;
+    gs.playerCount = 1;
+    gs.waveStartY = 30;
+    gs.livesLeft = 3;
+    gs.soundOn = 0;
+    setUpWave();
+    startTurn();
+    gs.frameFlag = 1;
+}
+
+}  // namespace
+
+int main() {
+    std::string error;
+    auto fonts = platform::loadConsoleFonts("", error);
+    if (!fonts) {
+        std::fprintf(stderr, "march_bench: %s\n", error.c_str());
+        return 1;
+    }
+    platform::Machine machine(fonts->text8x16, fonts->graphics8x8);
+    WatchHost host;
+    machine.attachHost(&host);
+    bindMachine(&machine);
+    gs.keyboardHandlerCode = kKeyboardHandlerWords;
+    gs.adapterChoice = 2;
+    gs.speedLetter = "m";
+    applyHardwareProfile();
+    machine.randomize(1.0f);
+    startOnePlayerGame();
+
+    // Passes until one visits all 55 cells with every alien alive (no edge turn, no drop).
+    const platform::GameTime passStart = machine.now();
+    runGameTick();
+    const double pass_s = platform::gameTimeToSeconds(machine.now() - passStart);
+
+    // A missile from the base's start place, whose column no alien or shield covers.
+    gs.baseX = 10;
+    fireMissile();
+    const platform::GameTime fired = machine.now();
+    host.watching = true;
+    while (host.flightOver < 0 && gs.livesLeft > 0) runGameTick();
+    const double climb_s =
+        host.flightOver < 0 ? -1.0 : platform::gameTimeToSeconds(host.flightOver - fired);
+
+    std::printf("VGA Medium: full 55-alien pass %.3f s of game time (cellDelay %d)\n", pass_s,
+                gs.cellDelay);
+    std::printf("VGA Medium: missile from the base to the top burst %.3f s (missileStep %d)\n",
+                climb_s, gs.missileStep);
+    bindMachine(nullptr);
+    return 0;
+}
