@@ -1,10 +1,9 @@
 # Two commands do all the set-up on a fresh Debian machine:
-#   make play   builds and starts the game
-#   make test   builds and runs every test
+#   make play   installs what is missing, builds and starts the game
+#   make test   the same set-up, then every test
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-PREFIX ?= /usr/local
 ARGS ?=
 
 PACKAGES := cmake g++ make pkg-config libsdl2-dev libgtest-dev zlib1g-dev console-data

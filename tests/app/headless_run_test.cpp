@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class HeadlessRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = ::testing::TempDir() + "vexaron_run_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
+    }
+    std::string path(const std::string& name) const { return dir_ + name; }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(path(name), std::ios::binary) << text;
+    }
+    RunResult run(const std::string& arguments) const {
+        std::string command = std::string("'") + VEX_BINARY + "' " + arguments + " >'" +
+                              path("out") + "' 2>'" + path("err") + "'";
+        int raw = std::system(command.c_str());
+        RunResult result;
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = readAll(path("out"));
+        result.err = readAll(path("err"));
+        return result;
+    }
+
+    std::string dir_;
+};
+
+// Leaves the title screen, takes the menu's first entry, starts a one-player game and plays.
+const char* kPlayScript =
+    "1 tap space\n"
+    "3 tap enter\n"
+    "4 tap 1\n"
+    "5 tap 1\n"
+    "6 press space\n"
+    "6.3 release space\n"
+    "7 press left\n"
+    "8 release left\n"
+    "9 tap space\n"
+    "9.5 dump DIR/mid.txt\n"
+    "12 press pad6\n"
+    "14 release pad6\n";
+
+std::string withDir(std::string text, const std::string& dir) {
+    for (std::size_t at; (at = text.find("DIR/")) != std::string::npos;) text.replace(at, 4, dir);
+    return text;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(HeadlessRun, WritesScreenshotDumpAndToneLog) {
+    write("play.txt", withDir(kPlayScript, dir_));
+    RunResult result =
+        run("--headless --settings '" + path("s.dat") + "' --input '" + path("play.txt") +
+            "' --run-for 16 --screenshot '" + path("end.png") + "' --dump '" + path("end.txt") +
+            "' --tone-log '" + path("tones.csv") + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+
+    std::string png = readAll(path("end.png"));
+    ASSERT_GT(png.size(), 33u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x05\x00\0\0\x03\xc0", 8));  // 1280 x 960
+
+    for (const char* dump : {"end.txt", "mid.txt"}) {
+        auto lines = linesOf(readAll(path(dump)));
+        ASSERT_FALSE(lines.empty()) << dump;
+        if (lines[0] == "text") {
+            EXPECT_EQ(lines.size(), 51u) << dump;
+        } else {
+            EXPECT_EQ(lines[0].rfind("graphics ", 0), 0u) << dump;
+            EXPECT_EQ(lines.size(), 201u) << dump;
+        }
+    }
+
+    auto tones = linesOf(readAll(path("tones.csv")));
+    ASSERT_GT(tones.size(), 1u) << "a game was played, so there were tones";
+    EXPECT_EQ(tones[0], "requested_s,start_s,frequency_hz,duration_ticks");
+    for (std::size_t i = 1; i < tones.size(); ++i) {
+        const std::string& row = tones[i];
+        ASSERT_EQ(std::count(row.begin(), row.end(), ','), 3) << row;
+        std::string requested = row.substr(0, row.find(','));
+        EXPECT_EQ(requested.size() - requested.find('.'), 7u) << row;  // 6 decimals
+    }
+}
+
+TEST_F(HeadlessRun, RecordedRunReplaysByteForByte) {
+    write("play.txt", withDir(kPlayScript, dir_));
+    RunResult first = run("--headless --settings '" + path("a.dat") + "' --input '" +
+                          path("play.txt") + "' --run-for 20 --record '" + path("rec.txt") +
+                          "' --dump '" + path("a.txt") + "' --tone-log '" + path("a.csv") + "'");
+    ASSERT_EQ(first.status, 0) << first.err;
+    RunResult replay =
+        run("--headless --settings '" + path("b.dat") + "' --input '" + path("rec.txt") +
+            "' --dump '" + path("b.txt") + "' --tone-log '" + path("b.csv") + "'");
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    std::string record = readAll(path("rec.txt"));
+    EXPECT_NE(record.find("clock 12:00:00"), std::string::npos);
+    EXPECT_EQ(record.find(" tap "), std::string::npos) << "taps are recorded as press and release";
+    EXPECT_EQ(readAll(path("a.txt")), readAll(path("b.txt")));
+    EXPECT_EQ(readAll(path("a.csv")), readAll(path("b.csv")));
+    EXPECT_GT(readAll(path("a.csv")).size(), 60u);
+}
+
+TEST_F(HeadlessRun, UsageErrorsExitTwoWithOneLine) {
+    write("bad.txt", "1 tap space\n2 press shift\n");
+    write("back.txt", "2 tap space\n1 tap space\n");
+    struct Case {
+        std::string arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--headless --bogus", "vexaron: unknown option --bogus (try --help)\n"},
+        {"--headless --run-for", "vexaron: option --run-for needs a value\n"},
+        {"--headless --input '" + path("bad.txt") + "'",
+         "vexaron: " + path("bad.txt") + ":2: unknown key 'shift'\n"},
+        {"--headless --input '" + path("back.txt") + "'",
+         "vexaron: " + path("back.txt") + ":2: time 1 goes backwards\n"},
+        {"--headless --input '" + path("missing.txt") + "'",
+         "vexaron: " + path("missing.txt") + ": cannot read the input script\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult result = run(c.arguments);
+        EXPECT_EQ(result.status, 2) << c.arguments;
+        EXPECT_EQ(result.err, c.message) << c.arguments;
+    }
+}
+
+TEST_F(HeadlessRun, VersionAndMissingFonts) {
+    RunResult version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "vexaron 4.0\n");
+
+    // A font directory of its own is searched first, the system ones still after it; a
+    // broken font must not crash the program either way.
+    write("fonts/bad.psf", "not a font");
+    RunResult run1 = run("--headless --run-for 0.5 --settings '" + path("s.dat") +
+                         "' --font-dir '" + path("fonts") + "'");
+    EXPECT_TRUE(run1.status == 0 || run1.status == 1) << run1.status;
+    EXPECT_LE(std::count(run1.err.begin(), run1.err.end(), '\n'), 1);
+}
+
+}  // namespace
