@@ -50,7 +50,6 @@ std::unique_ptr<SdlHost> SdlHost::create(const SdlHostSettings& settings, InputF
     }
     SDL_ShowCursor(SDL_DISABLE);
 
-    host->mouseEnabled_ = true;
     if (!settings.mute) {
         std::string audioError;
         host->audio_ = SdlAudio::open(audioError);
@@ -115,6 +114,9 @@ void SdlHost::handleEvents(platform::Machine& machine, platform::GameTime now) {
                     feed_.releaseAll(machine, now);
                 } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
                     focused_ = true;
+                } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    dirty_ = true;
                 } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                     throw platform::ProgramExit{platform::ProgramExit::Reason::HostClosed, 0};
                 }
@@ -127,6 +129,7 @@ void SdlHost::handleEvents(platform::Machine& machine, platform::GameTime now) {
                 if (enter && event.type == SDL_KEYDOWN && (event.key.keysym.mod & KMOD_ALT) != 0) {
                     bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
                     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                    dirty_ = true;
                     swallowEnterRelease_ = true;
                     break;
                 }
@@ -175,6 +178,10 @@ void SdlHost::updateMouseCapture(platform::Machine& machine) {
 
 void SdlHost::present(const platform::Machine& machine) {
     RgbImage image = renderScreen(machine);
+    // An unchanged screen costs nothing to keep showing.
+    if (!dirty_ && image.rgb == shown_) return;
+    dirty_ = false;
+    shown_ = image.rgb;
     if (screen_ == nullptr || image.width != screenWidth_ || image.height != screenHeight_) {
         if (screen_ != nullptr) SDL_DestroyTexture(screen_);
         screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,

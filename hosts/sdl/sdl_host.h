@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hosts/common/input_feed.h"
 #include "hosts/sdl/sdl_audio.h"
@@ -51,7 +52,8 @@ class SdlHost : public platform::Host {
     std::int64_t nextFrameWall_ = 0;
     bool focused_ = true;
     bool captured_ = false;
-    bool mouseEnabled_ = true;
+    bool dirty_ = true;                // the window needs redrawing even if the screen is unchanged
+    std::vector<std::uint8_t> shown_;  // the pixels last presented
     bool swallowEnterRelease_ = false;
     int pendingDx_ = 0, pendingDy_ = 0;
 };
