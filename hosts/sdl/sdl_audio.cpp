@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "hosts/sdl/quiet_stderr.h"
+
 namespace vex::hosts {
 
 std::int64_t steadyNanos() {
@@ -11,6 +13,7 @@ std::int64_t steadyNanos() {
 }
 
 std::unique_ptr<SdlAudio> SdlAudio::open(std::string& error) {
+    QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = std::string("no audio (") + SDL_GetError() + "); the game runs silent";
         return nullptr;

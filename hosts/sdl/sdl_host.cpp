@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hosts/common/screen_image.h"
+#include "hosts/sdl/quiet_stderr.h"
 #include "hosts/sdl/sdl_keys.h"
 
 namespace vex::hosts {
@@ -23,9 +24,23 @@ constexpr std::int64_t kStall_ns = 250'000'000;
 std::unique_ptr<SdlHost> SdlHost::create(const SdlHostSettings& settings, InputFeed& feed,
                                          platform::Machine& machine, std::string& error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    int initialised;
+    {
+        QuietStderr quiet;
+        initialised = SDL_Init(SDL_INIT_VIDEO);
+    }
+    if (initialised != 0) {
         error = std::string("cannot open a window: ") + SDL_GetError() +
                 " (no display? try --headless)";
+        return nullptr;
+    }
+    // SDL falls back to an invisible window when there is no display; that is no window.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver != nullptr && (asked == nullptr || *asked == '\0') &&
+        (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+        SDL_Quit();
+        error = "no display to open a window on (is DISPLAY set? or run with --headless)";
         return nullptr;
     }
     std::unique_ptr<SdlHost> host(new SdlHost(feed));

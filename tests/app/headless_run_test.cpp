@@ -154,18 +154,18 @@ TEST_F(HeadlessRun, UsageErrorsExitTwoWithOneLine) {
     }
 }
 
-TEST_F(HeadlessRun, VersionAndMissingFonts) {
+TEST_F(HeadlessRun, VersionAndUnwritableOutput) {
     RunResult version = run("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "vexaron 4.0\n");
 
-    // A font directory of its own is searched first, the system ones still after it; a
-    // broken font must not crash the program either way.
-    write("fonts/bad.psf", "not a font");
-    RunResult run1 = run("--headless --run-for 0.5 --settings '" + path("s.dat") +
-                         "' --font-dir '" + path("fonts") + "'");
-    EXPECT_TRUE(run1.status == 0 || run1.status == 1) << run1.status;
-    EXPECT_LE(std::count(run1.err.begin(), run1.err.end(), '\n'), 1);
+    RunResult result = run("--headless --run-for 0.5 --settings '" + path("s.dat") +
+                           "' --screenshot /nonexistent-dir/shot.png");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(
+        result.err.rfind("vexaron: /nonexistent-dir/shot.png: cannot write the screenshot", 0), 0u)
+        << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
 }
 
 }  // namespace
