@@ -153,16 +153,20 @@ std::optional<Font> parsePsfFont(const std::vector<std::uint8_t>& fileBytes, std
 }
 
 std::optional<FontPair> loadConsoleFonts(const std::string& extraDirectory, std::string& error) {
-    std::vector<std::filesystem::path> dirs;
-    if (!extraDirectory.empty()) dirs.emplace_back(extraDirectory);
+    std::vector<std::string> dirs;
+    if (!extraDirectory.empty()) dirs.push_back(extraDirectory);
     for (const char* d : {"/usr/share/consolefonts", "/usr/share/kbd/consolefonts",
                           "/usr/lib/kbd/consolefonts", "/lib/kbd/consolefonts"})
         dirs.emplace_back(d);
+    return loadConsoleFontsFrom(dirs, error);
+}
 
-    auto text = findFont(dirs,
-                         {"default8x16", "cp437-8x16", "cp437", "default8x16", "alt-8x16",
-                          "cp850-8x16", "cp865-8x16"},
-                         looksCp437Box);
+std::optional<FontPair> loadConsoleFontsFrom(const std::vector<std::string>& directories,
+                                             std::string& error) {
+    std::vector<std::filesystem::path> dirs(directories.begin(), directories.end());
+    auto text = findFont(
+        dirs, {"default8x16", "cp437-8x16", "cp437", "alt-8x16", "cp850-8x16", "cp865-8x16"},
+        looksCp437Box);
     auto graphics = findFont(
         dirs,
         {"cp850-8x8", "default8x8", "cp437-8x8", "cp865-8x8", "cp857-8x8", "alt-8x8", "iso01a-8x8"},
@@ -170,7 +174,8 @@ std::optional<FontPair> loadConsoleFonts(const std::string& extraDirectory, std:
     if (!text || !graphics) {
         error = std::string("no code page 437 console font (") + (!text ? "8x16" : "") +
                 (!text && !graphics ? " and " : "") + (!graphics ? "8x8" : "") +
-                ") found in the console font directories; install the Debian package console-data";
+                ") found in the console font directories; install the Debian package "
+                "console-data";
         return std::nullopt;
     }
     return FontPair{std::move(*text), std::move(*graphics)};

@@ -31,4 +31,8 @@ struct FontPair {
 // directories. Returns nothing and sets `error` to one line naming what is missing.
 std::optional<FontPair> loadConsoleFonts(const std::string& extraDirectory, std::string& error);
 
+// The same search over exactly these directories, in order.
+std::optional<FontPair> loadConsoleFontsFrom(const std::vector<std::string>& directories,
+                                             std::string& error);
+
 }  // namespace vex::platform

@@ -62,12 +62,20 @@ bool Machine::timerArmed() const {
 
 // ---- operation boundaries ----
 
-void Machine::Impl::finish(GameTime cost, bool idle) {
+void Machine::Impl::finish(GameTime cost) {
     now += cost;
-    if (idle) {
-        if (++idleRun > kIdlePollsBeforeSkipping && idleSkipping) skipIdle(cost);
-    } else {
+    idleRun = 0;
+    boundary();
+}
+
+void Machine::Impl::finishPoll(GameTime cost, bool idle, PollKind kind) {
+    now += cost;
+    if (!idle) {
         idleRun = 0;
+    } else {
+        idleKinds[idleRun % kIdlePollsBeforeSkipping] = kind;
+        idleCosts[idleRun % kIdlePollsBeforeSkipping] = cost;
+        if (++idleRun > kIdlePollsBeforeSkipping && idleSkipping) skipIdle();
     }
     boundary();
 }
@@ -85,37 +93,64 @@ void Machine::Impl::boundary() {
 }
 
 void Machine::Impl::deliverTimer() {
-    if (inTimerHandler) return;
-    while (timerArmed && now >= timerDue) {
+    if (inTimerHandler || !timerArmed || now < timerDue) return;
+    // The periods that have run out by now; those that run out while the handler works are
+    // delivered at a later boundary.
+    GameTime due = (now - timerDue) / timerPeriod + 1;
+    for (GameTime i = 0; i < due && timerArmed; ++i) {
         timerDue += timerPeriod;
         struct Guard {
             bool& flag;
             explicit Guard(bool& f) : flag(f) { flag = true; }
             ~Guard() { flag = false; }
         } guard(inTimerHandler);
+        GameTime dueBefore = timerDue;
         auto handler = timerHandler;  // the handler may re-arm and replace it
         if (handler) handler();
+        if (timerDue != dueBefore) break;  // re-armed: a fresh countdown
     }
 }
 
-// Jumps over polls that would all see the same thing, to the first poll boundary at which
-// something can change. Lands exactly where spinning would have, so nothing can tell.
-void Machine::Impl::skipIdle(GameTime pollCost) {
-    GameTime target = std::min(nextTickTime(), now + kIdleStepLimit);
-    if (timerArmed && !inTimerHandler) target = std::min(target, timerDue);
-    if (repeating) target = std::min(target, repeatDue);
-    target = alignUp(now, target, pollCost);
-    if (host) {
-        // Spinning would sync at the first boundary after each quantum and deliver the input
-        // at the first of those syncs at or after its time.
-        GameTime input = host->nextInputTime(now);
-        auto syncBoundary = [&](GameTime multiple) { return alignUp(now, multiple, pollCost); };
-        GameTime multiple = std::max(nextSync, input / kSyncQuantum * kSyncQuantum);
-        GameTime at = syncBoundary(multiple);
-        if (at < input) at = syncBoundary(multiple + kSyncQuantum);
-        target = std::min(target, at);
+// Jumps over whole rounds of a waiting loop's polls, up to the last round that ends before
+// anything they could see changes; the loop then spins the rest of the way itself. The
+// program, the timer and the host therefore meet the same moments as without the jump.
+void Machine::Impl::skipIdle() {
+    constexpr int n = kIdlePollsBeforeSkipping;
+    auto at = [&](int i) { return (idleRun - n + i) % n; };  // i-th of the last n polls
+    int period = 0;
+    for (int p = 1; p <= n / 2 && period == 0; ++p) {
+        bool repeats = true;
+        for (int i = 0; i + p < n && repeats; ++i)
+            repeats = idleKinds[at(i)] == idleKinds[at(i + p)] &&
+                      idleCosts[at(i)] == idleCosts[at(i + p)];
+        if (repeats) period = p;
     }
-    if (target > now) now = target;
+    if (period == 0) return;
+    GameTime round = 0;
+    bool readsClock = false;
+    for (int i = n - period; i < n; ++i) {
+        round += idleCosts[at(i)];
+        readsClock |= idleKinds[at(i)] == PollKind::Clock;
+    }
+    // Input that came in during the last round may not have been looked at yet.
+    if (round <= 0 || lastInputChange > now - round) return;
+
+    GameTime until = now + kIdleStepLimit;
+    if (readsClock) {
+        __int128 scaled = static_cast<__int128>(observedTicks + 1) * 65536 * kNanosPerSecond;
+        until = std::min(until, static_cast<GameTime>((scaled + 1193182 - 1) / 1193182));
+    }
+    if (timerArmed && !inTimerHandler) until = std::min(until, timerDue);
+    if (repeating) until = std::min(until, repeatDue);
+    if (host) until = std::min(until, host->nextInputTime(now));
+    if (until <= now) return;
+    GameTime rounds = (until - now) / round;
+    if (rounds <= 0) return;
+    now += rounds * round;
+    // Spinning would have synced at the first boundary after each quantum; carry that on.
+    GameTime lastMultiple = now / kSyncQuantum * kSyncQuantum;
+    GameTime previousBoundary = now - idleCosts[at(n - 1)];
+    nextSync = lastMultiple > previousBoundary ? lastMultiple : lastMultiple + kSyncQuantum;
 }
 
 // Inside one operation: time passes, the host keeps syncing and keys keep arriving, but no
@@ -153,7 +188,8 @@ float Machine::clock() {
     float value = static_cast<float>(static_cast<double>(ticks) * kTickDuration_s);
     bool idle = value == impl_->lastClock;
     impl_->lastClock = value;
-    impl_->finish(cost::kClock, idle);
+    impl_->observedTicks = impl_->elapsedTicks(impl_->now);
+    impl_->finishPoll(cost::kClock, idle, PollKind::Clock);
     return value;
 }
 

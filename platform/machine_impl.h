@@ -27,6 +27,9 @@ constexpr GameTime kIdleStepLimit = 50 * kNanosPerMilli;
 constexpr int kIdlePollsBeforeSkipping = 64;
 constexpr std::int64_t kTicksPerDay = 0x1800B0;  // the BIOS tick count wraps here at midnight
 
+// The polling operations, told apart so that a waiting loop's cycle can be recognised.
+enum class PollKind : std::uint8_t { Clock, ReadKey, MouseButtons, MouseMotion, Latch0 };
+
 struct TextCell {
     std::uint8_t character = ' ';
     std::uint8_t attribute = 0x07;
@@ -44,6 +47,11 @@ struct Machine::Impl {
     GameTime nextSync = kSyncQuantum;
     bool idleSkipping = true;
     int idleRun = 0;
+    // The latest idle polls, oldest first once the ring has wrapped: what they were and cost.
+    std::array<PollKind, kIdlePollsBeforeSkipping> idleKinds{};
+    std::array<GameTime, kIdlePollsBeforeSkipping> idleCosts{};
+    std::int64_t observedTicks = 0;  // the tick count the last clock() saw
+    GameTime lastInputChange = -1;   // when a key or the mouse last changed anything
     std::int64_t startTicks = 0;
     float lastClock = -1.0f;
 
@@ -90,11 +98,12 @@ struct Machine::Impl {
     std::uint32_t randomState = 0x50000;
 
     // Operation boundaries and waiting (machine.cpp)
-    void finish(GameTime cost, bool idle = false);
+    void finish(GameTime cost);
+    void finishPoll(GameTime cost, bool idle, PollKind kind);
     void boundary();
     void syncHost();
     void deliverTimer();
-    void skipIdle(GameTime pollCost);
+    void skipIdle();
     void waitUntil(GameTime target, bool endOnKey);
     std::int64_t elapsedTicks(GameTime t) const;
     GameTime nextTickTime() const;

@@ -81,12 +81,14 @@ void Machine::setMousePresent(bool present) {
 }
 
 void Machine::mouseMove(int dx, int dy) {
+    impl_->lastInputChange = impl_->now;
     impl_->motionX += dx;
     impl_->motionY += dy;
 }
 
 void Machine::mouseButton(MouseButton button, bool down) {
     int bit = button == MouseButton::Left ? 1 : button == MouseButton::Right ? 2 : 4;
+    impl_->lastInputChange = impl_->now;
     if (down)
         impl_->mouseButtonBits |= bit;
     else
@@ -118,6 +120,7 @@ void Machine::Impl::serviceTypematic() {
 }
 
 void Machine::Impl::handleKey(const KeyEvent& event) {
+    lastInputChange = now;
     if (keyboardMode == KeyboardMode::Game) {
         // The game's routine sees the raw bytes, prefix included.
         if (event.extended) runLatchTable(0xE0);
@@ -203,7 +206,7 @@ std::string Machine::readKey() {
         else
             key = std::string(1, ascii);
     }
-    m.finish(cost::kReadKey, key.empty());
+    m.finishPoll(cost::kReadKey, key.empty(), PollKind::ReadKey);
     return key;
 }
 
@@ -259,7 +262,8 @@ std::uint8_t Machine::readLatch(LatchByte which) {
     int& last = m.lastLatchRead[latchIndex(which)];
     bool idle = last == value;
     last = value;
-    m.finish(cost::kLatchAccess, idle);
+    m.finishPoll(cost::kLatchAccess, idle,
+                 static_cast<PollKind>(static_cast<int>(PollKind::Latch0) + latchIndex(which)));
     return value;
 }
 
@@ -286,7 +290,7 @@ int Machine::mouseButtons() {
     int bits = m.mousePresent ? m.mouseButtonBits : 0;
     bool idle = bits == m.lastButtonsRead;
     m.lastButtonsRead = bits;
-    m.finish(cost::kMouseCall, idle);
+    m.finishPoll(cost::kMouseCall, idle, PollKind::MouseButtons);
     return bits;
 }
 
@@ -304,7 +308,7 @@ MouseMotion Machine::mouseMotion() {
         motion = {m.motionX, m.motionY};
         m.motionX = m.motionY = 0;
     }
-    m.finish(cost::kMouseCall, motion.dx == 0 && motion.dy == 0);
+    m.finishPoll(cost::kMouseCall, motion.dx == 0 && motion.dy == 0, PollKind::MouseMotion);
     return motion;
 }
 

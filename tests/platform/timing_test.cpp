@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "platform/costs.h"
+#include "support/machine_fixture.h"
+
+namespace vex::test {
+namespace {
+
+using platform::GameTime;
+using platform::kNanosPerMilli;
+using platform::kNanosPerSecond;
+using platform::secondsToGameTime;
+
+class TimingTest : public MachineTest {};
+
+TEST_F(TimingTest, BackgroundTonesQueueAndBlockOnlyWhenThirtyTwoAreWaiting) {
+    machine().setBackgroundSound(true);
+    const GameTime tick = platform::ticksToGameTime(1.0);
+    for (int i = 0; i < 34; ++i) machine().tone(440 + i, 1.0f);
+    const auto& log = machine().toneLog();
+    ASSERT_EQ(log.size(), 34u);
+    GameTime first = log[0].start;
+    EXPECT_EQ(first, log[0].requested);
+    for (int i = 1; i < 34; ++i) {
+        EXPECT_EQ(log[i].start, log[i - 1].start + log[i - 1].duration) << i;
+        EXPECT_EQ(log[i].frequency_hz, 440 + i);
+    }
+    // The first 32 are queued at once; the 33rd waits for the first to end, the 34th for the
+    // second.
+    EXPECT_LT(log[31].requested - first, kNanosPerMilli * 10);
+    EXPECT_EQ(log[32].requested, log[31].requested + platform::cost::kTone);
+    EXPECT_GE(machine().now(), first + 2 * tick);
+    EXPECT_LT(machine().now(), first + 2 * tick + kNanosPerMilli);
+}
+
+TEST_F(TimingTest, SilenceBetweenTonesAndForegroundTonesWait) {
+    // Foreground (before background mode): the request returns when the tone has ended.
+    machine().tone(1000, 2.0f);
+    EXPECT_GE(machine().now(), machine().toneLog()[0].start + platform::ticksToGameTime(2.0));
+    machine().setBackgroundSound(true);
+    machine().busyLoop(100'000);  // 0.3 s of silence
+    GameTime asked = machine().now();
+    std::vector<platform::ToneRecord> heard;
+    machine().setToneListener([&](const platform::ToneRecord& r) { heard.push_back(r); });
+    machine().tone(200, 0.5f);
+    EXPECT_EQ(machine().toneLog()[1].start, asked);  // starts when asked, after the silence
+    EXPECT_LT(machine().now() - asked, kNanosPerMilli);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].frequency_hz, 200);
+    EXPECT_EQ(heard[0].duration, platform::ticksToGameTime(0.5));
+}
+
+TEST_F(TimingTest, TimerRunsOncePerPeriodAtOperationBoundariesOnly) {
+    std::vector<GameTime> runs;
+    machine().armTimer([&] { runs.push_back(machine().now()); }, 0.005);
+    // One long operation: a 40 ms tone in the foreground spans eight periods; they are all
+    // delivered after it has ended.
+    machine().tone(100, static_cast<float>(platform::kTicksPerSecond * 0.04));
+    const auto& tone = machine().toneLog().at(0);
+    ASSERT_EQ(runs.size(), 8u);
+    for (GameTime t : runs) EXPECT_GE(t, tone.start + tone.duration);
+    // A busy loop is a run of tiny steps: each due time is met within one iteration.
+    runs.clear();
+    GameTime start = machine().now();
+    machine().busyLoop(10'000);  // 30 ms
+    ASSERT_EQ(runs.size(), 6u);
+    GameTime firstDue = start - (start - 50'000) % 5'000'000 + 5'000'000;  // armed at 50 us
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        GameTime due = firstDue + static_cast<GameTime>(i) * 5'000'000;
+        EXPECT_GE(runs[i], due);
+        EXPECT_LT(runs[i] - due, platform::cost::kBusyLoopIteration);
+    }
+}
+
+TEST_F(TimingTest, TimerHandlerIsNeverReentered) {
+    bool inside = false;
+    int nested = 0, count = 0;
+    machine().armTimer(
+        [&] {
+            if (inside) ++nested;
+            inside = true;
+            machine().busyLoop(2000);  // 6 ms: longer than the period
+            inside = false;
+            if (++count == 3) machine().disarmTimer();
+        },
+        0.005);
+    machine().busyLoop(20'000);
+    EXPECT_EQ(nested, 0);
+    EXPECT_EQ(count, 3);
+}
+
+TEST_F(TimingTest, ArmingRestartsTheCountdownAndDisarmingStopsIt) {
+    int runs = 0;
+    machine().armTimer([&] { ++runs; }, 0.010);
+    machine().busyLoop(2000);  // 6 ms
+    machine().armTimer([&] { ++runs; }, 0.010);
+    machine().busyLoop(2000);  // 12 ms after the first arming, 6 after the second
+    EXPECT_EQ(runs, 0);
+    machine().busyLoop(1400);  // passes 10 ms after the second arming
+    EXPECT_EQ(runs, 1);
+    machine().disarmTimer();
+    machine().busyLoop(20'000);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(machine().timerArmed());
+}
+
+TEST_F(TimingTest, TimerInABusyLoopRunsAtTheFirstIterationPastDue) {
+    GameTime ranAt = -1;
+    machine().armTimer(
+        [&] {
+            if (ranAt < 0) ranAt = machine().now();
+        },
+        0.001);
+    GameTime due = machine().now() + secondsToGameTime(0.001);
+    machine().busyLoop(1000);
+    ASSERT_GE(ranAt, due);
+    EXPECT_LT(ranAt - due, platform::cost::kBusyLoopIteration);
+}
+
+TEST_F(TimingTest, ClockAdvancesInWholeTicksAndWrapsAtMidnight) {
+    machine().setClockStart(86399);
+    std::set<float> values;
+    float previous = machine().clock();
+    bool wrapped = false;
+    while (machine().now() < 2 * kNanosPerSecond) {
+        float value = machine().clock();
+        values.insert(value);
+        if (value < previous) wrapped = true;
+        previous = value;
+    }
+    EXPECT_TRUE(wrapped);
+    EXPECT_LT(values.size(), 40u);  // about 18.2 a second
+    EXPECT_GT(values.size(), 34u);
+    for (float v : values) {
+        double ticks = std::round(v / platform::kTickDuration_s);
+        EXPECT_EQ(v, static_cast<float>(ticks * platform::kTickDuration_s)) << v;
+        EXPECT_LT(v, 86400.0f);
+    }
+    EXPECT_LT(*values.begin(), 1.0f);
+}
+
+TEST_F(TimingTest, RandomIsInRangeAndRandomizeRestartsTheSequence) {
+    std::vector<float> a, b;
+    machine().randomize(1234.5f);
+    for (int i = 0; i < 500; ++i) a.push_back(machine().random());
+    machine().randomize(1234.5f);
+    for (int i = 0; i < 500; ++i) b.push_back(machine().random());
+    EXPECT_EQ(a, b);
+    machine().randomize(1234.75f);
+    EXPECT_NE(machine().random(), a[0]);
+    double sum = 0;
+    for (float v : a) {
+        EXPECT_GE(v, 0.0f);
+        EXPECT_LT(v, 1.0f);
+        sum += v;
+    }
+    EXPECT_NEAR(sum / a.size(), 0.5, 0.05);
+}
+
+// A delay loop on the clock, with a key and a timer on the way: same end, same deliveries,
+// whether the machine spins through the idle polls or skips them.
+struct IdleRun {
+    GameTime end = 0;
+    std::vector<GameTime> timerRuns;
+    std::string keys;
+    GameTime keyAt = 0;
+};
+
+IdleRun runDelayLoop(bool skipping, std::uint64_t& syncs) {
+    platform::Machine machine(systemFonts().text8x16, systemFonts().graphics8x8);
+    struct CountingHost : TestHost {
+        std::uint64_t* count;
+        void sync(platform::Machine& m, GameTime now) override {
+            ++*count;
+            TestHost::sync(m, now);
+        }
+    } host;
+    host.count = &syncs;
+    machine.attachHost(&host);
+    machine.setIdleSkipping(skipping);
+    host.at(secondsToGameTime(0.3337), [](platform::Machine& m) {
+        m.keyEvent({0x1E, false, true, 'a'});
+        m.keyEvent({0x1E, false, false, 0});
+    });
+    IdleRun run;
+    machine.armTimer([&] { run.timerRuns.push_back(machine.now()); }, 0.25);
+    float target = machine.clock() + 1.0f;
+    while (machine.clock() < target) {
+        std::string key = machine.readKey();
+        if (!key.empty()) {
+            run.keys += key;
+            run.keyAt = machine.now();
+        }
+    }
+    run.end = machine.now();
+    return run;
+}
+
+TEST_F(TimingTest, IdleSkippingIsInvisible) {
+    std::uint64_t spinSyncs = 0, skipSyncs = 0;
+    IdleRun spin = runDelayLoop(false, spinSyncs);
+    IdleRun skip = runDelayLoop(true, skipSyncs);
+    EXPECT_EQ(skip.end, spin.end);
+    EXPECT_EQ(skip.timerRuns, spin.timerRuns);
+    EXPECT_EQ(skip.keys, "a");
+    EXPECT_EQ(skip.keyAt, spin.keyAt);
+    EXPECT_EQ(spin.timerRuns.size(), 4u);
+    EXPECT_LT(skipSyncs, spinSyncs / 10);  // and it did skip
+}
+
+TEST_F(TimingTest, HostIsSyncedEveryQuantumOfGameTime) {
+    std::vector<GameTime> syncs;
+    struct RecordingHost : TestHost {
+        std::vector<GameTime>* log;
+        void sync(platform::Machine& m, GameTime now) override {
+            log->push_back(now);
+            TestHost::sync(m, now);
+        }
+    } recorder;
+    recorder.log = &syncs;
+    machine().attachHost(&recorder);
+    for (int i = 0; i < 100; ++i) machine().readPixel(0, 0);  // 100 x 50 us = 5 ms
+    ASSERT_EQ(syncs.size(), 5u);
+    for (std::size_t i = 0; i < syncs.size(); ++i) {
+        GameTime multiple = static_cast<GameTime>(i + 1) * platform::Machine::kSyncQuantum;
+        EXPECT_GE(syncs[i], multiple);
+        EXPECT_LT(syncs[i], multiple + platform::cost::kReadPixel);
+    }
+    machine().attachHost(&host());
+}
+
+}  // namespace
+}  // namespace vex::test
