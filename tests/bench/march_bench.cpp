@@ -8,6 +8,7 @@
 #include "game/game_flow.h"
 #include "game/game_state.h"
 #include "graphics/graphics.h"
+#include "hosts/common/run_outputs.h"
 #include "input/input.h"
 #include "platform/font.h"
 #include "platform/machine.h"
@@ -47,7 +48,7 @@ void startOnePlayerGame() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     std::string error;
     auto fonts = platform::loadConsoleFonts("", error);
     if (!fonts) {
@@ -83,6 +84,21 @@ int main() {
                 gs.cellDelay);
     std::printf("VGA Medium: missile from the base to the top burst %.3f s (missileStep %d)\n",
                 climb_s, gs.missileStep);
+    // With a path: a screenshot of the game in progress, two aliens shot and a shield bitten.
+    if (argc > 1) {
+        gs.hitColumn = 3, gs.hitRow = 2;
+        hitAlien();
+        gs.hitColumn = 11, gs.hitRow = 5;
+        hitAlien();
+        gs.baseX = 30;
+        gs.missileGone = 1;
+        fireMissile();
+        for (int i = 0; i < 3; ++i) runGameTick();
+        if (!hosts::writeScreenshot(argv[1], machine, error)) {
+            std::fprintf(stderr, "march_bench: %s\n", error.c_str());
+            return 1;
+        }
+    }
     bindMachine(nullptr);
     return 0;
 }
