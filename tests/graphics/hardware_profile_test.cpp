@@ -4,6 +4,7 @@
 #include "graphics/graphics.h"
 #include "input/input.h"
 #include "platform/game_time.h"
+#include "platform/host.h"
 #include "support/machine_fixture.h"
 
 namespace vex::test {
@@ -155,7 +156,11 @@ TEST_F(DelaySecondsTest, ZeroReturnsAtOnce) {
 TEST_F(DelaySecondsTest, APauseAcrossMidnightEnds) {
     machine().setClockStart(86399);
     const platform::GameTime before = machine().now();
-    delaySeconds(2.0f);
+    // A pause that misses the wrap would never end; stop it well after it should have.
+    host().atSeconds(30.0, [](platform::Machine&) {
+        throw platform::ProgramExit{platform::ProgramExit::Reason::RunTimeReached, 1};
+    });
+    ASSERT_NO_THROW(delaySeconds(2.0f));
     const double waited_s = platform::gameTimeToSeconds(machine().now() - before);
     EXPECT_GE(waited_s, 1.95);
     EXPECT_LT(waited_s, 2.0 + 2 * platform::kTickDuration_s);
