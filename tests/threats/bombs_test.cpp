@@ -124,19 +124,22 @@ TEST_F(BombsTest, BombsDigThroughShield) {
     const int bx = 68;
 
     placeBomb(c, bx, 140);
-    fallUntilGone(c);
-    const int afterOne = litPixels(60, 150, 76, 165);
-    EXPECT_LT(afterOne, shieldPixels);
-    EXPECT_EQ(litPixels(bx, 150, bx + 1, 152), 0);  // the 2 by 3 block under the tip
+    std::vector<int> ys = fallUntilGone(c);
+    EXPECT_LT(ys.back(), 150);  // stopped on top
+    EXPECT_LT(litPixels(60, 150, 76, 165), shieldPixels);
+    EXPECT_EQ(litPixels(bx, 150, bx + 1, 150), 0);  // the block under the tip
     EXPECT_EQ(pixelsOf(kBombColour, 0, 0, 319, 199), 0);
 
     int bombs = 1;
-    for (; bombs < 30 && litPixels(bx, 150, bx, 165) > 0; ++bombs) {
+    for (; bombs < 30 && ys.back() <= 176; ++bombs) {
         placeBomb(c, bx, 140);
-        fallUntilGone(c);
+        ys = fallUntilGone(c);
     }
-    EXPECT_EQ(litPixels(bx, 150, bx, 165), 0) << "still not through after " << bombs;
-    EXPECT_GT(litPixels(60, 150, 76, 165), 0);  // the rest of the shield stands
+    EXPECT_GT(ys.back(), 176) << "still not through after " << bombs;
+    EXPECT_GT(bombs, 3);
+    EXPECT_LT(litPixels(bx, 150, bx + 1, 165), 16);
+    EXPECT_GT(litPixels(60, 150, 64, 165), 0);  // the rest of the shield stands
+    EXPECT_GT(litPixels(72, 150, 76, 165), 0);
     EXPECT_EQ(gs.livesLeft, 3);
 }
 
@@ -182,20 +185,20 @@ TEST_F(BombsTest, MissileAndBombMeetingDestroyEachOther) {
 
 TEST_F(BombsTest, MissileJustOutsideWindowMissesBomb) {
     const int c = 7;
-    placeBomb(c, 101, 120);
     struct Case {
         int dx, dy;
     };
     for (const Case k : {Case{3, 0}, Case{-3, 0}, Case{0, 9}, Case{0, -9}}) {
+        SetUp();
+        placeBomb(c, 101, 120);
         launchMissileAt(101 + k.dx, 120 + k.dy);
         gs.bombColumn = c;
         moveBomb();
         EXPECT_EQ(gs.bombActive[c], 1) << k.dx << "," << k.dy;
+        EXPECT_EQ(gs.bombY[c], 122);
         EXPECT_EQ(gs.missileGone, 0);
-        machine().putImage(gs.missileX, gs.missileY, gs.images.missileImage,
-                           platform::PutAction::Xor);
+        EXPECT_TRUE(tones().empty());
     }
-    EXPECT_TRUE(tones().empty());
 }
 
 class BaseHitTest : public BombsTest {

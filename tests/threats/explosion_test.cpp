@@ -36,21 +36,25 @@ TEST_F(ExplosionTest, SilentExplosionStillFlickersAndPauses) {
     gs.soundOn = 0;
     placeBase(100);
     int fragmentsSeen = 0;
-    // Sample the screen every few milliseconds while it runs.
-    for (int ms = 1; ms < 600; ms += 2) {
-        host().at(machine().now() + ms * platform::kNanosPerMilli, [&](platform::Machine& m) {
+    platform::GameTime wipedAt = -1;  // the hull's last corner goes only with the wipe
+    const platform::GameTime start = machine().now();
+    for (int ms = 1; ms < 3000; ++ms) {
+        host().at(start + ms * platform::kNanosPerMilli, [&](platform::Machine& m) {
             for (int y = 174; y <= 183; ++y)
                 for (int x = 100; x <= 113; ++x)
                     if (m.pixelAt(x, y) != 0 && m.pixelAt(x, y) != kBaseColour) ++fragmentsSeen;
+            if (wipedAt < 0 && m.pixelAt(113, 184) == 0) wipedAt = m.now();
         });
     }
-    const float clockBefore = machine().clock();
     explodeBase();
-    const float clockAfter = machine().clock();
+    const double pause_s = platform::gameTimeToSeconds(machine().now() - wipedAt);
 
     EXPECT_TRUE(tones().empty());
-    EXPECT_GE(clockAfter - clockBefore, 0.3f - 0.01f);
     EXPECT_GT(fragmentsSeen, 0);
+    ASSERT_GE(wipedAt, 0);
+    // The pause waits on a clock that moves in whole ticks.
+    EXPECT_GE(pause_s, 0.3 - platform::kTickDuration_s);
+    EXPECT_LE(pause_s, 0.3 + platform::kTickDuration_s);
     EXPECT_EQ(litPixels(90, 170, 125, 190), 0);
     EXPECT_EQ(gs.fragmentShift, 0);
 }

@@ -144,8 +144,9 @@ TEST_F(MysteryTest, ThreeHundredOnShotsWhoseCounterDividesBy19) {
         bool pays300;
     };
     // Counter -6 + shots: the 5th shot is -1, the 6th 0, the 7th 1, the 25th 19.
-    const Case cases[] = {{-6, false}, {-1, false}, {0, true},  {1, false}, {18, false},
-                          {19, true},  {20, false}, {38, true}, {57, true}, {58, false}};
+    const Case cases[] = {{-19, false}, {-6, false}, {-1, false}, {0, true},
+                          {1, false},   {18, false}, {19, true},  {20, false},
+                          {38, true},   {57, true},  {58, false}};
     for (const Case& k : cases) {
         for (int trial = 0; trial < 6; ++trial) {
             gs.shotCounter = k.counter;
