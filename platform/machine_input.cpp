@@ -8,36 +8,22 @@ namespace vex::platform {
 
 namespace {
 
-constexpr std::uint8_t kRightShift = 0x36, kLeftShift = 0x2A, kCtrl = 0x1D, kAlt = 0x38;
-constexpr std::uint8_t kCapsLock = 0x3A, kNumLock = 0x45, kScrollLock = 0x46;
+// The keys the BIOS keeps in the shift-state byte instead of the buffer. Shift, Ctrl and Alt
+// are held bits; the lock keys toggle theirs on each press.
+struct ShiftKey {
+    std::uint8_t scan;
+    std::uint8_t bit;
+    bool toggles;
+};
+constexpr ShiftKey kShiftKeys[] = {
+    {0x36, 0x01, false}, {0x2A, 0x02, false}, {0x1D, 0x04, false}, {0x38, 0x08, false},
+    {0x46, 0x10, true},  {0x45, 0x20, true},  {0x3A, 0x40, true},
+};
 
-// Bit of a modifier key in the shift-state byte, 0 for other keys.
-std::uint8_t shiftBit(std::uint8_t scan) {
-    switch (scan) {
-        case kRightShift:
-            return 0x01;
-        case kLeftShift:
-            return 0x02;
-        case kCtrl:
-            return 0x04;
-        case kAlt:
-            return 0x08;
-        default:
-            return 0;
-    }
-}
-
-std::uint8_t lockBit(std::uint8_t scan) {
-    switch (scan) {
-        case kScrollLock:
-            return 0x10;
-        case kNumLock:
-            return 0x20;
-        case kCapsLock:
-            return 0x40;
-        default:
-            return 0;
-    }
+const ShiftKey* shiftKey(std::uint8_t scan) {
+    for (const auto& key : kShiftKeys)
+        if (key.scan == scan) return &key;
+    return nullptr;
 }
 
 int latchIndex(LatchByte which) {
@@ -128,15 +114,12 @@ void Machine::Impl::handleKey(const KeyEvent& event) {
         return;
     }
     std::uint8_t scan = event.scanCode;
-    if (std::uint8_t bit = shiftBit(scan)) {
-        if (event.pressed)
-            biosData[kShiftFlags] |= bit;
+    if (const ShiftKey* key = shiftKey(scan)) {
+        auto& flags = biosData[kShiftFlags];
+        if (key->toggles)
+            flags = event.pressed ? flags ^ key->bit : flags;
         else
-            biosData[kShiftFlags] &= static_cast<std::uint8_t>(~bit);
-        return;
-    }
-    if (std::uint8_t bit = lockBit(scan)) {
-        if (event.pressed) biosData[kShiftFlags] ^= bit;
+            flags = event.pressed ? flags | key->bit : flags & static_cast<std::uint8_t>(~key->bit);
         return;
     }
     if (!event.pressed) return;
