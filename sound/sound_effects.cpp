@@ -6,7 +6,9 @@
 namespace vex {
 namespace {
 
-bool soundIsOn() { return gs.soundOn == 1; }
+bool soundIsOn() {
+    return gs.soundOn == 1;
+}
 
 // A descending sweep: from, from - step, ... stopping before the first below `to`.
 void sweepDown(int from, int to, int step, float ticks) {
