@@ -8,9 +8,9 @@
 //
 // Calibration target (VGA, Medium, sound on): one march pass over all 55 aliens with nothing
 // else moving lasts about 0.25 s. Per visited cell the game does about busyLoop(1), two puts
-// of a 14x8 alien (2 x 262 us), five random() (5 x 450 us) and five readLatch (5 x 300 us),
-// which with the small change comes to about 4.3 ms a cell. A missile cell adds two 1x4 puts
-// and two readPixel (about 0.4 ms), so its ~160-cell climb lasts about 0.75 s.
+// of a 14x8 alien (2 x 432 us), five random() (5 x 490 us) and five readLatch (5 x 300 us),
+// about 4.5 ms a cell. A missile cell adds two 1x4 puts and two readPixel (about 0.15 ms), so
+// its ~160-cell climb to the top burst lasts about 0.7 s. The march benchmark prints both.
 namespace vex::platform::cost {
 
 constexpr GameTime us(double micros) {
@@ -19,7 +19,7 @@ constexpr GameTime us(double micros) {
 
 // Timing and random numbers
 constexpr GameTime kBusyLoopIteration = us(3);  // one pass of an empty interpreted FOR loop
-constexpr GameTime kRandom = us(450);           // RND in software floating point: the heavy one
+constexpr GameTime kRandom = us(490);           // RND in software floating point: the heavy one
 constexpr GameTime kRandomize = us(100);
 constexpr GameTime kClock = us(20);         // TIMER reads the BIOS tick count and converts it
 constexpr GameTime kSleep = us(50);         // the call itself; the wait comes on top
@@ -39,11 +39,11 @@ constexpr GameTime kBufferFlush = us(300);  // two far byte accesses
 constexpr GameTime kMouseCall = us(100);
 
 // Display
-constexpr GameTime kPutBase = us(150);    // PUT: set-up and clipping
-constexpr GameTime kPutPerPixel = us(1);  // plus the per-pixel transfer
+constexpr GameTime kPutBase = us(40);     // PUT: set-up and clipping
+constexpr GameTime kPutPerPixel = us(3.5);  // plus the per-pixel transfer
 constexpr GameTime kCaptureBase = us(150);
 constexpr GameTime kCapturePerPixel = us(1);
-constexpr GameTime kReadPixel = us(50);  // POINT
+constexpr GameTime kReadPixel = us(20);  // POINT
 constexpr GameTime kPlot = us(60);       // PSET
 constexpr GameTime kLineBase = us(100);
 constexpr GameTime kLinePerPixel = us(2);

@@ -223,7 +223,9 @@ TEST_F(TimingTest, HostIsSyncedEveryQuantumOfGameTime) {
     } recorder;
     recorder.log = &syncs;
     machine().attachHost(&recorder);
-    for (int i = 0; i < 100; ++i) machine().readPixel(0, 0);  // 100 x 50 us = 5 ms
+    const GameTime fiveQuanta = 5 * platform::Machine::kSyncQuantum;
+    const int reads = static_cast<int>(fiveQuanta / platform::cost::kReadPixel);
+    for (int i = 0; i < reads; ++i) machine().readPixel(0, 0);
     ASSERT_EQ(syncs.size(), 5u);
     for (std::size_t i = 0; i < syncs.size(); ++i) {
         GameTime multiple = static_cast<GameTime>(i + 1) * platform::Machine::kSyncQuantum;
