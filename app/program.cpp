@@ -144,6 +144,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
     machine.attachHost(host.get());
     machine.setClockStart(clockStart);
     machine.setMousePresent(!options.noMouse);
+    machine.setToneLogKept(!options.toneLogFile.empty());
 
     int status = 0;
     try {

@@ -34,15 +34,23 @@ void checkGameInvariants() {
                 if (r > bottom) bottom = r;
             }
         }
-        if (gs.columnCounts[c] != inColumn) broken("columnCounts matches the grid", c, inColumn);
         living += inColumn;
     }
-    for (int r = 1; r <= 5; ++r) {
+    // At game over the turn start clears the grid and leaves the counts; the pass in
+    // progress still plays to its end, so only the flags mean anything then.
+    const bool gameOverGrid = gs.livesLeft < 1 && living == 0;
+    for (int c = 1; c <= 11 && !gameOverGrid; ++c) {
+        int inColumn = 0;
+        for (int r = 1; r <= 5; ++r) inColumn += gs.alienGrid[c][r] == 1 ? 1 : 0;
+        if (gs.columnCounts[c] != inColumn) broken("columnCounts matches the grid", c, inColumn);
+    }
+    for (int r = 1; r <= 5 && !gameOverGrid; ++r) {
         int inRow = 0;
         for (int c = 1; c <= 11; ++c) inRow += gs.alienGrid[c][r] == 1 ? 1 : 0;
         if (gs.rowCounts[r] != inRow) broken("rowCounts matches the grid", r, inRow);
     }
-    if (gs.killCount != 55 - living) broken("killCount = 55 - living aliens", gs.killCount, living);
+    if (!gameOverGrid && gs.killCount != 55 - living)
+        broken("killCount = 55 - living aliens", gs.killCount, living);
     if (living > 0) {
         if (gs.leftColumn != left)
             broken("leftColumn bounds the living aliens", gs.leftColumn, left);

@@ -50,6 +50,10 @@ void Machine::setToneListener(std::function<void(const ToneRecord&)> listener) {
     impl_->toneListener = std::move(listener);
 }
 
+void Machine::setToneLogKept(bool keep) {
+    impl_->keepToneLog = keep;
+}
+
 GameTime Machine::now() const {
     return impl_->now;
 }
@@ -284,6 +288,8 @@ void Machine::tone(int frequency_hz, float duration_ticks) {
     GameTime lastEnd = n ? m.tones.back().start + m.tones.back().duration : 0;
     record.start = std::max(m.now, lastEnd);
     m.tones.push_back(record);
+    if (!m.keepToneLog && m.tones.size() >= 2 * static_cast<std::size_t>(kToneQueueCapacity))
+        m.tones.erase(m.tones.begin(), m.tones.end() - kToneQueueCapacity);
     if (m.toneListener) m.toneListener(record);
     if (!m.backgroundSound) m.waitUntil(record.start + record.duration, false);
     m.finish(cost::kTone);

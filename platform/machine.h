@@ -98,6 +98,9 @@ class Machine {
     void releaseAllInput();
     // Called for every tone request as it is queued (the window host's audio).
     void setToneListener(std::function<void(const ToneRecord&)> listener);
+    // Kept by default; off, only the tones still queued are remembered, so hours of play
+    // cost no memory (toneLog() then holds just those).
+    void setToneLogKept(bool keep);
     // Skipping over idle polls is on by default; off, the machine spins poll by poll (the
     // results are the same, only slower to compute).
     void setIdleSkipping(bool on);

@@ -86,6 +86,7 @@ struct Machine::Impl {
     // Sound
     bool backgroundSound = false;
     std::vector<ToneRecord> tones;
+    bool keepToneLog = true;
     std::function<void(const ToneRecord&)> toneListener;
 
     // Timer event
