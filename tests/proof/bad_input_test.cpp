@@ -1,0 +1,234 @@
+// What the program does with damaged settings, odd command lines and broken input scripts:
+// the expected outcome of every case stands beside it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <random>
+
+#include "platform/font.h"
+#include "proof/proof_support.h"
+
+namespace vex::test::proof {
+namespace {
+
+// Looks at the screen at 0.3 s, leaves it with Enter at 0.5 s and looks again at 3 s.
+constexpr const char* kLookAround =
+    "0.3 dump first.txt\n0.5 tap enter\n3 dump screen.txt\n3 quit\n";
+
+enum class Screen { Menu, Attract, Other };
+
+// The menu is what the first look finds; the attract screen what the second one finds.
+Screen screenIn(const fs::path& dir) {
+    if (slurp(dir / "first.txt").find("HARDWARE CONFIGURATION") != std::string::npos)
+        return Screen::Menu;
+    if (slurp(dir / "screen.txt").rfind("graphics ", 0) == 0) return Screen::Attract;
+    return Screen::Other;
+}
+
+std::string header() {
+    std::string bytes(54, ' ');
+    bytes[53] = '\n';
+    return bytes;
+}
+std::string withRecord(const std::string& highScore6, const std::string& adapterSpeed3) {
+    return header() + highScore6 + std::string(10, ' ') + adapterSpeed3;
+}
+
+struct SettingsCase {
+    const char* name;
+    std::function<void(const fs::path& dir, const fs::path& file)> prepare;
+    const char* settingsName;    // where --settings points, inside the scratch dir
+    Screen screen;               // what is on screen at 3 s
+    bool complains;              // one line on stderr
+    const char* highScoreField;  // bytes 55-60 after the run; nullptr: not checked
+};
+
+void write(const fs::path& file, const std::string& bytes) {
+    spill(file, bytes);
+    giveToNobody(file);
+}
+
+TEST(BadInput, SettingsFile) {
+    std::mt19937 random(7);
+    std::string noise(300, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    noise[72] = 'x';  // the speed byte: not a valid letter
+
+    const std::vector<SettingsCase> cases = {
+        // Created with an empty record: no speed yet, so the menu; the run's end saves 0.
+        {"missing", [](auto&, auto&) {}, "vexaron.dat", Screen::Menu, false, "     0"},
+        {"empty", [](auto&, auto& f) { write(f, ""); }, "vexaron.dat", Screen::Menu, false,
+         "     0"},
+        // The score is read as far as the file goes; the missing speed brings the menu.
+        {"cut short at 60 bytes",
+         [](auto&, auto& f) { write(f, withRecord("  1500", " 2m").substr(0, 60)); }, "vexaron.dat",
+         Screen::Menu, false, "  1500"},
+        {"random bytes", [&](auto&, auto& f) { write(f, noise); }, "vexaron.dat", Screen::Menu,
+         false, nullptr},
+        // Unusable: one line, then a run without persistence (the menu every time).
+        {"a directory in its place",
+         [](auto&, auto& f) {
+             fs::create_directory(f);
+             giveToNobody(f);
+         },
+         "vexaron.dat", Screen::Menu, true, nullptr},
+        {"read-only",
+         [](auto&, auto& f) {
+             write(f, withRecord("  1500", " 2m"));
+             fs::permissions(f, fs::perms::owner_read | fs::perms::group_read);
+         },
+         "vexaron.dat", Screen::Menu, true, "  1500"},
+        {"in an unwritable directory",
+         [](auto& d, auto&) {
+             fs::create_directory(d / "locked");
+             giveToNobody(d / "locked");
+             fs::permissions(d / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         "locked/vexaron.dat", Screen::Menu, true, nullptr},
+        // Lower case only.
+        {"speed byte S", [](auto&, auto& f) { write(f, withRecord("     0", " 1S")); },
+         "vexaron.dat", Screen::Menu, false, nullptr},
+        // Too big for 16 bits: taken as the nearest that fits, and saved so at the end.
+        {"high score 99999", [](auto&, auto& f) { write(f, withRecord(" 99999", " 2m")); },
+         "vexaron.dat", Screen::Attract, false, " 32767"},
+        // No number: 0, the field blanked at start and saved as 0 at the end.
+        {"high score abc", [](auto&, auto& f) { write(f, withRecord("   abc", " 2m")); },
+         "vexaron.dat", Screen::Attract, false, "     0"},
+        {"high score -1", [](auto&, auto& f) { write(f, withRecord("    -1", " 2m")); },
+         "vexaron.dat", Screen::Attract, false, "    -1"},
+        {"all zero bytes", [](auto&, auto& f) { write(f, header() + std::string(19, '\0')); },
+         "vexaron.dat", Screen::Menu, false, "     0"},
+    };
+    for (const SettingsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = scratchDir("settings");
+        const fs::path file = dir / c.settingsName;
+        c.prepare(dir, file);
+        write(dir / "input.txt", kLookAround);
+        const RunResult run = runGame(
+            {{"--headless", "--input", "input.txt", "--settings", file.string()}, {}, dir, true});
+        EXPECT_EQ(run.exitStatus, 0) << run.errorText;
+        EXPECT_EQ(screenIn(dir), c.screen);
+        if (c.complains) {
+            EXPECT_EQ(run.errorLines(), 1) << run.errorText;
+            EXPECT_NE(run.errorText.find(c.settingsName), std::string::npos) << run.errorText;
+        } else {
+            EXPECT_EQ(run.errorText, "");
+        }
+        if (c.highScoreField != nullptr) {
+            const std::string bytes = slurp(file);
+            ASSERT_GE(bytes.size(), 60u);
+            EXPECT_EQ(bytes.substr(54, 6), c.highScoreField);
+        }
+        fs::permissions(dir, fs::perms::all);
+        if (fs::exists(dir / "locked")) fs::permissions(dir / "locked", fs::perms::all);
+        fs::remove_all(dir);
+    }
+}
+
+struct CommandLineCase {
+    std::vector<std::string> args;
+    int exitStatus;
+    const char* error;  // the one line on stderr; "" for none
+};
+
+TEST(BadInput, CommandLine) {
+    const std::vector<CommandLineCase> cases = {
+        // The number is read as BASIC reads it; anything not above 0 leaves the speed alone.
+        {{"abc"}, 0, ""},
+        {{"-5"}, 0, ""},
+        {{"0.5"}, 0, ""},
+        {{"2.5"}, 0, ""},
+        {{"40000"}, 0, ""},
+        {{"1e3"}, 0, ""},
+        {{"--frobnicate"}, 2, "vexaron: unknown option --frobnicate (try --help)\n"},
+        {{"--settings"}, 2, "vexaron: option --settings needs a value\n"},
+        {{"--run-for", "soon"}, 2, nullptr},
+        {{"--scale", "0"}, 2, nullptr},
+    };
+    for (const CommandLineCase& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const fs::path dir = scratchDir("cmdline");
+        spill(dir / "input.txt", kLookAround);
+        spill(dir / "vexaron.dat", withRecord("     0", " 2m"));
+        std::vector<std::string> args = {"--headless", "--input", "input.txt", "--settings",
+                                         (dir / "vexaron.dat").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult run = runGame({args, {}, dir, false});
+        EXPECT_EQ(run.exitStatus, c.exitStatus);
+        if (c.error != nullptr) {
+            EXPECT_EQ(run.errorText, c.error);
+        } else {
+            EXPECT_EQ(run.errorLines(), 1) << run.errorText;
+        }
+        if (c.exitStatus == 0) EXPECT_EQ(screenIn(dir), Screen::Attract);
+        fs::remove_all(dir);
+    }
+}
+
+struct ScriptCase {
+    const char* script;
+    const char* where;  // the "input.txt:LINE:" that must start the one error line
+};
+
+TEST(BadInput, InputScripts) {
+    const std::vector<ScriptCase> cases = {
+        {"1.2.3 tap space\n", "input.txt:1:"},
+        {"# fine\n-1 tap space\n", "input.txt:2:"},
+        {"abc tap space\n", "input.txt:1:"},
+        {"1e3 tap space\n", "input.txt:1:"},
+        {"1.0000000001 tap space\n", "input.txt:1:"},    // more than nine decimals
+        {"2 tap space\n1 tap space\n", "input.txt:2:"},  // backwards
+        {"1 tap hyperspace\n", "input.txt:1:"},
+        {"1 tap key:zz\n", "input.txt:1:"},
+        {"1 teleport 3 4\n", "input.txt:1:"},
+        {"1 mouse-move ten 0\n", "input.txt:1:"},
+        {"1 mouse-down thumb\n", "input.txt:1:"},
+        {"1 tap\n", "input.txt:1:"},
+        {"clock 25:00:00\n", "input.txt:1:"},
+    };
+    for (const ScriptCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        const fs::path dir = scratchDir("script");
+        spill(dir / "input.txt", c.script);
+        const RunResult run = runGame(
+            {{"--headless", "--input", "input.txt", "--settings", (dir / "vexaron.dat").string()},
+             {},
+             dir,
+             false});
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(run.errorLines(), 1) << run.errorText;
+        EXPECT_EQ(run.errorText.rfind(std::string("vexaron: ") + c.where, 0), 0u) << run.errorText;
+        // Refused before anything ran: no settings file made.
+        EXPECT_FALSE(fs::exists(dir / "vexaron.dat"));
+        fs::remove_all(dir);
+    }
+}
+
+TEST(BadInput, NoFontFound) {
+    const fs::path dir = scratchDir("fonts");
+    spill(dir / "broken.psf", "not a font at all");
+    spill(dir / "default8x16.psf.gz", "\x1f\x8b garbage");
+    std::string error;
+    EXPECT_FALSE(platform::loadConsoleFontsFrom({dir.string()}, error).has_value());
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    fs::remove_all(dir);
+}
+
+TEST(BadInput, NoDisplay) {
+    const fs::path dir = scratchDir("display");
+    const RunResult run =
+        runGame({{"--run-for", "1", "--settings", (dir / "vexaron.dat").string()},
+                 {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}},
+                 dir,
+                 false});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.errorLines(), 1) << run.errorText;
+    EXPECT_EQ(run.errorText.rfind("vexaron: ", 0), 0u) << run.errorText;
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vex::test::proof
