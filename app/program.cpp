@@ -38,10 +38,11 @@ int localTimeOfDay() {
     return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
 }
 
-// The high score must survive every way the run can end.
-void closeSettings() {
+// The high score must survive every way the run can end. A player's own Esc comes only from
+// the front-end screens, after the game's end has saved it already.
+void closeSettings(bool endedByPlayer) {
     try {
-        saveHighScore();
+        if (!endedByPlayer) saveHighScore();
         closeSettingsFile();
     } catch (const std::exception& e) {
         complain(std::string("cannot save the settings: ") + e.what());
@@ -147,16 +148,18 @@ int runVexaron(const std::vector<std::string>& arguments) {
     machine.setToneLogKept(!options.toneLogFile.empty());
 
     int status = 0;
+    bool endedByPlayer = false;
     try {
         runProgram();
         // runProgram ends only by ProgramExit; returning is as good as a normal end.
     } catch (const platform::ProgramExit& exit) {
         status = exit.exitStatus;
+        endedByPlayer = exit.reason == platform::ProgramExit::Reason::PlayerQuit;
     } catch (const std::exception& e) {
         complain(std::string("fatal error: ") + e.what());
         status = kFatal;
     }
-    closeSettings();
+    closeSettings(endedByPlayer);
     feed.finish(machine.now());
     machine.attachHost(nullptr);
     host.reset();
