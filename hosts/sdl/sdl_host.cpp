@@ -114,7 +114,10 @@ void SdlHost::sync(platform::Machine& machine, platform::GameTime now) {
 }
 
 platform::GameTime SdlHost::nextInputTime(platform::GameTime now) {
-    return now + platform::kNanosPerMilli;
+    // A scripted event lands at its own time, as in the headless run, not at the next
+    // millisecond after it: a key a fraction late can miss a clock tick.
+    const platform::GameTime next = std::min(now + platform::kNanosPerMilli, feed_.nextEventTime());
+    return next <= now ? now + 1 : next;
 }
 
 void SdlHost::handleEvents(platform::Machine& machine, platform::GameTime now) {
