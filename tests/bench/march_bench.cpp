@@ -84,6 +84,13 @@ int main(int argc, char** argv) {
                 gs.cellDelay);
     std::printf("VGA Medium: missile from the base to the top burst %.3f s (missileStep %d)\n",
                 climb_s, gs.missileStep);
+    // The speed brake: one empty iteration, and what Low VGA's count adds to every cell.
+    const platform::GameTime loopStart = machine.now();
+    machine.busyLoop(1000);
+    const double iteration_us =
+        platform::gameTimeToSeconds(machine.now() - loopStart) * 1e6 / 1000.0;
+    std::printf("busy-loop iteration %.2f us; Low VGA's 900 iterations add %.2f ms to a cell\n",
+                iteration_us, iteration_us * 900.0 / 1000.0);
     // With a path: a screenshot of the game in progress, two aliens shot and a shield bitten.
     if (argc > 1) {
         gs.hitColumn = 3, gs.hitRow = 2;

@@ -60,8 +60,8 @@ class GameSoundsTest : public EndToEndTest {};
 
 TEST_F(GameSoundsTest, AnIdleGameLosesBasesThenLandsWithTheirExactSounds) {
     writeSettings(record("      ", " 1m"));
-    const RunResult r = run("1.0 tap x\n4.0 tap 1\n", {"--run-for", "70", "--tone-log",
-                                                       path("tones.csv").string()});
+    const RunResult r = run("1.0 tap x\n4.0 tap 1\n",
+                            {"--run-for", "70", "--tone-log", path("tones.csv").string()});
     ASSERT_EQ(r.exitStatus, 0) << r.errorText;
     const auto log = readToneLog(path("tones.csv"));
 
@@ -90,8 +90,8 @@ TEST_F(GameSoundsTest, ShotsAndHitsSoundTheirSweeps) {
     ASSERT_EQ(r.exitStatus, 0) << r.errorText;
     const auto log = readToneLog(path("tones.csv"));
 
-    EXPECT_TRUE(containsRun(log, {{900, 0.2}, {865, 0.2}, {830, 0.2}, {795, 0.2}, {760, 0.2},
-                                  {725, 0.2}}))
+    EXPECT_TRUE(
+        containsRun(log, {{900, 0.2}, {865, 0.2}, {830, 0.2}, {795, 0.2}, {760, 0.2}, {725, 0.2}}))
         << "fire sweep";
     const Expected alienHit = sweep(800, 200, 15, 0.07);
     EXPECT_EQ(alienHit.size(), 41u);
