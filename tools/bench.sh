@@ -1,0 +1,56 @@
+#!/bin/bash
+# Prints one table of the game's costs: the window host on a scripted 30-second game under
+# Xvfb, and the headless host over the demo loop. Usage: tools/bench.sh BUILD_DIR
+set -euo pipefail
+build=${1:-build}
+game="$build/vexaron"
+work=$(mktemp -d)
+trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+printf '%53s\n     0           2m' '' > "$work/vexaron.dat"
+{
+    echo "clock 12:00:00"
+    echo "0.5 tap enter"
+    echo "2 tap 1"
+    for t in $(seq 5 1 31); do echo "$t tap space"; echo "$t.3 press right"; echo "$t.6 release right"; done
+    echo "32 quit"
+} > "$work/game.txt"
+printf 'clock 12:00:00\n0.5 tap enter\n' > "$work/demo.txt"
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+display=":$(head -n1 "$work/display")"
+
+# user s, system s, wall s, peak KiB
+DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
+    /usr/bin/time -f '%U %S %e %M' -o "$work/window.time" \
+    "$game" --input "$work/game.txt" --settings "$work/vexaron.dat" --no-mouse 2>/dev/null
+read -r wu ws we wm < "$work/window.time"
+
+# Start-up: a run that quits at its first moment, so its wall time is the start-up.
+printf 'clock 12:00:00\n0 quit\n' > "$work/start.txt"
+DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio2.raw" \
+    /usr/bin/time -f '%e' -o "$work/start.time" \
+    "$game" --input "$work/start.txt" --settings "$work/vexaron.dat" --no-mouse 2>/dev/null
+read -r se < "$work/start.time"
+
+hours=1
+/usr/bin/time -f '%U %S %e %M' -o "$work/headless.time" \
+    "$game" --headless --input "$work/demo.txt" --run-for $((hours * 3600)) \
+    --settings "$work/vexaron.dat" 2>/dev/null
+read -r hu hs he hm < "$work/headless.time"
+
+awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v hs="$hs" \
+    -v he="$he" -v hm="$hm" -v hours="$hours" 'BEGIN {
+    cpu = 100 * (wu + ws) / we
+    speed = hours * 3600 / (he > 0 ? he : 0.01)
+    printf "| measure | value | target |\n|---|---|---|\n"
+    printf "| CPU use, window host, scripted 30-s game under Xvfb | %.1f %% of one core | <= 15 %% |\n", cpu
+    printf "| wall time of that run | %.1f s | about 32 s |\n", we
+    printf "| start-up to the first frame (window run that quits at 0 s) | %.0f ms | <= 300 ms |\n", 1000 * se
+    printf "| headless speed, demo loop, %d game hour | %.0f game s per wall s | >= 500 |\n", hours, speed
+    printf "| peak memory, window host | %.1f MiB | |\n", wm / 1024
+    printf "| peak memory, headless run | %.1f MiB | |\n", hm / 1024
+    printf "| pacing drift, game time minus wall time | not measured | median <= 2 ms, p99 <= 10 ms |\n"
+}'
