@@ -7,6 +7,7 @@
 
 #include "game/game_flow.h"
 #include "game/game_state.h"
+#include "hosts/common/host_prefs.h"
 #include "hosts/common/input_feed.h"
 #include "hosts/common/options.h"
 #include "hosts/common/run_outputs.h"
@@ -71,6 +72,28 @@ bool writeEndOfRunFiles(const hosts::Options& options, const platform::Machine& 
     return ok;
 }
 
+#ifdef VEX_HAVE_SDL
+// The remembered window, with what the command line says on top.
+hosts::SdlHostSettings windowSettings(const hosts::Options& options,
+                                      const hosts::HostPrefs& prefs) {
+    hosts::SdlHostSettings settings;
+    settings.fullscreen = options.fullscreen || (prefs.fullscreen && !options.windowed);
+    settings.windowWidth = prefs.windowWidth;
+    settings.windowHeight = prefs.windowHeight;
+    settings.windowX = prefs.windowX;
+    settings.windowY = prefs.windowY;
+    if (options.scaleGiven) {
+        settings.windowWidth = 320 * options.scale;
+        settings.windowHeight = 240 * options.scale;
+    }
+    settings.scaling = options.scaling.value_or(prefs.scaling);
+    settings.volume = options.volume.value_or(prefs.volume);
+    settings.mute = options.mute;
+    settings.pauseOnFocusLoss = options.inputFile.empty();
+    return settings;
+}
+#endif
+
 }  // namespace
 
 int runVexaron(const std::vector<std::string>& arguments) {
@@ -123,11 +146,20 @@ int runVexaron(const std::vector<std::string>& arguments) {
     commandLineText = options.commandLineText;
 
     std::unique_ptr<platform::Host> host;
+    hosts::HostPrefs prefs, savedPrefs;
+    std::string prefsPath;
+    bool mouseWanted = !options.noMouse;
     if (options.headless) {
         host = std::make_unique<hosts::HeadlessHost>(feed);
     } else {
 #ifdef VEX_HAVE_SDL
-        hosts::SdlHostSettings settings{options.fullscreen, options.scale, options.mute};
+        prefsPath = hosts::defaultHostPrefsPath();
+        std::string warning;
+        prefs = hosts::loadHostPrefs(prefsPath, warning);
+        if (!warning.empty()) complain(warning);
+        savedPrefs = prefs;
+        hosts::SdlHostSettings settings = windowSettings(options, prefs);
+        mouseWanted = options.mouse || (!options.noMouse && prefs.mouse);
         auto window = hosts::SdlHost::create(settings, feed, machine, error);
         if (!window) {
             complain(error);
@@ -144,7 +176,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
     hosts::installStopSignalHandlers();
     machine.attachHost(host.get());
     machine.setClockStart(clockStart);
-    machine.setMousePresent(!options.noMouse);
+    machine.setMousePresent(mouseWanted);
     machine.setToneLogKept(!options.toneLogFile.empty());
 
     int status = 0;
@@ -162,6 +194,15 @@ int runVexaron(const std::vector<std::string>& arguments) {
     closeSettings(endedByPlayer);
     feed.finish(machine.now());
     machine.attachHost(nullptr);
+#ifdef VEX_HAVE_SDL
+    // A scripted run is not the player's: it leaves the preferences alone.
+    if (!prefsPath.empty() && options.inputFile.empty()) {
+        static_cast<hosts::SdlHost*>(host.get())->rememberInto(prefs);
+        if (hosts::serialiseHostPrefs(prefs) != hosts::serialiseHostPrefs(savedPrefs) &&
+            !hosts::saveHostPrefs(prefsPath, prefs, error))
+            complain(error);
+    }
+#endif
     host.reset();
     if (!writeEndOfRunFiles(options, machine) && status == 0) status = kFatal;
     bindMachine(nullptr);

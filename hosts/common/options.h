@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/frame_scaler.h"
 #include "platform/game_time.h"
 
 namespace vex::hosts {
@@ -22,7 +23,12 @@ struct Options {
     bool mute = false;
     std::string fontDir;
     bool fullscreen = false;
+    bool windowed = false;
     int scale = 3;
+    bool scaleGiven = false;
+    bool mouse = false;  // on even when the window preferences say off
+    std::optional<ScalingMode> scaling;
+    std::optional<int> volume;
     std::string commandLineText;  // the non-option words, joined by blanks
 };
 
@@ -32,7 +38,10 @@ enum class ParseOutcome { Run, Help, Version, Error };
 ParseOutcome parseCommandLine(const std::vector<std::string>& arguments, Options& options,
                               std::string& error);
 
+// Both come from one table of options: the --help text (naming the files of this user) and
+// the vexaron(6) manual page.
 std::string usageText();
+std::string manPageText();
 
 // `VEXARON_SETTINGS`, else $XDG_CONFIG_HOME/vexaron/vexaron.dat, else
 // ~/.config/vexaron/vexaron.dat.

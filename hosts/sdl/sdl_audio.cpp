@@ -73,6 +73,13 @@ void SdlAudio::fill(float* out, int count) {
         synth_->schedule(start, length, tone.frequency_hz);
     }
     synth_->render(out, count);
+    const float gain = gain_.load();
+    if (gain != 1.0f)
+        for (int i = 0; i < count; ++i) out[i] *= gain;
+}
+
+void SdlAudio::setPaused(bool paused) {
+    SDL_PauseAudioDevice(device_, paused ? 1 : 0);
 }
 
 }  // namespace vex::hosts

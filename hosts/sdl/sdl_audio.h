@@ -27,6 +27,10 @@ class SdlAudio {
     void queueTone(const platform::ToneRecord& tone);
     // wall (steady clock ns) = game time + offset.
     void setWallOffset(std::int64_t offset_ns) { wallOffset_.store(offset_ns); }
+    // 0..100 percent.
+    void setVolume(int percent) { gain_.store(static_cast<float>(percent) / 100.0f); }
+    // Silent while the game is paused; what was scheduled plays on when it resumes.
+    void setPaused(bool paused);
 
   private:
     SdlAudio() = default;
@@ -40,6 +44,7 @@ class SdlAudio {
     std::mutex mutex_;
     std::vector<platform::ToneRecord> incoming_;
     std::atomic<std::int64_t> wallOffset_{0};
+    std::atomic<float> gain_{1.0f};
 };
 
 std::int64_t steadyNanos();

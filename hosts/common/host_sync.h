@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/game_time.h"
+#include "platform/machine.h"
+
+namespace vex::hosts {
+
+// Why the game stands still. Each reason is set and cleared on its own: coming back to the
+// window does not end a pause the player asked for.
+enum class PauseReason : std::uint8_t { Focus = 1, Manual = 2 };
+
+// What the window host's sync needs from the window; SDL lives behind it.
+class SyncWindow {
+  public:
+    virtual ~SyncWindow() = default;
+    virtual std::int64_t wallNanos() = 0;
+    // Sleeps until the wall clock reads `wall_ns` (or an event arrives while paused).
+    virtual void waitUntil(std::int64_t wall_ns, bool paused) = 0;
+    virtual void handleEvents(platform::GameTime now) = 0;
+    // Shows the picture if it changed (or the overlay did).
+    virtual void presentFrame() = 0;
+    // Audio off and held keys released when pausing; audio back when resuming.
+    virtual void pauseChanged(bool paused, platform::GameTime now) = 0;
+};
+
+// Keeps game time in step with the wall clock and stops it while paused: while paused, sync
+// keeps the window alive but does not return to the machine, so no operation runs; on
+// resuming, game time is anchored afresh to the wall clock so the game does not rush to catch
+// up the paused time.
+class HostSync {
+  public:
+    // Game time may run this far ahead of the wall clock before the host sleeps.
+    static constexpr std::int64_t kAheadSlack_ns = 1'000'000;
+    // Further behind than this is a stall (debugger, suspended laptop): start afresh.
+    static constexpr std::int64_t kStall_ns = 250'000'000;
+    static constexpr std::int64_t kPausedFrame_ns = 16'666'667;
+
+    void sync(SyncWindow& window, platform::GameTime now);
+
+    void setPaused(PauseReason reason, bool on);
+    bool paused() const { return reasons_ != 0; }
+    bool pausedFor(PauseReason reason) const {
+        return (reasons_ & static_cast<std::uint8_t>(reason)) != 0;
+    }
+    // wall ns = game time + offset.
+    std::int64_t wallOffset() const { return wallOffset_; }
+    bool anchored() const { return anchored_; }
+    // Told of every new anchor (the audio places tones by it).
+    std::function<void(std::int64_t offset_ns)> anchorChanged;
+
+  private:
+    void anchor(platform::GameTime now, std::int64_t wall);
+
+    std::uint8_t reasons_ = 0;
+    bool anchored_ = false;
+    std::int64_t wallOffset_ = 0;
+};
+
+// P and Pause pause by hand only while the game's own keyboard routine reads the keys: there
+// neither does anything. Elsewhere they stay ordinary keys.
+bool isPauseKeyInPlay(bool pKey, bool pauseKey, platform::KeyboardMode mode);
+
+}  // namespace vex::hosts

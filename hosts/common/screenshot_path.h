@@ -1,0 +1,17 @@
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <string>
+
+namespace vex::hosts {
+
+// The folder for the screenshot key: $XDG_PICTURES_DIR/vexaron when that is set, else the
+// current directory.
+std::string screenshotDirectory(const char* picturesDir);
+
+// vexaron-YYYYMMDD-HHMMSS.png in `directory`, with -2, -3, ... added when that name is taken.
+std::string screenshotPath(const std::string& directory, const std::tm& localTime,
+                           const std::function<bool(const std::string&)>& exists);
+
+}  // namespace vex::hosts
