@@ -1,0 +1,93 @@
+// The window's command-line options, and --help and the manual page told from one table.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "hosts/common/options.h"
+
+namespace vex::hosts {
+namespace {
+
+std::set<std::string> optionsIn(const std::string& text, const std::regex& pattern) {
+    std::set<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern);
+         it != std::sregex_iterator(); ++it)
+        found.insert((*it)[1]);
+    return found;
+}
+
+TEST(WindowOptions, HelpAndManualListTheSameOptionsAndTheParserTakesThem) {
+    const std::set<std::string> help = optionsIn(usageText(), std::regex("\n  (--[a-z-]+)"));
+    // In roff a minus is \- .
+    std::string man = manPageText();
+    man = std::regex_replace(man, std::regex("\\\\-"), "-");
+    const std::set<std::string> manual = optionsIn(man, std::regex("\\.TP\n\\\\fB(--[a-z-]+)"));
+    EXPECT_EQ(help, manual);
+    EXPECT_GE(help.size(), 20u);
+    for (const std::string& option : help) {
+        Options options;
+        std::string error;
+        // Any value the option may need; what matters is that it is known.
+        std::vector<std::string> words{option, "1"};
+        if (option == "--clock") words[1] = "12:00:00";
+        if (option == "--scaling") words[1] = "sharp";
+        const ParseOutcome outcome = parseCommandLine(words, options, error);
+        EXPECT_EQ(error.find("unknown option"), std::string::npos) << option << ": " << error;
+        (void)outcome;
+    }
+}
+
+TEST(WindowOptions, HelpNamesThePreferencesFile) {
+    setenv("XDG_CONFIG_HOME", "/tmp/xdg-here", 1);
+    EXPECT_NE(usageText().find("/tmp/xdg-here/vexaron/host.conf"), std::string::npos);
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(WindowOptions, ValuesAndTheirErrors) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* error;  // empty when accepted
+    };
+    const Case cases[] = {
+        {{"--scaling", "integer"}, ""},
+        {{"--scaling", "blurry"},
+         "--scaling needs sharp, integer, stretch or square-pixels, not 'blurry'"},
+        {{"--volume", "0"}, ""},
+        {{"--volume", "100"}, ""},
+        {{"--volume", "101"}, "--volume needs a whole number from 0 to 100, not '101'"},
+        {{"--volume", "-5"}, "--volume needs a whole number from 0 to 100, not '-5'"},
+        {{"--windowed=yes"}, "option --windowed takes no value"},
+    };
+    for (const Case& c : cases) {
+        Options options;
+        std::string error;
+        const ParseOutcome outcome = parseCommandLine(c.words, options, error);
+        if (*c.error == '\0') {
+            EXPECT_EQ(outcome, ParseOutcome::Run) << c.words[0] << " " << error;
+        } else {
+            EXPECT_EQ(outcome, ParseOutcome::Error) << c.words[0];
+            EXPECT_EQ(error, c.error);
+        }
+    }
+}
+
+TEST(WindowOptions, TheLastOfOpposingFlagsWins) {
+    Options options;
+    std::string error;
+    ASSERT_EQ(parseCommandLine({"--fullscreen", "--windowed", "--no-mouse", "--mouse", "--scaling",
+                                "stretch", "--volume", "30", "--scale", "2"},
+                               options, error),
+              ParseOutcome::Run)
+        << error;
+    EXPECT_FALSE(options.fullscreen);
+    EXPECT_TRUE(options.windowed);
+    EXPECT_FALSE(options.noMouse);
+    EXPECT_TRUE(options.mouse);
+    EXPECT_EQ(options.scaling, ScalingMode::Stretch);
+    EXPECT_EQ(options.volume, 30);
+    EXPECT_TRUE(options.scaleGiven);
+}
+
+}  // namespace
+}  // namespace vex::hosts
