@@ -79,3 +79,23 @@ soak-long:
 bench: build proof-deps
 	@sh tools/ensure-packages $(TEST_PACKAGES)
 	@bash tools/bench.sh $(BUILD)
+
+# ---- Desktop: install into PREFIX, the README's screenshots ----
+PREFIX ?= /usr/local
+INSTALLED := bin/vexaron share/man/man6/vexaron.6 share/applications/vexaron.desktop \
+	share/icons/hicolor/128x128/apps/vexaron.png
+
+.PHONY: install uninstall screenshots
+
+install: build
+	cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+uninstall:
+	rm -f $(addprefix "$(PREFIX)"/,$(INSTALLED))
+
+# A fixed VGA, Medium settings file, so the pictures never show the first-run menu.
+screenshots: build
+	@mkdir -p docs
+	@printf '%53s\n     0%10s 2m' '' '' >$(BUILD)/screenshots.dat
+	cd docs && ../$(BUILD)/vexaron --headless --no-mouse --settings ../$(BUILD)/screenshots.dat \
+	    --input ../tools/desktop/screenshots.txt

@@ -123,8 +123,8 @@ std::string manPageText() {
         "55 aliens before it lands. The game runs on a modelled PC, so it plays at the same pace\n"
         "on any computer.\n"
         ".PP\n"
-        ".I NUMBER\n"
-        ", when greater than 0, is the busy-loop count run before every formation cell.\n"
+        "\\fINUMBER\\fR, when greater than 0, is the busy-loop count run before every\n"
+        "formation cell.\n"
         ".SH OPTIONS\n";
     for (const OptionDoc& option : kOptionDocs) {
         out += ".TP\n\\fB" + roff(option.name) + "\\fR";

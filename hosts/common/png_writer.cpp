@@ -27,13 +27,18 @@ void putChunk(std::vector<std::uint8_t>& out, const char type[4],
 
 }  // namespace
 
-std::vector<std::uint8_t> encodePng(const RgbImage& image) {
+namespace {
+
+// colourType 2 is RGB, 6 is RGBA.
+std::vector<std::uint8_t> encode(int width, int height, int colourType, int bytesPerPixel,
+                                 const std::vector<std::uint8_t>& pixels) {
     std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
     std::vector<std::uint8_t> header;
-    put32(header, static_cast<std::uint32_t>(image.width));
-    put32(header, static_cast<std::uint32_t>(image.height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter, no interlace
+    put32(header, static_cast<std::uint32_t>(width));
+    put32(header, static_cast<std::uint32_t>(height));
+    // 8 bits, the colour type, deflate, no filter, no interlace
+    header.insert(header.end(), {8, static_cast<std::uint8_t>(colourType), 0, 0, 0});
     putChunk(out, "IHDR", header);
 
     std::vector<std::uint8_t> physical;
@@ -42,12 +47,12 @@ std::vector<std::uint8_t> encodePng(const RgbImage& image) {
     physical.push_back(1);  // per metre
     putChunk(out, "pHYs", physical);
 
-    const std::size_t stride = static_cast<std::size_t>(image.width) * 3;
+    const std::size_t stride = static_cast<std::size_t>(width) * bytesPerPixel;
     std::vector<std::uint8_t> raw;
-    raw.reserve((stride + 1) * image.height);
-    for (int y = 0; y < image.height; ++y) {
+    raw.reserve((stride + 1) * height);
+    for (int y = 0; y < height; ++y) {
         raw.push_back(0);  // filter: none
-        raw.insert(raw.end(), image.rgb.begin() + y * stride, image.rgb.begin() + (y + 1) * stride);
+        raw.insert(raw.end(), pixels.begin() + y * stride, pixels.begin() + (y + 1) * stride);
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::vector<std::uint8_t> packed(packedSize);
@@ -56,6 +61,17 @@ std::vector<std::uint8_t> encodePng(const RgbImage& image) {
     putChunk(out, "IDAT", packed);
     putChunk(out, "IEND", {});
     return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodePng(const RgbImage& image) {
+    return encode(image.width, image.height, 2, 3, image.rgb);
+}
+
+std::vector<std::uint8_t> encodePngRgba(int width, int height,
+                                        const std::vector<std::uint8_t>& rgba) {
+    return encode(width, height, 6, 4, rgba);
 }
 
 bool writePng(const std::string& path, const RgbImage& image, std::string& error) {

@@ -128,8 +128,9 @@ TEST(HostPrefs, PathFollowsXdgConfigHome) {
     EXPECT_EQ(defaultHostPrefsPath(), "/tmp/cfg/vexaron/host.conf");
     setenv("XDG_CONFIG_HOME", "", 1);
     const char* home = std::getenv("HOME");
-    if (home != nullptr)
+    if (home != nullptr) {
         EXPECT_EQ(defaultHostPrefsPath(), std::string(home) + "/.config/vexaron/host.conf");
+    }
     if (saved != nullptr)
         setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
     else
