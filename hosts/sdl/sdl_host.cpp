@@ -13,6 +13,7 @@
 #include "hosts/common/overlay_text.h"
 #include "hosts/common/png_writer.h"
 #include "hosts/common/screenshot_path.h"
+#include "hosts/common/stop_signal.h"
 #include "hosts/sdl/quiet_stderr.h"
 #include "hosts/sdl/sdl_keys.h"
 
@@ -223,6 +224,8 @@ void SdlHost::toggleManualPause() {
 }
 
 void SdlHost::handleEvents(platform::GameTime now) {
+    // Ctrl+C must end a paused game too, which never gets back to the feed.
+    if (stopRequested()) throw platform::ProgramExit{platform::ProgramExit::Reason::HostClosed, 0};
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
