@@ -66,36 +66,37 @@ float runMenuBox(const MenuBox& menu) {
     const std::string separator = boxLine(186, 196, 186);
     const std::string bottom = boxLine(200, 205, 188);
 
-    const int topRow = whole(menu.topRow);
-    const int leftColumn = whole(menu.leftColumn);
+    // Positions are real sums rounded once, as the caller's reals give them.
+    auto rowAt = [&](float offset) { return whole(menu.topRow + offset); };
+    auto columnAt = [&](float offset) { return whole(menu.leftColumn + offset); };
     const int itemForeground = whole(menu.itemForeground);
     const int boxBackground = whole(menu.boxBackground);
     const int highlightBackground = whole(menu.highlightBackground);
 
     pc().textColour(whole(menu.boxForeground), boxBackground);
-    pc().locate(topRow, leftColumn);
+    pc().locate(rowAt(0), columnAt(0));
     pc().print(top, false);
-    pc().locate(topRow + 1, leftColumn);
+    pc().locate(rowAt(1), columnAt(0));
     pc().print(middle, false);
-    pc().locate(topRow + 2, leftColumn);
+    pc().locate(rowAt(2), columnAt(0));
     pc().print(separator, false);
 
     const float titleOffset =
         static_cast<float>(menuWidth) / 2.0f - static_cast<float>(item(0).size()) / 2.0f + 1.0f;
-    pc().locate(topRow + 1, leftColumn + whole(titleOffset));
+    pc().locate(rowAt(1), columnAt(titleOffset));
     pc().print(item(0), false);
 
-    for (int row = topRow + 3; row <= topRow + endIndex + 1; ++row) {
-        pc().locate(row, leftColumn);
+    for (int k = 3; k <= endIndex + 1; ++k) {
+        pc().locate(rowAt(static_cast<float>(k)), columnAt(0));
         pc().print(middle, false);
     }
-    pc().locate(topRow + endIndex + 2, leftColumn);
+    pc().locate(rowAt(static_cast<float>(endIndex + 2)), columnAt(0));
     pc().print(bottom, true);
 
     for (int k = 1; k <= endIndex - 1; ++k) {
         pc().textColour(itemForeground, k == 1 ? highlightBackground : boxBackground);
-        itemRow[k] = topRow + 2 + k;
-        itemColumn[k] = leftColumn + 2;
+        itemRow[k] = rowAt(static_cast<float>(2 + k));
+        itemColumn[k] = columnAt(2);
         pc().locate(itemRow[k], itemColumn[k]);
         pc().print(item(k), false);
     }
