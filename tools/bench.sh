@@ -24,9 +24,16 @@ display=":$(head -n1 "$work/display")"
 
 # user s, system s, wall s, peak KiB
 DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
+    VEXARON_PACING_LOG="$work/pacing.txt" \
     /usr/bin/time -f '%U %S %e %M' -o "$work/window.time" \
     "$game" --input "$work/game.txt" --settings "$work/vexaron.dat" --no-mouse 2>/dev/null
 read -r wu ws we wm < "$work/window.time"
+# Game time minus wall time at every sync in play, in ns: the signed median, and the 99th
+# percentile of its size.
+n=$(wc -l < "$work/pacing.txt")
+dm=$(sort -n "$work/pacing.txt" | awk -v n="$n" 'NR == int((n + 1) / 2) { print $1 / 1e6 }')
+dp=$(awk '{ print ($1 < 0 ? -$1 : $1) }' "$work/pacing.txt" | sort -n |
+    awk -v n="$n" 'NR == int(0.99 * (n - 1)) + 1 { print $1 / 1e6 }')
 
 # Start-up: a run that quits at its first moment, so its wall time is the start-up.
 printf 'clock 12:00:00\n0 quit\n' > "$work/start.txt"
@@ -35,6 +42,12 @@ DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio2.raw" \
     "$game" --input "$work/start.txt" --settings "$work/vexaron.dat" --no-mouse 2>/dev/null
 read -r se < "$work/start.time"
 
+# The game's own pace on the modelled PC.
+"$build/tests/march_bench" > "$work/march.txt"
+pass_s=$(awk '/full 55-alien pass/ { print $6 }' "$work/march.txt")
+climb_s=$(awk '/missile from the base/ { print $11 }' "$work/march.txt")
+loop_us=$(awk '/busy-loop iteration/ { print $3 }' "$work/march.txt")
+
 hours=1
 /usr/bin/time -f '%U %S %e %M' -o "$work/headless.time" \
     "$game" --headless --input "$work/demo.txt" --run-for $((hours * 3600)) \
@@ -42,15 +55,18 @@ hours=1
 read -r hu hs he hm < "$work/headless.time"
 
 awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v hs="$hs" \
-    -v he="$he" -v hm="$hm" -v hours="$hours" 'BEGIN {
+    -v he="$he" -v hm="$hm" -v hours="$hours" -v dm="$dm" -v dp="$dp" -v n="$n" -v ps="$pass_s" -v cs="$climb_s" -v lu="$loop_us" 'BEGIN {
     cpu = 100 * (wu + ws) / we
     speed = hours * 3600 / (he > 0 ? he : 0.01)
     printf "| measure | value | target |\n|---|---|---|\n"
+    printf "| game time of a full 55-alien pass, VGA Medium | %s s | about 0.25 s |\n", ps
+    printf "| game time of the missile from the base to the top burst, VGA Medium | %s s | about 0.7 s |\n", cs
+    printf "| game time of one busy-loop iteration | %s us | about 3 us |\n", lu
     printf "| CPU use, window host, scripted 30-s game under Xvfb | %.1f %% of one core | <= 15 %% |\n", cpu
     printf "| wall time of that run | %.1f s | about 32 s |\n", we
     printf "| start-up to the first frame (window run that quits at 0 s) | %.0f ms | <= 300 ms |\n", 1000 * se
     printf "| headless speed, demo loop, %d game hour | %.0f game s per wall s | >= 500 |\n", hours, speed
     printf "| peak memory, window host | %.1f MiB | |\n", wm / 1024
     printf "| peak memory, headless run | %.1f MiB | |\n", hm / 1024
-    printf "| pacing drift, game time minus wall time | not measured | median <= 2 ms, p99 <= 10 ms |\n"
+    printf "| pacing drift, game time minus wall time (%d syncs in play) | median %.2f ms, p99 %.2f ms | median <= 2 ms, p99 <= 10 ms |\n", n, dm, dp
 }'

@@ -93,6 +93,10 @@ std::unique_ptr<SdlHost> SdlHost::create(const SdlHostSettings& settings, InputF
         return nullptr;
     }
     std::unique_ptr<SdlHost> host(new SdlHost(feed, settings));
+    if (const char* pacing = std::getenv("VEXARON_PACING_LOG"); pacing != nullptr && *pacing) {
+        host->pacing_.emplace();
+        host->pacingPath_ = pacing;
+    }
     host->machine_ = &machine;
     host->volume_ = std::clamp(settings.volume, 0, 100);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -145,6 +149,11 @@ std::unique_ptr<SdlHost> SdlHost::create(const SdlHostSettings& settings, InputF
 }
 
 SdlHost::~SdlHost() {
+    if (pacing_) {
+        std::string error;
+        if (!pacing_->write(pacingPath_, error))
+            std::fprintf(stderr, "vexaron: %s\n", error.c_str());
+    }
     for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
     for (Overlay* overlay : {&pausedOverlay_, &messageOverlay_})
         if (overlay->texture != nullptr) SDL_DestroyTexture(overlay->texture);
@@ -191,6 +200,8 @@ void SdlHost::waitUntil(std::int64_t wall_ns, bool paused) {
 void SdlHost::sync(platform::Machine& machine, platform::GameTime now) {
     machine_ = &machine;
     sync_.sync(*this, now);
+    if (pacing_ && machine.keyboardMode() == platform::KeyboardMode::Game)
+        pacing_->add(now - (steadyNanos() - sync_.wallOffset()));
     feed_.service(machine, now);
     const std::int64_t wall = steadyNanos();
     if (wall >= nextFrameWall_) {

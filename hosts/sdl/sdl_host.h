@@ -13,6 +13,7 @@
 #include "hosts/common/host_prefs.h"
 #include "hosts/common/host_sync.h"
 #include "hosts/common/input_feed.h"
+#include "hosts/common/pacing_log.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "platform/host.h"
 
@@ -88,6 +89,9 @@ class SdlHost : public platform::Host, private SyncWindow {
     FrameScaler scaler_;
     std::int64_t framePeriod_ = 16'666'667;
     std::int64_t nextFrameWall_ = 0;
+    // With VEXARON_PACING_LOG set: the drift of every sync in play, written at the end.
+    std::optional<PacingLog> pacing_;
+    std::string pacingPath_;
     bool focused_ = true;
     bool captured_ = false;
     bool dirty_ = true;  // the window needs redrawing even if the screen is unchanged
