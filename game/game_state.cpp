@@ -20,6 +20,8 @@ platform::Machine& pc() {
     return *boundMachine;
 }
 
-void bindMachine(platform::Machine* machine) { boundMachine = machine; }
+void bindMachine(platform::Machine* machine) {
+    boundMachine = machine;
+}
 
 }  // namespace vex

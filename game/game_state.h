@@ -12,9 +12,9 @@ namespace vex {
 using i16 = std::int16_t;
 
 // Arrays keep the game's 1-based numbering: element 0 is unused.
-using ColumnArray = std::array<i16, 12>;                 // [1..11]
-using RowArray = std::array<i16, 6>;                     // [1..5]
-using AlienGrid = std::array<std::array<i16, 6>, 12>;    // [column 1..11][row 1..5]
+using ColumnArray = std::array<i16, 12>;               // [1..11]
+using RowArray = std::array<i16, 6>;                   // [1..5]
+using AlienGrid = std::array<std::array<i16, 6>, 12>;  // [column 1..11][row 1..5]
 
 // The waiting player's copy of the per-player values in a two-player game.
 struct PlayerContext {

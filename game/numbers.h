@@ -6,10 +6,14 @@
 namespace vex {
 
 // A real taken to the nearest integer, a half going to the even neighbour.
-inline long roundHalfEven(double value) { return std::lrint(value); }
+inline long roundHalfEven(double value) {
+    return std::lrint(value);
+}
 
 // The whole part of a real: rounded toward minus infinity.
-inline long wholePart(double value) { return static_cast<long>(std::floor(value)); }
+inline long wholePart(double value) {
+    return static_cast<long>(std::floor(value));
+}
 
 // Scores are 16-bit; one that would pass 32767 stays there.
 inline std::int16_t addPoints(std::int16_t score, int points) {

@@ -15,17 +15,25 @@ const std::array<std::uint16_t, 70> kKeyboardHandlerWords = {
     0x0021, 0xC626, 0x0107, 0x5B07, 0x20B0, 0x20E6, 0xCF58,
 };
 
-void saveKeyboardVector() { gs.savedKeyboardVector = pc().keyboardVector(); }
+void saveKeyboardVector() {
+    gs.savedKeyboardVector = pc().keyboardVector();
+}
 
 void installKeyboardHandler() {
     pc().installKeyboardHandler(gs.keyboardHandlerCode);
     clearKeyLatches();
 }
 
-void removeKeyboardHandler() { pc().removeKeyboardHandler(gs.savedKeyboardVector); }
+void removeKeyboardHandler() {
+    pc().removeKeyboardHandler(gs.savedKeyboardVector);
+}
 
-void flushBiosKeyboard() { pc().flushBiosKeyboard(); }
+void flushBiosKeyboard() {
+    pc().flushBiosKeyboard();
+}
 
-void clearKeyLatches() { pc().clearKeyLatches(); }
+void clearKeyLatches() {
+    pc().clearKeyLatches();
+}
 
 }  // namespace vex

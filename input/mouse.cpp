@@ -4,7 +4,9 @@
 
 namespace vex {
 
-void detectMouse() { gs.mousePresent = pc().mouseReset() == -1 ? 1 : 0; }
+void detectMouse() {
+    gs.mousePresent = pc().mouseReset() == -1 ? 1 : 0;
+}
 
 void serviceMouse() {
     if (gs.mousePresent != 1) return;

@@ -39,7 +39,7 @@ constexpr GameTime kBufferFlush = us(300);  // two far byte accesses
 constexpr GameTime kMouseCall = us(100);
 
 // Display
-constexpr GameTime kPutBase = us(40);     // PUT: set-up and clipping
+constexpr GameTime kPutBase = us(40);       // PUT: set-up and clipping
 constexpr GameTime kPutPerPixel = us(3.5);  // plus the per-pixel transfer
 constexpr GameTime kCaptureBase = us(150);
 constexpr GameTime kCapturePerPixel = us(1);

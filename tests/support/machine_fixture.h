@@ -18,7 +18,7 @@ namespace vex::test {
 // A host for tests: delivers timed actions at the first sync at or after their time, and
 // never sleeps.
 class TestHost : public platform::Host {
-public:
+  public:
     using Action = std::function<void(platform::Machine&)>;
 
     void at(platform::GameTime when, Action action) {
@@ -41,7 +41,7 @@ public:
         return pending_.empty() ? now + platform::kNanosPerSecond * 3600 : pending_.front().when;
     }
 
-private:
+  private:
     struct Timed {
         platform::GameTime when;
         Action action;
@@ -69,11 +69,11 @@ inline const platform::FontPair& systemFonts() {
 
 // Fresh machine and GameState for every test; the machine is bound for the game code.
 class MachineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         gs = GameState{};
-        machine_ = std::make_unique<platform::Machine>(systemFonts().text8x16,
-                                                       systemFonts().graphics8x8);
+        machine_ =
+            std::make_unique<platform::Machine>(systemFonts().text8x16, systemFonts().graphics8x8);
         machine_->attachHost(&host_);
         bindMachine(machine_.get());
     }
