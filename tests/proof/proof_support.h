@@ -37,7 +37,7 @@ struct RunResult {
     }
 };
 
-struct RunSpec {
+struct RunRequest {
     std::vector<std::string> args;                         // after the program name
     std::vector<std::pair<std::string, std::string>> env;  // set ("" value: unset)
     fs::path workDir;
@@ -45,22 +45,22 @@ struct RunSpec {
 };
 
 // Runs the game binary and waits for it.
-inline RunResult runGame(const RunSpec& spec) {
-    const fs::path errors = spec.workDir / ("stderr_" + std::to_string(::getpid()) + ".txt");
+inline RunResult runGame(const RunRequest& request) {
+    const fs::path errors = request.workDir / ("stderr_" + std::to_string(::getpid()) + ".txt");
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::chdir(spec.workDir.c_str()) != 0) std::_Exit(126);
+        if (::chdir(request.workDir.c_str()) != 0) std::_Exit(126);
         if (!std::freopen(errors.c_str(), "w", stderr)) std::_Exit(126);
-        for (const auto& [name, value] : spec.env) {
+        for (const auto& [name, value] : request.env) {
             if (value.empty())
                 ::unsetenv(name.c_str());
             else
                 ::setenv(name.c_str(), value.c_str(), 1);
         }
-        if (spec.asNobody && ::geteuid() == 0) {
+        if (request.asNobody && ::geteuid() == 0) {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(125);
         }
-        std::vector<std::string> args = spec.args;
+        std::vector<std::string> args = request.args;
         args.insert(args.begin(), VEX_BINARY);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
