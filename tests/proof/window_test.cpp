@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <optional>
+#include <sstream>
+#include <thread>
 
 #include "proof/proof_support.h"
 
@@ -279,6 +284,61 @@ TEST_F(WindowRun, NoAudioDeviceIsOneLineAndASilentGame) {
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.errorLines(), 1) << run.errorText;
     EXPECT_NE(run.errorText.find("audio"), std::string::npos) << run.errorText;
+    fs::remove_all(dir);
+}
+
+// A window run killed by SIGTERM in the middle of a game: the new high score is on disk.
+TEST_F(WindowRun, SignalMidGameKeepsTheNewHighScore) {
+    const fs::path dir = scratchDir("signal");
+    spill(dir / "vexaron.dat",
+          std::string(53, ' ') + "\n" + "     0" + std::string(10, ' ') + " 2m");
+    std::string script =
+        "clock 12:00:00\n0.5 tap enter\n2 tap 1\n3 press right\n3.4 release right\n";
+    for (int tenths = 40; tenths < 600; tenths += 5)
+        script += std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " tap space\n";
+    // Only moments the window reaches before the signal.
+    script += "14.5 dump playing.txt\n";
+    std::vector<std::string> lines;
+    std::istringstream in(script);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::stable_sort(
+        lines.begin() + 1, lines.end(),
+        [](const std::string& a, const std::string& b) { return std::stod(a) < std::stod(b); });
+    std::string sorted;
+    for (const auto& line : lines) sorted += line + "\n";
+    spill(dir / "input.txt", sorted);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::chdir(dir.c_str()) != 0) std::_Exit(126);
+        if (!std::freopen("stderr.txt", "w", stderr)) std::_Exit(126);
+        ::setenv("DISPLAY", display_.name().c_str(), 1);
+        ::setenv("SDL_VIDEODRIVER", "x11", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ::execl(VEX_BINARY, VEX_BINARY, "--no-mouse", "--scale", "1", "--input", "input.txt",
+                "--settings", "vexaron.dat", static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    // The window keeps to the wall clock: 15 s of wall time is 15 s of game time.
+    std::this_thread::sleep_for(std::chrono::seconds(15));
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(dir / "stderr.txt");
+
+    // Still in play at 14.5 s: the ground line stands.
+    const std::string dump = slurp(dir / "playing.txt");
+    ASSERT_FALSE(dump.empty()) << "no dump at 14.5 s";
+    std::istringstream rows(dump);
+    std::string row;
+    for (int y = 0; y <= 188; ++y) std::getline(rows, row);  // header, then rows 0..187
+    ASSERT_GE(row.size(), 2u * 100);
+    EXPECT_EQ(row.substr(2 * 100, 2), "01") << "no game in play at 14.5 s";
+
+    const std::string settings = slurp(dir / "vexaron.dat");
+    ASSERT_GE(settings.size(), 60u);
+    EXPECT_GT(std::atoi(settings.substr(54, 6).c_str()), 0) << "'" << settings.substr(54, 6) << "'";
     fs::remove_all(dir);
 }
 
