@@ -84,27 +84,6 @@ class PlayTest : public MachineTest {
     // Moves the formation to (x, y) on screen and in GameState, living aliens in frame A.
     void placeFormation(int x, int y);
 
-    static platform::SpriteImage solid(int width, int height, int colour) {
-        return platform::packSpriteImage(
-            platform::AdapterFormat::Vga, width, height,
-            std::vector<std::uint8_t>(static_cast<std::size_t>(width * height),
-                                      static_cast<std::uint8_t>(colour)));
-    }
-
-    int pixelsOf(int colour, int x1, int y1, int x2, int y2) const {
-        int n = 0;
-        for (int y = y1; y <= y2; ++y)
-            for (int x = x1; x <= x2; ++x)
-                if (machine_->pixelAt(x, y) == colour) ++n;
-        return n;
-    }
-    int litPixels(int x1, int y1, int x2, int y2) const {
-        int n = 0;
-        for (int y = y1; y <= y2; ++y)
-            for (int x = x1; x <= x2; ++x)
-                if (machine_->pixelAt(x, y) != 0) ++n;
-        return n;
-    }
     std::vector<std::uint8_t> pixels(int x1, int y1, int x2, int y2) const {
         std::vector<std::uint8_t> out;
         for (int y = y1; y <= y2; ++y)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -85,8 +86,33 @@ class MachineTest : public ::testing::Test {
     platform::Machine& machine() { return *machine_; }
     TestHost& host() { return host_; }
 
+    // A VGA image of one colour.
+    static platform::SpriteImage solid(int width, int height, int colour) {
+        return platform::packSpriteImage(
+            platform::AdapterFormat::Vga, width, height,
+            std::vector<std::uint8_t>(static_cast<std::size_t>(width * height),
+                                      static_cast<std::uint8_t>(colour)));
+    }
+    // Pixels of a rectangle (corners included) of one colour, and of any colour but 0.
+    int pixelsOf(int colour, int x1, int y1, int x2, int y2) const {
+        return countPixels(x1, y1, x2, y2, [colour](int c) { return c == colour; });
+    }
+    int litPixels(int x1, int y1, int x2, int y2) const {
+        return countPixels(x1, y1, x2, y2, [](int c) { return c != 0; });
+    }
+
     TestHost host_;
     std::unique_ptr<platform::Machine> machine_;
+
+  private:
+    template <typename Wanted>
+    int countPixels(int x1, int y1, int x2, int y2, Wanted wanted) const {
+        int n = 0;
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x)
+                if (wanted(machine_->pixelAt(x, y))) ++n;
+        return n;
+    }
 };
 
 }  // namespace vex::test

@@ -61,29 +61,6 @@ class ThreatsTest : public MachineTest {
         gs.rightColumn = 11;
     }
 
-    static platform::SpriteImage solid(int width, int height, int colour) {
-        return platform::packSpriteImage(
-            platform::AdapterFormat::Vga, width, height,
-            std::vector<std::uint8_t>(static_cast<std::size_t>(width * height),
-                                      static_cast<std::uint8_t>(colour)));
-    }
-
-    // Pixels of a rectangle (corners included) whose colour is not 0.
-    int litPixels(int x1, int y1, int x2, int y2) const {
-        int lit = 0;
-        for (int y = y1; y <= y2; ++y)
-            for (int x = x1; x <= x2; ++x)
-                if (machine_->pixelAt(x, y) != 0) ++lit;
-        return lit;
-    }
-    int pixelsOf(int colour, int x1, int y1, int x2, int y2) const {
-        int n = 0;
-        for (int y = y1; y <= y2; ++y)
-            for (int x = x1; x <= x2; ++x)
-                if (machine_->pixelAt(x, y) == colour) ++n;
-        return n;
-    }
-
     void placeBase(int x) {
         gs.baseX = static_cast<i16>(x);
         machine().putImage(x, 176, gs.images.baseImage, platform::PutAction::Xor);
