@@ -25,15 +25,7 @@ class AttractScreenTest : public FrontendTest {
         gs.titleText = "VEXARON";
     }
     // Runs the attract screen; true if it ended the program.
-    bool runAttract() {
-        try {
-            showAttractScreen();
-        } catch (const platform::ProgramExit& exit) {
-            EXPECT_EQ(exit.reason, platform::ProgramExit::Reason::PlayerQuit);
-            return true;
-        }
-        return false;
-    }
+    bool runAttract() { return endsProgram(showAttractScreen); }
     bool letterCellIsTitleN() { return cellShows(machine(), 8, 24, 'N', 14); }
 };
 
@@ -152,11 +144,7 @@ TEST_F(AttractScreenTest, OneOrTwoOrAButtonStartsARealGameAtOnce) {
     };
     for (const StartRun& run : runs) {
         SCOPED_TRACE(run.name);
-        TearDown();
-        SetUp();
-        host_ = TestHost{};
-        machine().setMousePresent(true);
-        gs.mousePresent = 1;
+        restartWithMouse();
         gs.waitingPlayer.score = 700;
         gs.waitingPlayer.livesLeft = 0;
         run.input(*this);

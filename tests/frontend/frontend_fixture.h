@@ -60,6 +60,25 @@ class FrontendTest : public MachineTest {
     }
 
     double nowSeconds() { return platform::gameTimeToSeconds(machine().now()); }
+
+    // A fresh machine, GameState and script with a mouse present, for each case of a table.
+    void restartWithMouse() {
+        TearDown();
+        SetUp();
+        host_ = TestHost{};
+        machine().setMousePresent(true);
+        gs.mousePresent = 1;
+    }
+    // Runs a screen; true if it ended the program, which only the player's own Esc may do.
+    static bool endsProgram(void (*screen)()) {
+        try {
+            screen();
+        } catch (const platform::ProgramExit& exit) {
+            EXPECT_EQ(exit.reason, platform::ProgramExit::Reason::PlayerQuit);
+            return true;
+        }
+        return false;
+    }
 };
 
 // Characters and attributes of the visible 80x25 text page.

@@ -220,11 +220,7 @@ TEST_F(MenuBoxTest, MouseButtonsAndVerticalMotion) {
     };
     for (const MouseRun& run : runs) {
         SCOPED_TRACE(run.name);
-        TearDown();
-        SetUp();
-        host_ = TestHost{};
-        machine().setMousePresent(true);
-        gs.mousePresent = 1;
+        restartWithMouse();
         gs.menuMotion = 0;
         run.script(*this);
         showHardwareMenu();

@@ -23,15 +23,7 @@ class TitleScreenTest : public FrontendTest {
         atSeconds(seconds, [&into](platform::Machine& m) { into = TextScreen::of(m); });
     }
     // Runs the title screen; true if it ended the program.
-    bool runTitle() {
-        try {
-            showTitleScreen();
-        } catch (const platform::ProgramExit& exit) {
-            EXPECT_EQ(exit.reason, platform::ProgramExit::Reason::PlayerQuit);
-            return true;
-        }
-        return false;
-    }
+    bool runTitle() { return endsProgram(showTitleScreen); }
 };
 
 TEST_F(TitleScreenTest, ShowsTheScreenAndStartsOnAKey) {
@@ -176,11 +168,7 @@ TEST_F(TitleScreenTest, LeftOrRightClickStartsOtherButtonsDoNot) {
     };
     for (const ClickRun& run : runs) {
         SCOPED_TRACE(run.name);
-        TearDown();
-        SetUp();
-        host_ = TestHost{};
-        machine().setMousePresent(true);
-        gs.mousePresent = 1;
+        restartWithMouse();
         run.click(*this);
         tapAt(5.0, kX);  // ends the screen when the click did not
         EXPECT_FALSE(runTitle());
