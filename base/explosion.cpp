@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <array>
 
 #include "base/base.h"
@@ -45,10 +44,9 @@ void plotFragments(int from, int to, int m) {
     for (int i = from; i < to; ++i) {
         const FragmentPixel& p = kFragments[i];
         const float u = pc().random();
-        int colour = static_cast<int>(
+        // EGA's range reaches 16, one past its last colour: plotting draws that as the highest.
+        const int colour = static_cast<int>(
             roundHalfEven(u * static_cast<float>(gs.fragmentColourRange) * static_cast<float>(m)));
-        // EGA's range reaches 16, one past its last colour.
-        colour = std::min(colour, pc().highestColour());
         pc().plot(gs.baseX + s + p.dx, p.y + (p.dropsWithShift ? s : 0), colour);
     }
 }

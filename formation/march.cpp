@@ -8,9 +8,8 @@
 #include "mystery/mystery.h"
 #include "sound/sound_effects.h"
 
-#if defined(VEX_CHECK_INVARIANTS) && __has_include("game/invariants.h")
+#ifdef VEX_CHECK_INVARIANTS
 #include "game/invariants.h"
-#define VEX_RUN_INVARIANTS 1
 #endif
 
 namespace vex {
@@ -41,7 +40,7 @@ void visitCell() {
     stepMissile();
     pollPlayerInput();
     serviceMysteryShip();
-#ifdef VEX_RUN_INVARIANTS
+#ifdef VEX_CHECK_INVARIANTS
     checkGameInvariants();
 #endif
 }
