@@ -140,10 +140,7 @@ void Machine::Impl::skipIdle() {
     if (round <= 0 || lastInputChange > now - round) return;
 
     GameTime until = now + kIdleStepLimit;
-    if (readsClock) {
-        __int128 scaled = static_cast<__int128>(observedTicks + 1) * 65536 * kNanosPerSecond;
-        until = std::min(until, static_cast<GameTime>((scaled + 1193182 - 1) / 1193182));
-    }
+    if (readsClock) until = std::min(until, tickStart(observedTicks + 1));
     if (timerArmed && !inTimerHandler) until = std::min(until, timerDue);
     if (repeating) until = std::min(until, repeatDue);
     if (host) until = std::min(until, host->nextInputTime(now));
@@ -181,9 +178,8 @@ std::int64_t Machine::Impl::elapsedTicks(GameTime t) const {
                                      (static_cast<__int128>(65536) * kNanosPerSecond));
 }
 
-GameTime Machine::Impl::nextTickTime() const {
-    __int128 tick = elapsedTicks(now) + 1;
-    __int128 scaled = tick * 65536 * kNanosPerSecond;
+GameTime Machine::Impl::tickStart(std::int64_t tick) const {
+    __int128 scaled = static_cast<__int128>(tick) * 65536 * kNanosPerSecond;
     return static_cast<GameTime>((scaled + 1193182 - 1) / 1193182);
 }
 

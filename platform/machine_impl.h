@@ -107,7 +107,8 @@ struct Machine::Impl {
     void skipIdle();
     void waitUntil(GameTime target, bool endOnKey);
     std::int64_t elapsedTicks(GameTime t) const;
-    GameTime nextTickTime() const;
+    // When tick number `tick` (counted from power-on) begins.
+    GameTime tickStart(std::int64_t tick) const;
 
     // Keyboard (machine_input.cpp)
     void handleKey(const KeyEvent& event);
