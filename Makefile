@@ -28,9 +28,7 @@ build: configure
 play: build
 	./$(BUILD)/vexaron $(ARGS)
 
-test: test-deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 clean:
@@ -77,7 +75,6 @@ soak-long:
 	@$(MAKE) soak SOAK_HOURS=12
 
 bench: build proof-deps
-	@sh tools/ensure-packages $(TEST_PACKAGES)
 	@bash tools/bench.sh $(BUILD)
 
 # ---- Desktop: install into PREFIX, the README's screenshots ----
