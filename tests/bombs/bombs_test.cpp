@@ -4,7 +4,7 @@
 
 #include "base/base.h"
 #include "bombs/bombs.h"
-#include "threats/threats_fixture.h"
+#include "support/threats_fixture.h"
 
 namespace vex::test {
 namespace {

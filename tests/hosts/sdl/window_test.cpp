@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "proof/proof_support.h"
+#include "support/program_run.h"
 
 namespace vex::test::proof {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "sound/sound_effects.h"
-#include "threats/threats_fixture.h"
+#include "support/threats_fixture.h"
 
 namespace vex::test {
 namespace {

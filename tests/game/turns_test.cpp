@@ -4,7 +4,7 @@
 
 #include "formation/formation.h"
 #include "game/game_flow.h"
-#include "play/play_fixture.h"
+#include "support/play_fixture.h"
 
 namespace vex::test {
 namespace {

@@ -1,6 +1,6 @@
 #include "formation/formation.h"
 #include "game/game_flow.h"
-#include "play/play_fixture.h"
+#include "support/play_fixture.h"
 
 namespace vex::test {
 namespace {

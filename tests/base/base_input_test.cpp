@@ -1,5 +1,5 @@
 #include "base/base.h"
-#include "play/play_fixture.h"
+#include "support/play_fixture.h"
 
 namespace vex::test {
 namespace {

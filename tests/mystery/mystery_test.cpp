@@ -4,7 +4,7 @@
 #include <set>
 
 #include "mystery/mystery.h"
-#include "threats/threats_fixture.h"
+#include "support/threats_fixture.h"
 
 namespace vex::test {
 namespace {

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
 #include "settings/settings_file.h"
+#include "support/end_to_end_fixture.h"
 
 namespace vex::test::e2e {
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "e2e/e2e_support.h"
+#include "support/end_to_end_fixture.h"
 
 namespace vex::test::e2e {
 namespace {

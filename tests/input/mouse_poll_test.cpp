@@ -1,6 +1,6 @@
 #include "base/base.h"
 #include "input/input.h"
-#include "play/play_fixture.h"
+#include "support/play_fixture.h"
 
 namespace vex::test {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/base.h"
-#include "threats/threats_fixture.h"
+#include "support/threats_fixture.h"
 
 namespace vex::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "platform/font.h"
-#include "proof/proof_support.h"
+#include "support/program_run.h"
 
 namespace vex::test::proof {
 namespace {
