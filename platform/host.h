@@ -4,20 +4,20 @@
 
 namespace vex::platform {
 
-class Machine;
+class HostPort;
 
 // What the machine needs from whatever runs it: a window with a real clock, or a headless
-// harness with scripted input. The machine calls the host at operation boundaries; the host
-// feeds input back through Machine's input entry points (keyEvent, mouseMotion, ...).
+// harness with scripted input. The machine calls the host at operation boundaries with its
+// host-facing face, through which the host reads the screen and feeds input back.
 class Host {
   public:
     virtual ~Host() = default;
 
     // Called at the first operation boundary at or after each sync quantum of game time
-    // (Machine::kSyncQuantum), and whenever the machine idles. The host delivers the input
-    // that is due by `now`, paces (the window host sleeps until wall time catches up), presents
-    // frames. It may throw ProgramExit to end the run (window closed, --run-for reached).
-    virtual void sync(Machine& machine, GameTime now) = 0;
+    // (one millisecond, Machine::kSyncQuantum), and whenever the machine idles. The host delivers
+    // the input that is due by `now`, paces (the window host sleeps until wall time catches up),
+    // presents frames. It may throw ProgramExit to end the run (window closed, --run-for reached).
+    virtual void sync(HostPort& machine, GameTime now) = 0;
 
     // Earliest game time after `now` at which the host may have something new to deliver.
     // The machine never skips idle time past it. A host driven by the wall clock returns

@@ -22,57 +22,36 @@ GameTime alignUp(GameTime now, GameTime target, GameTime cost) {
 }
 }  // namespace
 
-Machine::Machine(Font textFont8x16, Font graphicsFont8x8) : impl_(new Impl(*this)) {
+Machine::Machine(Font textFont8x16, Font graphicsFont8x8) {
     impl_->textFont = std::move(textFont8x16);
     impl_->graphicsFont = std::move(graphicsFont8x8);
     impl_->setBiosWord(kBufferHead, kBufferStart);
     impl_->setBiosWord(kBufferTail, kBufferStart);
 }
 
-Machine::~Machine() {
-    delete impl_;
-}
+Machine::~Machine() = default;
 
 void Machine::attachHost(Host* host) {
     impl_->host = host;
-}
-
-void Machine::setClockStart(int secondsSinceMidnight) {
-    std::int64_t s = std::clamp(secondsSinceMidnight, 0, 86399);
-    impl_->startTicks = s * 1193182 / 65536;
 }
 
 void Machine::setIdleSkipping(bool on) {
     impl_->idleSkipping = on;
 }
 
-void Machine::setToneListener(std::function<void(const ToneRecord&)> listener) {
-    impl_->toneListener = std::move(listener);
-}
-
-void Machine::setToneLogKept(bool keep) {
-    impl_->keepToneLog = keep;
-}
-
-GameTime Machine::now() const {
-    return impl_->now;
-}
-const std::vector<ToneRecord>& Machine::toneLog() const {
-    return impl_->tones;
-}
 bool Machine::timerArmed() const {
     return impl_->timerArmed;
 }
 
 // ---- operation boundaries ----
 
-void Machine::Impl::finish(GameTime cost) {
+void MachineState::finish(GameTime cost) {
     now += cost;
     idleRun = 0;
     boundary();
 }
 
-void Machine::Impl::finishPoll(GameTime cost, bool idle, PollKind kind) {
+void MachineState::finishPoll(GameTime cost, bool idle, PollKind kind) {
     now += cost;
     if (!idle) {
         idleRun = 0;
@@ -84,19 +63,19 @@ void Machine::Impl::finishPoll(GameTime cost, bool idle, PollKind kind) {
     boundary();
 }
 
-void Machine::Impl::syncHost() {
+void MachineState::syncHost() {
     if (!host) return;
     nextSync = (now / kSyncQuantum + 1) * kSyncQuantum;
     host->sync(self, now);
 }
 
-void Machine::Impl::boundary() {
+void MachineState::boundary() {
     serviceTypematic();
     if (host && now >= nextSync) syncHost();
     deliverTimer();
 }
 
-void Machine::Impl::deliverTimer() {
+void MachineState::deliverTimer() {
     if (inTimerHandler || !timerArmed || now < timerDue) return;
     // The periods that have run out by now; those that run out while the handler works are
     // delivered at a later boundary.
@@ -118,7 +97,7 @@ void Machine::Impl::deliverTimer() {
 // Jumps over whole rounds of a waiting loop's polls, up to the last round that ends before
 // anything they could see changes; the loop then spins the rest of the way itself. The
 // program, the timer and the host therefore meet the same moments as without the jump.
-void Machine::Impl::skipIdle() {
+void MachineState::skipIdle() {
     constexpr int n = kIdlePollsBeforeSkipping;
     auto at = [&](int i) { return (idleRun - n + i) % n; };  // i-th of the last n polls
     int period = 0;
@@ -156,7 +135,7 @@ void Machine::Impl::skipIdle() {
 
 // Inside one operation: time passes, the host keeps syncing and keys keep arriving, but no
 // timer event is delivered.
-void Machine::Impl::waitUntil(GameTime target, bool endOnKey) {
+void MachineState::waitUntil(GameTime target, bool endOnKey) {
     std::uint64_t pressesBefore = systemKeyPresses;
     while (now < target) {
         GameTime next = std::min(target, now + kIdleStepLimit);
@@ -173,12 +152,12 @@ void Machine::Impl::waitUntil(GameTime target, bool endOnKey) {
 
 // ---- clock ----
 
-std::int64_t Machine::Impl::elapsedTicks(GameTime t) const {
+std::int64_t MachineState::elapsedTicks(GameTime t) const {
     return static_cast<std::int64_t>(static_cast<__int128>(t) * 1193182 /
                                      (static_cast<__int128>(65536) * kNanosPerSecond));
 }
 
-GameTime Machine::Impl::tickStart(std::int64_t tick) const {
+GameTime MachineState::tickStart(std::int64_t tick) const {
     __int128 scaled = static_cast<__int128>(tick) * 65536 * kNanosPerSecond;
     return static_cast<GameTime>((scaled + 1193182 - 1) / 1193182);
 }

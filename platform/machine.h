@@ -10,6 +10,7 @@
 #include "platform/font.h"
 #include "platform/game_time.h"
 #include "platform/host.h"
+#include "platform/host_port.h"
 #include "platform/sprite_image.h"
 
 namespace vex::platform {
@@ -22,49 +23,12 @@ namespace vex::platform {
 // The game code is written in a synchronous style (busy loops, pauses, polling), so all of
 // this runs on one thread: the host is called back from inside the operations.
 
-enum class ScreenMode { Text80, Cga, Ega, Vga };
-
 // The put-image actions the game uses.
 enum class PutAction { Overwrite, Xor };
-
-// Who reads the keyboard: the system routine fills the key buffer; the game's routine runs
-// the latch table on the KeyLatchBlock.
-enum class KeyboardMode { System, Game };
-
-enum class MouseButton { Left, Right, Middle };
-
-// Offsets of the KeyLatchBlock bytes in the BIOS data segment 0x0040.
-enum class LatchByte : std::uint8_t {
-    ArrowBits = 0x1E,
-    FireRequest = 0x1F,
-    SoundToggleRequest = 0x20,
-    QuitRequest = 0x21,
-    SpaceHeld = 0x22,
-};
 
 struct FarPointer {
     std::uint16_t segment = 0;
     std::uint16_t offset = 0;
-};
-
-// One key event from the host, already in PC terms. `scanCode` is the set-1 make code
-// (0x01..0x58); `extended` adds the 0xE0 prefix (grey cursor keys, keypad Enter); `ascii`
-// is the character the key gives under the user's layout, 0 for keys without one (the key
-// buffer then holds NUL + scan code).
-struct KeyEvent {
-    std::uint8_t scanCode = 0;
-    bool extended = false;
-    bool pressed = true;
-    char ascii = 0;
-};
-
-// One tone request, as logged.
-struct ToneRecord {
-    GameTime requested = 0;  // when the game asked for it
-    GameTime start = 0;      // when it starts sounding
-    int frequency_hz = 0;
-    float duration_ticks = 0;
-    GameTime duration = 0;  // in game time
 };
 
 // Mouse driver results (function 0x0B).
@@ -73,13 +37,9 @@ struct MouseMotion {
     int dy = 0;
 };
 
-class Machine {
+class Machine : public HostPort {
   public:
     static constexpr GameTime kSyncQuantum = kNanosPerMilli;
-    static constexpr int kScreenWidth = 320;
-    static constexpr int kScreenHeight = 200;
-    static constexpr int kTextColumns = 80;
-    static constexpr int kTextRows = 25;
     static constexpr int kToneQueueCapacity = 32;
 
     Machine(Font textFont8x16, Font graphicsFont8x8);
@@ -87,39 +47,13 @@ class Machine {
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    // ---- host side (not game operations; cost nothing) ----
+    // ---- the owner's side (not game operations; cost nothing) ----
     void attachHost(Host* host);
-    void setClockStart(int secondsSinceMidnight);
-    void setMousePresent(bool present);
-    void keyEvent(const KeyEvent& event);
-    void mouseMove(int dx, int dy);
-    void mouseButton(MouseButton button, bool down);
-    // Releases every held key and button (focus lost).
-    void releaseAllInput();
-    // Called for every tone request as it is queued (the window host's audio).
-    void setToneListener(std::function<void(const ToneRecord&)> listener);
-    // Kept by default; off, only the tones still queued are remembered, so hours of play
-    // cost no memory (toneLog() then holds just those).
-    void setToneLogKept(bool keep);
     // Skipping over idle polls is on by default; off, the machine spins poll by poll (the
     // results are the same, only slower to compute).
     void setIdleSkipping(bool on);
-
-    GameTime now() const;
-    ScreenMode screenMode() const;
-    KeyboardMode keyboardMode() const;
-    // Colour number of a pixel in a graphics mode (no cost; for hosts, dumps and tests).
-    std::uint8_t pixelAt(int x, int y) const;
-    // The 256 palette entries as 0xRRGGBB, after background and CGA palette choices.
-    std::array<std::uint32_t, 256> displayPalette() const;
-    int highestColour() const;  // 3, 15 or 255 in the graphics modes
-    // The visible text page (page 0): character and attribute of row 1..25, column 1..80.
-    std::uint8_t textChar(int row, int column) const;
-    std::uint8_t textAttribute(int row, int column) const;
-    const Font& textFont() const;
-    const Font& graphicsFont() const;
-    const std::vector<ToneRecord>& toneLog() const;
-    std::uint8_t latch(LatchByte which) const;  // for tests and dumps
+    // The face to hand to a host.
+    HostPort& hostPort() { return *this; }
     bool timerArmed() const;
     std::size_t keyBufferSize() const;
 
@@ -171,10 +105,6 @@ class Machine {
     float random();              // uniform in [0, 1)
     void randomize(float seed);  // restarts the sequence
     void busyLoop(long iterations);
-
-  private:
-    struct Impl;
-    Impl* impl_;
 };
 
 }  // namespace vex::platform

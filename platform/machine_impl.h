@@ -30,15 +30,16 @@ constexpr std::int64_t kTicksPerDay = 0x1800B0;  // the BIOS tick count wraps he
 // The polling operations, told apart so that a waiting loop's cycle can be recognised.
 enum class PollKind : std::uint8_t { Clock, ReadKey, MouseButtons, MouseMotion, Latch0 };
 
-struct TextCell {
-    std::uint8_t character = ' ';
-    std::uint8_t attribute = 0x07;
-};
+struct MachineState {
+    explicit MachineState(HostPort& port) : self(port) {}
 
-struct Machine::Impl {
-    explicit Impl(Machine& machine) : self(machine) {}
+    static constexpr int kScreenWidth = HostPort::kScreenWidth;
+    static constexpr int kScreenHeight = HostPort::kScreenHeight;
+    static constexpr int kTextColumns = HostPort::kTextColumns;
+    static constexpr int kTextRows = HostPort::kTextRows;
+    static constexpr GameTime kSyncQuantum = Machine::kSyncQuantum;
 
-    Machine& self;
+    HostPort& self;
     Font textFont, graphicsFont;
     Host* host = nullptr;
 
@@ -65,6 +66,10 @@ struct Machine::Impl {
     int background = 0;
     int cgaPalette = 0;
     int lastX = 160, lastY = 100;
+    // What changed (see HostPort): each row holds the screen version of its last change.
+    std::uint64_t screenVersion = 0;
+    std::array<std::uint64_t, kScreenHeight> graphicsRowVersions{};
+    std::array<std::uint64_t, kTextRows> textRowVersions{};
 
     // Keyboard
     std::array<std::uint8_t, 256> biosData{};
@@ -124,6 +129,12 @@ struct Machine::Impl {
     }
 
     // Video (machine_video.cpp)
+    // Marks graphics rows top..bottom (clipped; nothing in text mode), text rows first..last
+    // (0-based) of the visible page, or every row (mode and palette).
+    void touchGraphicsRows(int top, int bottom);
+    void touchTextRows(int first, int last);
+    void touchAllRows();
+    void setPalette(int newBackground, int newCgaPalette);
     bool graphics() const { return mode != ScreenMode::Text80; }
     int highest() const;
     int clampColour(int colour) const;

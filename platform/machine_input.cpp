@@ -34,61 +34,6 @@ int latchIndex(LatchByte which) {
 
 // ---- host side ----
 
-void Machine::keyEvent(const KeyEvent& event) {
-    auto& m = *impl_;
-    std::uint8_t scan = event.scanCode & 0x7F;
-    m.held[event.extended][scan] = event.pressed;
-    if (event.pressed) {
-        m.repeating = true;
-        m.repeatKey = event;
-        m.repeatKey.scanCode = scan;
-        m.repeatDue = m.now + kTypematicDelay;
-    } else if (m.repeating && m.repeatKey.scanCode == scan &&
-               m.repeatKey.extended == event.extended) {
-        m.repeating = false;
-    }
-    KeyEvent e = event;
-    e.scanCode = scan;
-    m.handleKey(e);
-}
-
-void Machine::releaseAllInput() {
-    auto& m = *impl_;
-    for (int extended = 0; extended < 2; ++extended)
-        for (int scan = 0; scan < 128; ++scan)
-            if (m.held[extended][scan])
-                keyEvent(KeyEvent{static_cast<std::uint8_t>(scan), extended == 1, false, 0});
-    m.repeating = false;
-    m.mouseButtonBits = 0;
-}
-
-void Machine::setMousePresent(bool present) {
-    impl_->mousePresent = present;
-}
-
-void Machine::mouseMove(int dx, int dy) {
-    impl_->lastInputChange = impl_->now;
-    impl_->motionX += dx;
-    impl_->motionY += dy;
-}
-
-void Machine::mouseButton(MouseButton button, bool down) {
-    int bit = button == MouseButton::Left ? 1 : button == MouseButton::Right ? 2 : 4;
-    impl_->lastInputChange = impl_->now;
-    if (down)
-        impl_->mouseButtonBits |= bit;
-    else
-        impl_->mouseButtonBits &= ~bit;
-}
-
-KeyboardMode Machine::keyboardMode() const {
-    return impl_->keyboardMode;
-}
-
-std::uint8_t Machine::latch(LatchByte which) const {
-    return impl_->biosData[static_cast<int>(which)];
-}
-
 std::size_t Machine::keyBufferSize() const {
     int head = impl_->biosWord(kBufferHead), tail = impl_->biosWord(kBufferTail);
     int bytes = tail - head;
@@ -98,14 +43,14 @@ std::size_t Machine::keyBufferSize() const {
 
 // ---- what the keyboard interrupt does ----
 
-void Machine::Impl::serviceTypematic() {
+void MachineState::serviceTypematic() {
     while (repeating && now >= repeatDue) {
         repeatDue += kTypematicPeriod;
         handleKey(repeatKey);
     }
 }
 
-void Machine::Impl::handleKey(const KeyEvent& event) {
+void MachineState::handleKey(const KeyEvent& event) {
     lastInputChange = now;
     if (keyboardMode == KeyboardMode::Game) {
         // The game's routine sees the raw bytes, prefix included.
@@ -128,7 +73,7 @@ void Machine::Impl::handleKey(const KeyEvent& event) {
     putInKeyBuffer(static_cast<std::uint16_t>((scan << 8) | ascii));
 }
 
-void Machine::Impl::putInKeyBuffer(std::uint16_t word) {
+void MachineState::putInKeyBuffer(std::uint16_t word) {
     int tail = biosWord(kBufferTail);
     int next = tail + 2 >= kBufferEnd ? kBufferStart : tail + 2;
     if (next == biosWord(kBufferHead)) return;  // full: the BIOS beeps and drops the key
@@ -136,7 +81,7 @@ void Machine::Impl::putInKeyBuffer(std::uint16_t word) {
     setBiosWord(kBufferTail, static_cast<std::uint16_t>(next));
 }
 
-void Machine::Impl::runLatchTable(std::uint8_t code) {
+void MachineState::runLatchTable(std::uint8_t code) {
     auto& b = biosData;
     const int arrows = static_cast<int>(LatchByte::ArrowBits);
     switch (code) {

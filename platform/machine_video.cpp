@@ -10,7 +10,7 @@ namespace vex::platform {
 
 // ---- helpers ----
 
-int Machine::Impl::highest() const {
+int MachineState::highest() const {
     switch (mode) {
         case ScreenMode::Cga:
             return 3;
@@ -24,32 +24,62 @@ int Machine::Impl::highest() const {
     return 15;
 }
 
-int Machine::Impl::clampColour(int colour) const {
+int MachineState::clampColour(int colour) const {
     return std::clamp(colour, 0, highest());
 }
 
-void Machine::Impl::setPixel(int x, int y, int colour) {
+void MachineState::setPixel(int x, int y, int colour) {
     if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return;
     pixels[static_cast<std::size_t>(y) * kScreenWidth + x] = static_cast<std::uint8_t>(colour);
 }
 
-std::uint8_t Machine::Impl::getPixel(int x, int y) const {
+std::uint8_t MachineState::getPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
     return pixels[static_cast<std::size_t>(y) * kScreenWidth + x];
 }
 
-void Machine::Impl::scrollText() {
+void MachineState::touchGraphicsRows(int top, int bottom) {
+    top = std::max(top, 0);
+    bottom = std::min(bottom, kScreenHeight - 1);
+    if (!graphics() || top > bottom) return;
+    ++screenVersion;
+    std::fill(graphicsRowVersions.begin() + top, graphicsRowVersions.begin() + bottom + 1,
+              screenVersion);
+}
+
+void MachineState::touchTextRows(int first, int last) {
+    ++screenVersion;
+    std::fill(textRowVersions.begin() + first, textRowVersions.begin() + last + 1, screenVersion);
+}
+
+void MachineState::touchAllRows() {
+    ++screenVersion;
+    graphicsRowVersions.fill(screenVersion);
+    textRowVersions.fill(screenVersion);
+}
+
+// The background and CGA palette colour every pixel: a change redraws the whole screen.
+void MachineState::setPalette(int newBackground, int newCgaPalette) {
+    if (newBackground == background && newCgaPalette == cgaPalette) return;
+    background = newBackground;
+    cgaPalette = newCgaPalette;
+    touchAllRows();
+}
+
+void MachineState::scrollText() {
     if (mode == ScreenMode::Text80) {
+        touchTextRows(0, kTextRows - 1);
         auto& page = pages[0];
         std::copy(page.begin() + kTextColumns, page.end(), page.begin());
         std::fill(page.end() - kTextColumns, page.end(), TextCell{' ', textAttribute});
         return;
     }
+    touchGraphicsRows(0, kScreenHeight - 1);
     std::copy(pixels.begin() + 8 * kScreenWidth, pixels.end(), pixels.begin());
     std::fill(pixels.end() - 8 * kScreenWidth, pixels.end(), 0);
 }
 
-void Machine::Impl::newLine() {
+void MachineState::newLine() {
     cursorColumn = 1;
     if (++cursorRow > kTextRows) {
         scrollText();
@@ -57,13 +87,15 @@ void Machine::Impl::newLine() {
     }
 }
 
-void Machine::Impl::putCharacter(std::uint8_t character) {
+void MachineState::putCharacter(std::uint8_t character) {
     if (cursorColumn > textColumns()) newLine();
     if (mode == ScreenMode::Text80) {
         pages[0][(cursorRow - 1) * kTextColumns + (cursorColumn - 1)] = {character, textAttribute};
+        touchTextRows(cursorRow - 1, cursorRow - 1);
     } else {
         int colour = mode == ScreenMode::Cga ? 3 : clampColour(graphicsTextColour);
         int x0 = 8 * (cursorColumn - 1), y0 = 8 * (cursorRow - 1);
+        touchGraphicsRows(y0, y0 + 7);
         for (int y = 0; y < 8; ++y) {
             std::uint8_t bits = graphicsFont.glyphs.empty() ? 0 : graphicsFont.row(character, y);
             for (int x = 0; x < 8; ++x) setPixel(x0 + x, y0 + y, (bits & (0x80 >> x)) ? colour : 0);
@@ -72,7 +104,8 @@ void Machine::Impl::putCharacter(std::uint8_t character) {
     ++cursorColumn;
 }
 
-int Machine::Impl::linePixels(int x1, int y1, int x2, int y2, int colour) {
+int MachineState::linePixels(int x1, int y1, int x2, int y2, int colour) {
+    touchGraphicsRows(std::min(y1, y2), std::max(y1, y2));
     int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
     int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
     int err = dx + dy, count = 0;
@@ -96,60 +129,6 @@ int Machine::Impl::linePixels(int x1, int y1, int x2, int y2, int colour) {
 }
 
 // ---- host side ----
-
-ScreenMode Machine::screenMode() const {
-    return impl_->mode;
-}
-int Machine::highestColour() const {
-    return impl_->highest();
-}
-const Font& Machine::textFont() const {
-    return impl_->textFont;
-}
-const Font& Machine::graphicsFont() const {
-    return impl_->graphicsFont;
-}
-
-std::uint8_t Machine::pixelAt(int x, int y) const {
-    return impl_->graphics() ? impl_->getPixel(x, y) : 0;
-}
-
-std::array<std::uint32_t, 256> Machine::displayPalette() const {
-    const auto& m = *impl_;
-    std::array<std::uint32_t, 256> p{};
-    const auto& ega = egaColours();
-    switch (m.mode) {
-        case ScreenMode::Text80:
-            std::copy(ega.begin(), ega.end(), p.begin());
-            break;
-        case ScreenMode::Cga:
-            p[0] = ega[m.background & 15];
-            if (m.cgaPalette == 0) {
-                p[1] = ega[2], p[2] = ega[4], p[3] = ega[6];
-            } else {
-                p[1] = ega[3], p[2] = ega[5], p[3] = ega[7];
-            }
-            break;
-        case ScreenMode::Ega:
-            std::copy(ega.begin(), ega.end(), p.begin());
-            p[0] = ega[m.background & 15];
-            break;
-        case ScreenMode::Vga:
-            p = vgaDefaultPalette();
-            break;
-    }
-    return p;
-}
-
-std::uint8_t Machine::textChar(int row, int column) const {
-    if (row < 1 || row > kTextRows || column < 1 || column > kTextColumns) return ' ';
-    return impl_->pages[0][(row - 1) * kTextColumns + (column - 1)].character;
-}
-
-std::uint8_t Machine::textAttribute(int row, int column) const {
-    if (row < 1 || row > kTextRows || column < 1 || column > kTextColumns) return 0x07;
-    return impl_->pages[0][(row - 1) * kTextColumns + (column - 1)].attribute;
-}
 
 AdapterFormat Machine::currentFormat() const {
     switch (impl_->mode) {
@@ -176,24 +155,25 @@ void Machine::setScreenMode(ScreenMode mode) {
     m.cursorRow = m.cursorColumn = 1;
     m.lastX = kScreenWidth / 2;
     m.lastY = kScreenHeight / 2;
+    m.touchAllRows();
     m.finish(cost::kSetScreenMode);
 }
 
 void Machine::chooseCgaPalette(int background, int palette) {
     auto& m = *impl_;
-    if (m.mode == ScreenMode::Cga) {
-        m.background = background & 15;
-        m.cgaPalette = palette & 1;
-    }
+    if (m.mode == ScreenMode::Cga) m.setPalette(background & 15, palette & 1);
     m.finish(cost::kPalette);
 }
 
 void Machine::clearScreen() {
     auto& m = *impl_;
-    if (m.graphics())
+    if (m.graphics()) {
         std::fill(m.pixels.begin(), m.pixels.end(), 0);
-    else
+        m.touchGraphicsRows(0, kScreenHeight - 1);
+    } else {
         m.pages[0].fill(TextCell{' ', m.textAttribute});
+        m.touchTextRows(0, kTextRows - 1);
+    }
     m.cursorRow = m.cursorColumn = 1;
     m.lastX = kScreenWidth / 2;
     m.lastY = kScreenHeight / 2;
@@ -210,11 +190,11 @@ void Machine::textColour(int foreground, std::optional<int> background) {
             break;
         }
         case ScreenMode::Cga:
-            m.background = foreground & 15;
+            m.setPalette(foreground & 15, m.cgaPalette);
             break;
         case ScreenMode::Ega:
             m.graphicsTextColour = m.clampColour(foreground);
-            if (background) m.background = *background & 15;
+            if (background) m.setPalette(*background & 15, m.cgaPalette);
             break;
         case ScreenMode::Vga:
             m.graphicsTextColour = m.clampColour(foreground);
@@ -251,7 +231,10 @@ void Machine::printUsing6(int value) {
 
 void Machine::plot(int x, int y, int colour) {
     auto& m = *impl_;
-    if (m.graphics()) m.setPixel(x, y, m.clampColour(colour));
+    if (m.graphics()) {
+        m.setPixel(x, y, m.clampColour(colour));
+        m.touchGraphicsRows(y, y);
+    }
     m.lastX = x;
     m.lastY = y;
     m.finish(cost::kPlot);
@@ -284,6 +267,7 @@ void Machine::filledBox(int x1, int y1, int x2, int y2, int colour) {
     GameTime count = 0;
     if (m.graphics()) {
         int c = m.clampColour(colour);
+        m.touchGraphicsRows(top, bottom);
         for (int y = top; y <= bottom; ++y)
             for (int x = left; x <= right; ++x) m.setPixel(x, y, c);
         count =
@@ -299,6 +283,7 @@ void Machine::circle(int cx, int cy, int radius, int colour) {
     int count = 0;
     if (m.graphics() && radius >= 0) {
         int c = m.clampColour(colour);
+        m.touchGraphicsRows(cy - radius, cy + radius);
         int x = radius, y = 0, err = 1 - radius;
         while (x >= y) {
             const int points[8][2] = {{x, y},   {y, x},   {-y, x}, {-x, y},
@@ -325,6 +310,7 @@ void Machine::putImage(int x, int y, const SpriteImage& image, PutAction action)
     int width = spriteWidth(format, image), height = spriteHeight(image);
     if (m.graphics()) {
         int top = m.highest();
+        m.touchGraphicsRows(y, y + height - 1);
         for (int row = 0; row < height; ++row) {
             for (int column = 0; column < width; ++column) {
                 int sx = x + column, sy = y + row;
@@ -355,7 +341,10 @@ SpriteImage Machine::capture(int x1, int y1, int x2, int y2) {
 
 void Machine::pageCopy(int from, int to) {
     auto& m = *impl_;
-    if (from >= 0 && from < 2 && to >= 0 && to < 2 && from != to) m.pages[to] = m.pages[from];
+    if (from >= 0 && from < 2 && to >= 0 && to < 2 && from != to) {
+        m.pages[to] = m.pages[from];
+        if (to == 0) m.touchTextRows(0, kTextRows - 1);
+    }
     m.finish(cost::kPageCopy);
 }
 

@@ -68,7 +68,7 @@ PixelRect pictureRect(ScalingMode mode, int srcWidth, int srcHeight, int outWidt
     return largest(4, 3);
 }
 
-bool ScreenReader::read(const platform::Machine& machine, ScreenPixels& out) {
+bool ScreenReader::read(const platform::HostPort& machine, ScreenPixels& out) {
     const auto palette = machine.displayPalette();
     if (machine.screenMode() != platform::ScreenMode::Text80) {
         text_ = false;

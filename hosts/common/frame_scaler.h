@@ -34,7 +34,7 @@ struct ScreenPixels {
 // unchanged text screen is not drawn again. Returns false when nothing changed.
 class ScreenReader {
   public:
-    bool read(const platform::Machine& machine, ScreenPixels& out);
+    bool read(const platform::HostPort& machine, ScreenPixels& out);
 
   private:
     bool text_ = false;

@@ -37,7 +37,7 @@ void InputFeed::record(const ScriptEvent& event) {
     recordFile_.flush();
 }
 
-void InputFeed::service(platform::Machine& machine, GameTime now) {
+void InputFeed::service(platform::HostPort& machine, GameTime now) {
     if (stopRequested()) throw ProgramExit{ProgramExit::Reason::HostClosed, 0};
     while (nextEvent_ < events_.size() && events_[nextEvent_].time <= now) {
         const ScriptEvent event = events_[nextEvent_++];
@@ -74,7 +74,7 @@ GameTime InputFeed::nextEventTime() const {
     return next;
 }
 
-void InputFeed::deliverKey(platform::Machine& machine, GameTime now, platform::KeyEvent key) {
+void InputFeed::deliverKey(platform::HostPort& machine, GameTime now, platform::KeyEvent key) {
     auto same = [&](const platform::KeyEvent& held) {
         return held.scanCode == key.scanCode && held.extended == key.extended;
     };
@@ -89,7 +89,7 @@ void InputFeed::deliverKey(platform::Machine& machine, GameTime now, platform::K
     machine.keyEvent(key);
 }
 
-void InputFeed::deliverMouseMove(platform::Machine& machine, GameTime now, int dx, int dy) {
+void InputFeed::deliverMouseMove(platform::HostPort& machine, GameTime now, int dx, int dy) {
     ScriptEvent event;
     event.time = now;
     event.kind = ScriptEvent::Kind::MouseMove;
@@ -99,7 +99,7 @@ void InputFeed::deliverMouseMove(platform::Machine& machine, GameTime now, int d
     machine.mouseMove(dx, dy);
 }
 
-void InputFeed::deliverMouseButton(platform::Machine& machine, GameTime now,
+void InputFeed::deliverMouseButton(platform::HostPort& machine, GameTime now,
                                    platform::MouseButton button, bool down) {
     auto held = std::find(heldButtons_.begin(), heldButtons_.end(), button);
     if (down && held == heldButtons_.end()) heldButtons_.push_back(button);
@@ -113,7 +113,7 @@ void InputFeed::deliverMouseButton(platform::Machine& machine, GameTime now,
     machine.mouseButton(button, down);
 }
 
-void InputFeed::releaseAll(platform::Machine& machine, GameTime now) {
+void InputFeed::releaseAll(platform::HostPort& machine, GameTime now) {
     while (!heldKeys_.empty()) {
         platform::KeyEvent key = heldKeys_.back();
         key.pressed = false;

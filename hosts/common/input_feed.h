@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "hosts/common/input_script.h"
-#include "platform/machine.h"
+#include "platform/host_port.h"
 
 namespace vex::hosts {
 
@@ -25,16 +25,16 @@ class InputFeed {
     bool startRecording(const std::string& path, int clockStart, std::string& error);
 
     // Delivers the script events due by `now`; throws ProgramExit when the run ends here.
-    void service(platform::Machine& machine, platform::GameTime now);
+    void service(platform::HostPort& machine, platform::GameTime now);
     // When the next script event or the end of the run is due (or a far time if neither).
     platform::GameTime nextEventTime() const;
 
-    void deliverKey(platform::Machine& machine, platform::GameTime now, platform::KeyEvent key);
-    void deliverMouseMove(platform::Machine& machine, platform::GameTime now, int dx, int dy);
-    void deliverMouseButton(platform::Machine& machine, platform::GameTime now,
+    void deliverKey(platform::HostPort& machine, platform::GameTime now, platform::KeyEvent key);
+    void deliverMouseMove(platform::HostPort& machine, platform::GameTime now, int dx, int dy);
+    void deliverMouseButton(platform::HostPort& machine, platform::GameTime now,
                             platform::MouseButton button, bool down);
     // Focus lost: releases every held key and button, as recorded events.
-    void releaseAll(platform::Machine& machine, platform::GameTime now);
+    void releaseAll(platform::HostPort& machine, platform::GameTime now);
 
     // The run ended at `now`: the record ends there too.
     void finish(platform::GameTime now);

@@ -27,7 +27,7 @@ constexpr std::array<std::uint32_t, 16> kStandardColours{
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
-int backgroundNumber(const platform::Machine& machine) {
+int backgroundNumber(const platform::HostPort& machine) {
     std::uint32_t shown = machine.displayPalette()[0];
     for (int i = 0; i < 16; ++i) {
         if (kStandardColours[i] == shown) return i;
@@ -51,7 +51,7 @@ const char* modeName(platform::ScreenMode mode) {
 
 }  // namespace
 
-std::string screenDump(const platform::Machine& machine) {
+std::string screenDump(const platform::HostPort& machine) {
     std::string out;
     if (machine.screenMode() == platform::ScreenMode::Text80) {
         out += "text\n";
@@ -91,7 +91,7 @@ std::string toneLogCsv(const std::vector<platform::ToneRecord>& tones) {
     return out;
 }
 
-bool writeScreenshot(const std::string& path, const platform::Machine& machine,
+bool writeScreenshot(const std::string& path, const platform::HostPort& machine,
                      std::string& error) {
     return writePng(path, scaleForDisplay(renderScreen(machine), kDisplayWidth, kDisplayHeight),
                     error);

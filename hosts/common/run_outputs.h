@@ -9,13 +9,14 @@ namespace vex::hosts {
 
 // The text dump of the screen: "graphics MODE background N" and 200 rows of colour numbers,
 // or "text", 25 rows of characters (UTF-8) and 25 rows of attributes.
-std::string screenDump(const platform::Machine& machine);
+std::string screenDump(const platform::HostPort& machine);
 
 // CSV of every tone request.
 std::string toneLogCsv(const std::vector<platform::ToneRecord>& tones);
 
 // Screenshot as displayed (4:3, 1280x960).
-bool writeScreenshot(const std::string& path, const platform::Machine& machine, std::string& error);
+bool writeScreenshot(const std::string& path, const platform::HostPort& machine,
+                     std::string& error);
 bool writeTextFile(const std::string& path, const std::string& text, const char* what,
                    std::string& error);
 

@@ -6,7 +6,7 @@ namespace vex::hosts {
 
 namespace {
 
-RgbImage renderText(const platform::Machine& machine) {
+RgbImage renderText(const platform::HostPort& machine) {
     RgbImage image{kTextPixelWidth, kTextPixelHeight, {}};
     image.rgb.assign(static_cast<std::size_t>(image.width) * image.height * 3, 0);
     const auto palette = machine.displayPalette();
@@ -32,7 +32,7 @@ RgbImage renderText(const platform::Machine& machine) {
     return image;
 }
 
-RgbImage renderGraphics(const platform::Machine& machine) {
+RgbImage renderGraphics(const platform::HostPort& machine) {
     RgbImage image{platform::Machine::kScreenWidth, platform::Machine::kScreenHeight, {}};
     image.rgb.resize(static_cast<std::size_t>(image.width) * image.height * 3);
     const auto palette = machine.displayPalette();
@@ -78,7 +78,7 @@ RgbImage resampleLinear(const RgbImage& source, int width, int height) {
 
 }  // namespace
 
-RgbImage renderScreen(const platform::Machine& machine) {
+RgbImage renderScreen(const platform::HostPort& machine) {
     if (machine.screenMode() == platform::ScreenMode::Text80) return renderText(machine);
     return renderGraphics(machine);
 }

@@ -27,7 +27,7 @@ constexpr int kDisplayWidth = 1280;
 constexpr int kDisplayHeight = 960;
 
 // The screen in its own pixels: 320x200 in the graphics modes, 640x400 for the text screen.
-RgbImage renderScreen(const platform::Machine& machine);
+RgbImage renderScreen(const platform::HostPort& machine);
 
 // What a 4:3 monitor shows: the largest whole-number nearest-neighbour enlargement that fits,
 // then a smooth (linear) scale to width x height.

@@ -4,7 +4,7 @@
 
 namespace vex::hosts {
 
-void HeadlessHost::sync(platform::Machine& machine, platform::GameTime now) {
+void HeadlessHost::sync(platform::HostPort& machine, platform::GameTime now) {
     feed_.service(machine, now);
 }
 

@@ -11,7 +11,7 @@ class HeadlessHost : public platform::Host {
   public:
     explicit HeadlessHost(InputFeed& feed) : feed_(feed) {}
 
-    void sync(platform::Machine& machine, platform::GameTime now) override;
+    void sync(platform::HostPort& machine, platform::GameTime now) override;
     platform::GameTime nextInputTime(platform::GameTime now) override;
 
   private:

@@ -67,7 +67,7 @@ bool rendersInSoftware(SDL_Renderer* renderer) {
 }  // namespace
 
 std::unique_ptr<SdlHost> SdlHost::create(const SdlHostSettings& settings, InputFeed& feed,
-                                         platform::Machine& machine, std::string& error) {
+                                         platform::HostPort& machine, std::string& error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Pads keep working when another window has the focus only if asked; we pause then anyway.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
@@ -197,7 +197,7 @@ void SdlHost::waitUntil(std::int64_t wall_ns, bool paused) {
         std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
 }
 
-void SdlHost::sync(platform::Machine& machine, platform::GameTime now) {
+void SdlHost::sync(platform::HostPort& machine, platform::GameTime now) {
     machine_ = &machine;
     sync_.sync(*this, now);
     if (pacing_ && machine.keyboardMode() == platform::KeyboardMode::Game)

@@ -37,12 +37,12 @@ class SdlHost : public platform::Host, private SyncWindow {
   public:
     // Nothing (and `error` set) when no window can be opened.
     static std::unique_ptr<SdlHost> create(const SdlHostSettings& settings, InputFeed& feed,
-                                           platform::Machine& machine, std::string& error);
+                                           platform::HostPort& machine, std::string& error);
     ~SdlHost() override;
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
 
-    void sync(platform::Machine& machine, platform::GameTime now) override;
+    void sync(platform::HostPort& machine, platform::GameTime now) override;
     platform::GameTime nextInputTime(platform::GameTime now) override;
 
     // Window size and place, fullscreen and volume as the player left them.
@@ -75,7 +75,7 @@ class SdlHost : public platform::Host, private SyncWindow {
 
     InputFeed& feed_;
     SdlHostSettings settings_;
-    platform::Machine* machine_ = nullptr;
+    platform::HostPort* machine_ = nullptr;
     HostSync sync_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

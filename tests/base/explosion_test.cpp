@@ -39,7 +39,7 @@ TEST_F(ExplosionTest, SilentExplosionStillFlickersAndPauses) {
     platform::GameTime wipedAt = -1;  // the hull's last corner goes only with the wipe
     const platform::GameTime start = machine().now();
     for (int ms = 1; ms < 3000; ++ms) {
-        host().at(start + ms * platform::kNanosPerMilli, [&](platform::Machine& m) {
+        host().at(start + ms * platform::kNanosPerMilli, [&](platform::HostPort& m) {
             for (int y = 174; y <= 183; ++y)
                 for (int x = 100; x <= 113; ++x)
                     if (m.pixelAt(x, y) != 0 && m.pixelAt(x, y) != kBaseColour) ++fragmentsSeen;

@@ -23,7 +23,7 @@ class WatchHost : public platform::Host {
     bool watching = false;
     platform::GameTime flightOver = -1;
 
-    void sync(platform::Machine&, platform::GameTime now) override {
+    void sync(platform::HostPort&, platform::GameTime now) override {
         if (watching && flightOver < 0 && gs.missileGone == 1) flightOver = now;
     }
     platform::GameTime nextInputTime(platform::GameTime now) override {

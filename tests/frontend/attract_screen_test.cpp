@@ -35,11 +35,11 @@ TEST_F(AttractScreenTest, AnimationRunsToTheDemoGameAndLeavesTheTitleIntact) {
     bool flippedEarly = false;
     bool promptDoubledEarly = false;
     bool promptBlankedLate = false;
-    atSeconds(1.0, [&](platform::Machine& m) {
+    atSeconds(1.0, [&](platform::HostPort& m) {
         flippedEarly = !cellShows(m, 8, 24, 'N', 14);
         promptDoubledEarly = textShows(m, 22, 7, "PPRESS", gs.promptColour);
     });
-    atSeconds(14.0, [&](platform::Machine& m) {
+    atSeconds(14.0, [&](platform::HostPort& m) {
         promptBlankedLate =
             cellShows(m, 22, 7, ' ', 0) && textShows(m, 22, 8, "PRESS", gs.promptColour);
     });
@@ -75,7 +75,7 @@ TEST_F(AttractScreenTest, AnimationRunsToTheDemoGameAndLeavesTheTitleIntact) {
 TEST_F(AttractScreenTest, ShowsTheTextsAndThePointsTable) {
     gs.highScore = 1500;
     bool checked = false;
-    atSeconds(0.5, [&](platform::Machine& m) {
+    atSeconds(0.5, [&](platform::HostPort& m) {
         checked = true;
         EXPECT_TRUE(textShows(m, 1, 1, "SCORE=", gs.labelColour));
         EXPECT_TRUE(textShows(m, 1, 29, "SCORE=", gs.labelColour));
@@ -105,7 +105,7 @@ TEST_F(AttractScreenTest, ShowsTheTextsAndThePointsTable) {
 
 TEST_F(AttractScreenTest, NoHighScoreNumberWhenItIsZero) {
     bool blank = false;
-    atSeconds(0.5, [&](platform::Machine& m) {
+    atSeconds(0.5, [&](platform::HostPort& m) {
         blank = true;
         for (int x = 152; x < 208; ++x) {
             for (int y = 0; y < 8; ++y) blank = blank && m.pixelAt(x, y) == 0;
@@ -192,9 +192,9 @@ TEST_F(AttractScreenTest, BCyclesTheBackgroundOnEgaAndCga) {
         const std::uint32_t before = machine().displayPalette()[0];
         std::uint32_t afterOne = 0, afterTwo = 0;
         tapAt(1.0, kLowerB);
-        atSeconds(1.5, [&](platform::Machine& m) { afterOne = m.displayPalette()[0]; });
+        atSeconds(1.5, [&](platform::HostPort& m) { afterOne = m.displayPalette()[0]; });
         tapAt(2.0, kUpperB);
-        atSeconds(2.5, [&](platform::Machine& m) { afterTwo = m.displayPalette()[0]; });
+        atSeconds(2.5, [&](platform::HostPort& m) { afterTwo = m.displayPalette()[0]; });
         tapAt(3.0, kOne);
         EXPECT_FALSE(runAttract());
         EXPECT_EQ(gs.backgroundIndex, 0) << "15 is followed by 0";

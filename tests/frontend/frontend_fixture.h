@@ -37,23 +37,23 @@ class FrontendTest : public MachineTest {
   public:
     // A press and its release 50 ms later, at `seconds` of game time.
     void tapAt(double seconds, Key key) {
-        host().atSeconds(seconds, [key](platform::Machine& m) {
+        host().atSeconds(seconds, [key](platform::HostPort& m) {
             m.keyEvent({key.scanCode, false, true, key.ascii});
         });
-        host().atSeconds(seconds + 0.05, [key](platform::Machine& m) {
+        host().atSeconds(seconds + 0.05, [key](platform::HostPort& m) {
             m.keyEvent({key.scanCode, false, false, key.ascii});
         });
     }
     void buttonAt(double seconds, platform::MouseButton button, bool down) {
         host().atSeconds(seconds,
-                         [button, down](platform::Machine& m) { m.mouseButton(button, down); });
+                         [button, down](platform::HostPort& m) { m.mouseButton(button, down); });
     }
     void clickAt(double seconds, platform::MouseButton button) {
         buttonAt(seconds, button, true);
         buttonAt(seconds + 0.05, button, false);
     }
     void moveAt(double seconds, int dx, int dy) {
-        host().atSeconds(seconds, [dx, dy](platform::Machine& m) { m.mouseMove(dx, dy); });
+        host().atSeconds(seconds, [dx, dy](platform::HostPort& m) { m.mouseMove(dx, dy); });
     }
     void atSeconds(double seconds, TestHost::Action action) {
         host().atSeconds(seconds, std::move(action));
@@ -86,7 +86,7 @@ struct TextScreen {
     std::array<std::array<std::uint8_t, 81>, 26> chars{};
     std::array<std::array<std::uint8_t, 81>, 26> attrs{};
 
-    static TextScreen of(const platform::Machine& m) {
+    static TextScreen of(const platform::HostPort& m) {
         TextScreen s;
         for (int r = 1; r <= 25; ++r) {
             for (int c = 1; c <= 80; ++c) {
@@ -109,7 +109,8 @@ struct TextScreen {
 
 // True when the 8x8 cell at text row, column of the graphics screen shows `character` in
 // `colour` on colour 0.
-inline bool cellShows(const platform::Machine& m, int row, int column, char character, int colour) {
+inline bool cellShows(const platform::HostPort& m, int row, int column, char character,
+                      int colour) {
     const platform::Font& font = m.graphicsFont();
     for (int y = 0; y < 8; ++y) {
         const std::uint8_t bits = font.row(static_cast<unsigned char>(character), y);
@@ -122,7 +123,7 @@ inline bool cellShows(const platform::Machine& m, int row, int column, char char
     return true;
 }
 
-inline bool textShows(const platform::Machine& m, int row, int column, const std::string& text,
+inline bool textShows(const platform::HostPort& m, int row, int column, const std::string& text,
                       int colour) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (!cellShows(m, row, column + static_cast<int>(i), text[i], colour)) return false;

@@ -24,7 +24,7 @@ class MenuBoxTest : public FrontendTest {
         }
     }
     void snapshotAt(double seconds, TextScreen& into) {
-        atSeconds(seconds, [&into](platform::Machine& m) { into = TextScreen::of(m); });
+        atSeconds(seconds, [&into](platform::HostPort& m) { into = TextScreen::of(m); });
     }
 };
 

@@ -36,7 +36,7 @@ TEST_F(MenuTitleTest, TitleColumnIsTheWholeSumRoundedHalfToEven) {
         menu.itemForeground = 0;
         menu.highlightBackground = 4;
         TextScreen open;
-        atSeconds(start_s + 0.2, [&open](platform::Machine& m) { open = TextScreen::of(m); });
+        atSeconds(start_s + 0.2, [&open](platform::HostPort& m) { open = TextScreen::of(m); });
         tapAt(start_s + 0.3, kEsc);
         EXPECT_EQ(runMenuBox(menu), 0.0f);
         EXPECT_EQ(open.text(7, c.column - 1, c.titleLength + 2),

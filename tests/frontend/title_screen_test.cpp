@@ -20,7 +20,7 @@ class TitleScreenTest : public FrontendTest {
         gs.speedLetter = "m";
     }
     void snapshotAt(double seconds, std::optional<TextScreen>& into) {
-        atSeconds(seconds, [&into](platform::Machine& m) { into = TextScreen::of(m); });
+        atSeconds(seconds, [&into](platform::HostPort& m) { into = TextScreen::of(m); });
     }
     // Runs the title screen; true if it ended the program.
     bool runTitle() { return endsProgram(showTitleScreen); }

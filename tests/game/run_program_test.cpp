@@ -36,7 +36,7 @@ class RunProgramTest : public MachineTest {
     }
 
     void pressKey(double at_s, std::uint8_t scanCode, char ascii) {
-        host().atSeconds(at_s, [=](platform::Machine& m) {
+        host().atSeconds(at_s, [=](platform::HostPort& m) {
             m.keyEvent({scanCode, false, true, ascii});
             m.keyEvent({scanCode, false, false, ascii});
         });

@@ -66,7 +66,7 @@ class TurnsTest : public PlayTest {
     // What stands at a text place one second from now (inside the next sleep).
     void readTextInOneSecond(int row, int column, int length, std::string& out) {
         host().at(machine().now() + platform::kNanosPerSecond,
-                  [this, row, column, length, &out](platform::Machine&) {
+                  [this, row, column, length, &out](platform::HostPort&) {
                       out = textAt(row, column, length);
                   });
     }

@@ -157,7 +157,7 @@ TEST_F(DelaySecondsTest, APauseAcrossMidnightEnds) {
     machine().setClockStart(86399);
     const platform::GameTime before = machine().now();
     // A pause that misses the wrap would never end; stop it well after it should have.
-    host().atSeconds(30.0, [](platform::Machine&) {
+    host().atSeconds(30.0, [](platform::HostPort&) {
         throw platform::ProgramExit{platform::ProgramExit::Reason::RunTimeReached, 1};
     });
     ASSERT_NO_THROW(delaySeconds(2.0f));

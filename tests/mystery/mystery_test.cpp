@@ -31,7 +31,7 @@ class MysteryTest : public ThreatsTest {
         gs.shipX = static_cast<i16>(x);
         machine().putImage(x, 15, gs.images.mysteryShipImage, platform::PutAction::Xor);
         litColumns_.clear();
-        host().at(machine().now() + 200 * platform::kNanosPerMilli, [this](platform::Machine&) {
+        host().at(machine().now() + 200 * platform::kNanosPerMilli, [this](platform::HostPort&) {
             for (int col = 1; col <= 40; ++col)
                 if (litPixels(8 * (col - 1), 16, 8 * col - 1, 23) > 0) litColumns_.push_back(col);
         });

@@ -78,7 +78,7 @@ TEST_F(KeyboardTest, LatchTable) {
 
 TEST_F(KeyboardTest, HeldSpaceFiresOnceUntilReleasedAndRepeatsAtTypematicRate) {
     installGameHandler();
-    host().at(0, [](platform::Machine& m) { m.keyEvent(press(0x39)); });
+    host().at(0, [](platform::HostPort& m) { m.keyEvent(press(0x39)); });
     machine().busyLoop(1000);
     ASSERT_EQ(machine().latch(LatchByte::FireRequest), 1);
     machine().writeLatch(LatchByte::FireRequest, 0);  // the poll consumed it
@@ -96,8 +96,8 @@ TEST_F(KeyboardTest, HeldSpaceFiresOnceUntilReleasedAndRepeatsAtTypematicRate) {
 TEST_F(KeyboardTest, TypematicRepeatsOnlyTheLastKeyAfterHalfASecond) {
     // System mode: each repeat is another character in the buffer.
     std::vector<GameTime> arrivals;
-    host().at(0, [](platform::Machine& m) { m.keyEvent(press(0x1E, false, 'a')); });
-    host().atSeconds(0.2, [](platform::Machine& m) { m.keyEvent(press(0x30, false, 'b')); });
+    host().at(0, [](platform::HostPort& m) { m.keyEvent(press(0x1E, false, 'a')); });
+    host().atSeconds(0.2, [](platform::HostPort& m) { m.keyEvent(press(0x30, false, 'b')); });
     std::string seen;
     while (machine().now() < platform::secondsToGameTime(1.0)) {
         std::string key = machine().readKey();
@@ -168,7 +168,7 @@ TEST_F(KeyboardTest, SleepEndsOnAKeyOnlyInSystemMode) {
         if (c.gameHandler) installGameHandler();
         GameTime start = machine().now();
         host().at(start + platform::secondsToGameTime(0.5),
-                  [](platform::Machine& m) { m.keyEvent(press(0x1C, false, 13)); });
+                  [](platform::HostPort& m) { m.keyEvent(press(0x1C, false, 13)); });
         machine().sleep(2);
         EXPECT_NEAR(platform::gameTimeToSeconds(machine().now() - start), c.expected_s, 0.001);
         if (!c.gameHandler) {

@@ -174,7 +174,7 @@ IdleRun runDelayLoop(bool skipping, std::uint64_t& syncs) {
     platform::Machine machine(systemFonts().text8x16, systemFonts().graphics8x8);
     struct CountingHost : TestHost {
         std::uint64_t* count;
-        void sync(platform::Machine& m, GameTime now) override {
+        void sync(platform::HostPort& m, GameTime now) override {
             ++*count;
             TestHost::sync(m, now);
         }
@@ -182,7 +182,7 @@ IdleRun runDelayLoop(bool skipping, std::uint64_t& syncs) {
     host.count = &syncs;
     machine.attachHost(&host);
     machine.setIdleSkipping(skipping);
-    host.at(secondsToGameTime(0.3337), [](platform::Machine& m) {
+    host.at(secondsToGameTime(0.3337), [](platform::HostPort& m) {
         m.keyEvent({0x1E, false, true, 'a'});
         m.keyEvent({0x1E, false, false, 0});
     });
@@ -216,7 +216,7 @@ TEST_F(TimingTest, HostIsSyncedEveryQuantumOfGameTime) {
     std::vector<GameTime> syncs;
     struct RecordingHost : TestHost {
         std::vector<GameTime>* log;
-        void sync(platform::Machine& m, GameTime now) override {
+        void sync(platform::HostPort& m, GameTime now) override {
             log->push_back(now);
             TestHost::sync(m, now);
         }

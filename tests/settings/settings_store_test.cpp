@@ -151,7 +151,7 @@ TEST_F(SettingsStoreTest, DamagedAdapterNumberIsTakenAsRead) {
 TEST_F(SettingsStoreTest, InvalidSpeedLetterBringsUpTheMenu) {
     writeFile("  1500    ------ 1S");
     loadHighScore();
-    host().atSeconds(1.0, [](platform::Machine& m) {
+    host().atSeconds(1.0, [](platform::HostPort& m) {
         m.keyEvent({0x1C, false, true, '\r'});
         m.keyEvent({0x1C, false, false, '\r'});
     });

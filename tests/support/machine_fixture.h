@@ -20,7 +20,7 @@ namespace vex::test {
 // never sleeps.
 class TestHost : public platform::Host {
   public:
-    using Action = std::function<void(platform::Machine&)>;
+    using Action = std::function<void(platform::HostPort&)>;
 
     void at(platform::GameTime when, Action action) {
         pending_.push_back({when, std::move(action)});
@@ -31,7 +31,7 @@ class TestHost : public platform::Host {
         at(platform::secondsToGameTime(seconds), std::move(action));
     }
 
-    void sync(platform::Machine& machine, platform::GameTime now) override {
+    void sync(platform::HostPort& machine, platform::GameTime now) override {
         while (!pending_.empty() && pending_.front().when <= now) {
             Action action = std::move(pending_.front().action);
             pending_.erase(pending_.begin());

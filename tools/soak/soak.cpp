@@ -55,7 +55,7 @@ class SoakHost : public vex::platform::Host {
     SoakHost(vex::hosts::InputFeed& feed, GameTime sampleEvery, Tally& tally)
         : feed_(feed), sampleEvery_(sampleEvery), nextSample_(sampleEvery), tally_(tally) {}
 
-    void sync(vex::platform::Machine& machine, GameTime now) override {
+    void sync(vex::platform::HostPort& machine, GameTime now) override {
         if (lastNewGame_ == 1 && vex::gs.newGame == 0) {
             if (vex::gs.demoMode == 1)
                 ++tally_.demoGames;

@@ -97,7 +97,7 @@ class PausedMachine : public platform::Host {
   public:
     HostSync pacer;
     FakeWindow window;
-    void sync(platform::Machine&, platform::GameTime now) override { pacer.sync(window, now); }
+    void sync(platform::HostPort&, platform::GameTime now) override { pacer.sync(window, now); }
     platform::GameTime nextInputTime(platform::GameTime now) override { return now + kMs; }
 };
 
