@@ -9,7 +9,7 @@
 #include "platform/font.h"
 #include "support/program_run.h"
 
-namespace vex::test::proof {
+namespace vex::test {
 namespace {
 
 // Looks at the screen at 0.3 s, leaves it with Enter at 0.5 s and looks again at 3 s.
@@ -20,9 +20,9 @@ enum class Screen { Menu, Attract, Other };
 
 // The menu is what the first look finds; the attract screen what the second one finds.
 Screen screenIn(const fs::path& dir) {
-    if (slurp(dir / "first.txt").find("HARDWARE CONFIGURATION") != std::string::npos)
+    if (readFile(dir / "first.txt").find("HARDWARE CONFIGURATION") != std::string::npos)
         return Screen::Menu;
-    if (slurp(dir / "screen.txt").rfind("graphics ", 0) == 0) return Screen::Attract;
+    if (readFile(dir / "screen.txt").rfind("graphics ", 0) == 0) return Screen::Attract;
     return Screen::Other;
 }
 
@@ -45,7 +45,7 @@ struct SettingsCase {
 };
 
 void write(const fs::path& file, const std::string& bytes) {
-    spill(file, bytes);
+    writeFile(file, bytes);
     giveToNobody(file);
 }
 
@@ -100,9 +100,14 @@ TEST(BadInput, SettingsFile) {
         {"all zero bytes", [](auto&, auto& f) { write(f, header() + std::string(19, '\0')); },
          "vexaron.dat", Screen::Menu, false, "     0"},
     };
+    std::string why;
+    if (::geteuid() == 0 && binaryForNobody(why).empty())
+        GTEST_SKIP() << "these cases run the game as user nobody, and " << why;
     for (const SettingsCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path dir = scratchDir("settings");
+        const ScratchDir scratch;
+        giveToNobody(scratch.path());
+        const fs::path& dir = scratch.path();
         const fs::path file = dir / c.settingsName;
         c.prepare(dir, file);
         write(dir / "input.txt", kLookAround);
@@ -117,13 +122,10 @@ TEST(BadInput, SettingsFile) {
             EXPECT_EQ(run.errorText, "");
         }
         if (c.highScoreField != nullptr) {
-            const std::string bytes = slurp(file);
+            const std::string bytes = readFile(file);
             ASSERT_GE(bytes.size(), 60u);
             EXPECT_EQ(bytes.substr(54, 6), c.highScoreField);
         }
-        fs::permissions(dir, fs::perms::all);
-        if (fs::exists(dir / "locked")) fs::permissions(dir / "locked", fs::perms::all);
-        fs::remove_all(dir);
     }
 }
 
@@ -149,9 +151,10 @@ TEST(BadInput, CommandLine) {
     };
     for (const CommandLineCase& c : cases) {
         SCOPED_TRACE(c.args.front());
-        const fs::path dir = scratchDir("cmdline");
-        spill(dir / "input.txt", kLookAround);
-        spill(dir / "vexaron.dat", withRecord("     0", " 2m"));
+        const ScratchDir scratch;
+        const fs::path& dir = scratch.path();
+        writeFile(dir / "input.txt", kLookAround);
+        writeFile(dir / "vexaron.dat", withRecord("     0", " 2m"));
         std::vector<std::string> args = {"--headless", "--input", "input.txt", "--settings",
                                          (dir / "vexaron.dat").string()};
         args.insert(args.end(), c.args.begin(), c.args.end());
@@ -162,8 +165,9 @@ TEST(BadInput, CommandLine) {
         } else {
             EXPECT_EQ(run.errorLines(), 1) << run.errorText;
         }
-        if (c.exitStatus == 0) EXPECT_EQ(screenIn(dir), Screen::Attract);
-        fs::remove_all(dir);
+        if (c.exitStatus == 0) {
+            EXPECT_EQ(screenIn(dir), Screen::Attract);
+        }
     }
 }
 
@@ -190,8 +194,9 @@ TEST(BadInput, InputScripts) {
     };
     for (const ScriptCase& c : cases) {
         SCOPED_TRACE(c.script);
-        const fs::path dir = scratchDir("script");
-        spill(dir / "input.txt", c.script);
+        const ScratchDir scratch;
+        const fs::path& dir = scratch.path();
+        writeFile(dir / "input.txt", c.script);
         const RunResult run = runGame(
             {{"--headless", "--input", "input.txt", "--settings", (dir / "vexaron.dat").string()},
              {},
@@ -202,23 +207,23 @@ TEST(BadInput, InputScripts) {
         EXPECT_EQ(run.errorText.rfind(std::string("vexaron: ") + c.where, 0), 0u) << run.errorText;
         // Refused before anything ran: no settings file made.
         EXPECT_FALSE(fs::exists(dir / "vexaron.dat"));
-        fs::remove_all(dir);
     }
 }
 
 TEST(BadInput, NoFontFound) {
-    const fs::path dir = scratchDir("fonts");
-    spill(dir / "broken.psf", "not a font at all");
-    spill(dir / "default8x16.psf.gz", "\x1f\x8b garbage");
+    const ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    writeFile(dir / "broken.psf", "not a font at all");
+    writeFile(dir / "default8x16.psf.gz", "\x1f\x8b garbage");
     std::string error;
     EXPECT_FALSE(platform::loadConsoleFontsFrom({dir.string()}, error).has_value());
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
-    fs::remove_all(dir);
 }
 
 TEST(BadInput, NoDisplay) {
-    const fs::path dir = scratchDir("display");
+    const ScratchDir scratch;
+    const fs::path& dir = scratch.path();
     const RunResult run =
         runGame({{"--run-for", "1", "--settings", (dir / "vexaron.dat").string()},
                  {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}},
@@ -227,8 +232,7 @@ TEST(BadInput, NoDisplay) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.errorLines(), 1) << run.errorText;
     EXPECT_EQ(run.errorText.rfind("vexaron: ", 0), 0u) << run.errorText;
-    fs::remove_all(dir);
 }
 
 }  // namespace
-}  // namespace vex::test::proof
+}  // namespace vex::test

@@ -39,7 +39,7 @@ TEST_F(EndToEndTest, FreshSettingsFileOpensTheMenuAndStoresTheChoice) {
     ASSERT_TRUE(title.text);
     EXPECT_EQ(title.at(7, 40, 27), std::u32string(27, U' ')) << "the menu left nothing behind";
 
-    const std::string all = readWholeFile(settings_);
+    const std::string all = readFile(settings_);
     ASSERT_GE(all.size(), 73u);
     EXPECT_EQ(all.substr(0, 54), settingsHeaderLine());
     // Blanked at start-up; the run's end may write the high score 0 back into 55 to 60.
@@ -79,10 +79,10 @@ TEST_F(EndToEndTest, TitleScreenCellsAndAttributes) {
 
 TEST_F(EndToEndTest, EscInTheMenuKeepsTheEarlierChoice) {
     writeSettings(record("  1500", " 2f"));
-    const std::string before = readWholeFile(settings_);
+    const std::string before = readFile(settings_);
     const RunResult r = run("0.5 tap s\n1.0 tap down\n1.2 tap down\n1.5 tap esc\n2.0 tap esc\n");
     EXPECT_EQ(r.exitStatus, 0) << r.errorText;
-    EXPECT_EQ(readWholeFile(settings_), before);
+    EXPECT_EQ(readFile(settings_), before);
 }
 
 TEST_F(EndToEndTest, AttractScreenThenTheSilentDemoGame) {
@@ -124,7 +124,7 @@ TEST_F(EndToEndTest, AttractScreenThenTheSilentDemoGame) {
         EXPECT_TRUE(dumpShows(last, 8, 18, "VEXARON", 14)) << "the title is whole again";
     }
     // Neither the attract screen nor the demo game makes a sound.
-    const std::string tones = readWholeFile(path("tones.csv"));
+    const std::string tones = readFile(path("tones.csv"));
     EXPECT_EQ(std::count(tones.begin(), tones.end(), '\n'), 1) << tones.substr(0, 300);
 }
 
@@ -225,7 +225,7 @@ TEST_F(EndToEndTest, DefaultSettingsPathFollowsTheEnvironment) {
     const RunResult r = run("0.5 tap enter\n1.0 tap esc\n", {}, false);
     ::unsetenv("VEXARON_SETTINGS");
     EXPECT_EQ(r.exitStatus, 0) << r.errorText;
-    const std::string bytes = readWholeFile(named);
+    const std::string bytes = readFile(named);
     ASSERT_GE(bytes.size(), 73u);
     EXPECT_EQ(bytes.substr(70, 3), " 0s");
 }
@@ -244,7 +244,7 @@ TEST_F(EndToEndTest, UnusableSettingsFileWarnsAndRunsWithoutPersistence) {
          }},
         {"a file in place of its directory",
          [](EndToEndTest& t) {
-             writeWholeFile(t.path("plain"), "not a directory");
+             writeFile(t.path("plain"), "not a directory");
              return t.path("plain") / "vexaron.dat";
          }},
     };
@@ -260,8 +260,12 @@ TEST_F(EndToEndTest, UnusableSettingsFileWarnsAndRunsWithoutPersistence) {
         ASSERT_TRUE(menu.text);
         EXPECT_EQ(menu.at(7, 42, 23), U" HARDWARE CONFIGURATION");
         // Nothing was written anywhere.
-        if (fs::is_directory(where)) EXPECT_TRUE(fs::is_empty(where));
-        if (fs::exists(path("plain"))) EXPECT_EQ(readWholeFile(path("plain")), "not a directory");
+        if (fs::is_directory(where)) {
+            EXPECT_TRUE(fs::is_empty(where));
+        }
+        if (fs::exists(path("plain"))) {
+            EXPECT_EQ(readFile(path("plain")), "not a directory");
+        }
     }
 }
 

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +9,7 @@
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "support/machine_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace vex::test {
 namespace {
@@ -21,9 +20,7 @@ class RunProgramTest : public MachineTest {
   protected:
     void SetUp() override {
         MachineTest::SetUp();
-        path_ = fs::temp_directory_path() /
-                ("vexaron-run-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat");
+        path_ = scratch_ / "vexaron.dat";
         // A stored high score and EGA at high speed, so the title screen needs no menu.
         std::ofstream(path_, std::ios::binary) << settingsHeaderLine() << "  1500    ------ 1f";
         settingsFilePath = path_.string();
@@ -31,7 +28,6 @@ class RunProgramTest : public MachineTest {
     void TearDown() override {
         closeSettingsFile();
         settingsFilePath.clear();
-        fs::remove(path_);
         MachineTest::TearDown();
     }
 
@@ -52,6 +48,7 @@ class RunProgramTest : public MachineTest {
         return false;
     }
 
+    ScratchDir scratch_;
     fs::path path_;
 };
 

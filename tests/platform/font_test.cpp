@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/font.h"
+#include "support/scratch_dir.h"
 
 namespace vex::test {
 namespace {
@@ -133,8 +134,8 @@ TEST(ConsoleFontsTest, SystemFontsAreCodePage437) {
 }
 
 TEST(ConsoleFontsTest, AFontInTheGivenDirectoryComesFirst) {
-    auto dir = std::filesystem::temp_directory_path() / "vex_font_test_dir";
-    std::filesystem::create_directories(dir);
+    const vex::test::ScratchDir scratch;
+    const auto& dir = scratch.path();
     // A made-up 8x8 font that passes the ASCII check: distinct letters, blank space.
     Bytes font = psf1(8, false, false);
     for (int y = 0; y < 8; ++y) font[4 + ' ' * 8 + y] = 0;
@@ -145,12 +146,11 @@ TEST(ConsoleFontsTest, AFontInTheGivenDirectoryComesFirst) {
     auto fonts = platform::loadConsoleFonts(dir.string(), error);
     ASSERT_TRUE(fonts.has_value()) << error;
     EXPECT_EQ(fonts->graphics8x8.row('A', 3), 'A');
-    std::filesystem::remove_all(dir);
 }
 
 TEST(ConsoleFontsTest, MissingFontsNameThePackage) {
-    auto dir = std::filesystem::temp_directory_path() / "vex_font_test_latin";
-    std::filesystem::create_directories(dir);
+    const vex::test::ScratchDir scratch;
+    const auto& dir = scratch.path();
     // An 8x16 font in the wrong order (no box drawing at 205) is not taken for 437.
     Bytes latin = psf1(16, false, false);
     std::ofstream(dir / "default8x16.psf", std::ios::binary)
@@ -160,7 +160,6 @@ TEST(ConsoleFontsTest, MissingFontsNameThePackage) {
     EXPECT_FALSE(platform::loadConsoleFontsFrom({dir.string(), "/nonexistent/vex"}, error));
     EXPECT_NE(error.find("console-data"), std::string::npos) << error;
     EXPECT_NE(error.find("8x16 and 8x8"), std::string::npos) << error;
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "support/machine_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace vex::test {
 namespace {
@@ -19,18 +20,12 @@ class SettingsStoreTest : public MachineTest {
   protected:
     void SetUp() override {
         MachineTest::SetUp();
-        dir_ = fs::temp_directory_path() /
-               ("vexaron-settings-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         path_ = (dir_ / "vexaron.dat").string();
         settingsFilePath = path_;
     }
     void TearDown() override {
         closeSettingsFile();
         settingsFilePath.clear();
-        fs::remove_all(dir_);
         MachineTest::TearDown();
     }
 
@@ -55,7 +50,8 @@ class SettingsStoreTest : public MachineTest {
         loadHighScore();
     }
 
-    fs::path dir_;
+    ScratchDir scratch_;
+    fs::path dir_ = scratch_.path();
     std::string path_;
 };
 

@@ -1,10 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -13,27 +10,9 @@
 #include <vector>
 
 #include "support/machine_fixture.h"
+#include "support/program_run.h"
 
 namespace vex::test::e2e {
-
-namespace fs = std::filesystem;
-
-struct RunResult {
-    int exitStatus = -1;
-    std::string errorText;
-};
-
-inline std::string readWholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-inline void writeWholeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 // A screen dump as the program writes it: text mode as code points and attributes, a graphics
 // mode as colour numbers.
@@ -132,16 +111,12 @@ inline bool dumpShows(const Dump& d, int row, int column, const std::string& tex
 // A scratch directory per test, and the program run on it.
 class EndToEndTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("vex_e2e_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        settings_ = dir_ / "vexaron.dat";
-    }
+    void SetUp() override { settings_ = dir_ / "vexaron.dat"; }
     void TearDown() override {
-        if (!HasFailure()) fs::remove_all(dir_);
+        if (HasFailure()) {
+            scratch_.keep();
+            std::printf("files of the failed run kept in %s\n", dir_.c_str());
+        }
     }
 
   public:
@@ -151,38 +126,20 @@ class EndToEndTest : public ::testing::Test {
     // Runs the program headless with `script`; extra arguments follow.
     RunResult run(const std::string& script, const std::vector<std::string>& extra = {},
                   bool useSettingsOption = true) {
-        writeWholeFile(path("input.txt"), script);
-        std::vector<std::string> args = {VEX_BINARY, "--headless", "--input",
-                                         path("input.txt").string()};
+        writeFile(path("input.txt"), script);
+        std::vector<std::string> args = {"--headless", "--input", path("input.txt").string()};
         if (useSettingsOption) {
             args.push_back("--settings");
             args.push_back(settings_.string());
         }
         args.insert(args.end(), extra.begin(), extra.end());
-        const fs::path errors = path("stderr.txt");
-        const pid_t child = ::fork();
-        if (child == 0) {
-            // Dumps named in scripts land in the scratch directory.
-            if (::chdir(dir_.c_str()) != 0) std::_Exit(126);
-            FILE* err = std::freopen(errors.c_str(), "w", stderr);
-            (void)err;
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            std::_Exit(127);
-        }
-        RunResult result;
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        result.errorText = readWholeFile(errors);
-        return result;
+        // Dumps named in scripts land in the scratch directory.
+        return runGame({args, {}, dir_, false});
     }
 
     // Bytes `from` to `to` of the settings file, counted from 1.
     std::string settingsBytes(int from, int to) const {
-        const std::string all = readWholeFile(settings_);
+        const std::string all = readFile(settings_);
         if (static_cast<int>(all.size()) < to)
             return "<short file: " + std::to_string(all.size()) + ">";
         return all.substr(static_cast<std::size_t>(from - 1),
@@ -193,7 +150,7 @@ class EndToEndTest : public ::testing::Test {
         std::string bytes(54, ' ');
         bytes[53] = '\n';
         bytes += record;
-        writeWholeFile(settings_, bytes);
+        writeFile(settings_, bytes);
     }
     Dump dump(const std::string& name) const {
         auto d = loadDump(path(name));
@@ -204,7 +161,8 @@ class EndToEndTest : public ::testing::Test {
         return *d;
     }
 
-    fs::path dir_;
+    ScratchDir scratch_;
+    fs::path dir_ = scratch_.path();
     fs::path settings_;
 };
 

@@ -1,34 +1,30 @@
 #pragma once
 
+// Runs the game binary as a child: fork and exec with an argument vector, no shell, its
+// standard output and error caught in unnamed temporary files.
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace vex::test::proof {
+#include "support/scratch_dir.h"
 
-namespace fs = std::filesystem;
+namespace vex::test {
 
-inline std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-inline void spill(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+inline constexpr uid_t kNobody = 65534;
 
 struct RunResult {
-    int exitStatus = -1;
+    int exitStatus = -1;  // 128 + the signal's number when a signal ended it
+    int killedBy = 0;     // that signal's number
+    std::string output;
     std::string errorText;
     int errorLines() const {
         int n = 0;
@@ -44,53 +40,122 @@ struct RunRequest {
     bool asNobody = false;  // so that file permissions hold even when the tests run as root
 };
 
-// Runs the game binary and waits for it.
-inline RunResult runGame(const RunRequest& request) {
-    const fs::path errors = request.workDir / ("stderr_" + std::to_string(::getpid()) + ".txt");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::chdir(request.workDir.c_str()) != 0) std::_Exit(126);
-        if (!std::freopen(errors.c_str(), "w", stderr)) std::_Exit(126);
+// A copy of the binary in a directory of its own that user nobody can enter, since the
+// build tree may sit under a private directory (a home of mode 0700, /root). Empty, with
+// the reason in `why`, when nobody cannot run even that copy.
+inline const fs::path& binaryForNobody(std::string& why) {
+    static std::string reason;
+    static const fs::path binary = [] {
+        static ScratchDir dir;
+        const fs::path copy = dir / "vexaron";
+        std::error_code error;
+        fs::copy_file(VEX_BINARY, copy, error);
+        if (error) {
+            reason = "cannot copy " + std::string(VEX_BINARY) + ": " + error.message();
+            return fs::path();
+        }
+        ::chmod(dir.path().c_str(), 0755);
+        ::chmod(copy.c_str(), 0755);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::_Exit(2);
+            std::_Exit(::access(copy.c_str(), X_OK) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            reason = "user nobody cannot reach " + copy.parent_path().string() +
+                     " (is $TMPDIR private?)";
+            return fs::path();
+        }
+        return copy;
+    }();
+    why = reason;
+    return binary;
+}
+
+// Lets user nobody use `path`, when we are root and so able to give it away.
+inline void giveToNobody(const fs::path& path) {
+    if (::geteuid() == 0 && ::chown(path.c_str(), kNobody, kNobody) != 0) return;
+}
+
+// A run of the game in progress; wait() collects it, and a run never waited for is killed.
+class GameProcess {
+  public:
+    explicit GameProcess(const RunRequest& request)
+        : output_(std::tmpfile(), &std::fclose), errors_(std::tmpfile(), &std::fclose) {
+        std::string binary = VEX_BINARY;
+        const bool becomeNobody = request.asNobody && ::geteuid() == 0;
+        if (becomeNobody) {
+            std::string why;
+            binary = binaryForNobody(why).string();
+        }
+        std::vector<std::string> args = request.args;
+        args.insert(args.begin(), binary);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ != 0) return;
+        if (!output_ || !errors_ || ::dup2(::fileno(output_.get()), 1) < 0 ||
+            ::dup2(::fileno(errors_.get()), 2) < 0)
+            std::_Exit(126);
+        if (!request.workDir.empty() && ::chdir(request.workDir.c_str()) != 0) std::_Exit(126);
         for (const auto& [name, value] : request.env) {
             if (value.empty())
                 ::unsetenv(name.c_str());
             else
                 ::setenv(name.c_str(), value.c_str(), 1);
         }
-        if (request.asNobody && ::geteuid() == 0) {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(125);
-        }
-        std::vector<std::string> args = request.args;
-        args.insert(args.begin(), VEX_BINARY);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
+        if (becomeNobody && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) std::_Exit(125);
         ::execv(argv[0], argv.data());
         std::_Exit(127);
     }
-    RunResult run;
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.errorText = slurp(errors);
-    fs::remove(errors);
-    return run;
-}
-
-// A scratch directory that the unprivileged child may use.
-inline fs::path scratchDir(const std::string& name) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("vex_proof_" + name + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    if (::geteuid() == 0 && ::chown(dir.c_str(), 65534, 65534) != 0) return dir;
-    return dir;
-}
-
-inline void giveToNobody(const fs::path& path) {
-    if (::geteuid() == 0) {
-        if (::chown(path.c_str(), 65534, 65534) != 0) return;
+    ~GameProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
     }
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+
+    void signal(int number) const {
+        if (pid_ > 0) ::kill(pid_, number);
+    }
+
+    RunResult wait() {
+        RunResult result;
+        if (pid_ < 0) return result;
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        result.killedBy = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + result.killedBy;
+        result.output = contents(output_.get());
+        result.errorText = contents(errors_.get());
+        return result;
+    }
+
+  private:
+    static std::string contents(std::FILE* file) {
+        std::string text;
+        if (file == nullptr) return text;
+        std::rewind(file);
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            text.append(buffer, n);
+        return text;
+    }
+
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> output_;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> errors_;
+    pid_t pid_ = -1;
+};
+
+// Runs the game and waits for it.
+inline RunResult runGame(const RunRequest& request) {
+    return GameProcess(request).wait();
 }
 
-}  // namespace vex::test::proof
+}  // namespace vex::test

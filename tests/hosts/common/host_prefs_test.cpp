@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "hosts/common/host_prefs.h"
+#include "support/scratch_dir.h"
 
 namespace vex::hosts {
 namespace {
@@ -12,7 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path scratch(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("vexaron-prefs-" + name);
+    static const test::ScratchDir base;
+    fs::path dir = base / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;

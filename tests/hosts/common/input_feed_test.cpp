@@ -7,6 +7,7 @@
 #include "hosts/common/input_feed.h"
 #include "hosts/common/key_names.h"
 #include "support/machine_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace vex::hosts {
 namespace {
@@ -15,7 +16,8 @@ using platform::ProgramExit;
 
 class InputFeedTest : public test::MachineTest {
   protected:
-    std::string tempPath(const char* name) { return ::testing::TempDir() + "vexaron_feed_" + name; }
+    std::string tempPath(const char* name) { return (scratch_ / name).string(); }
+    test::ScratchDir scratch_;
 };
 
 TEST_F(InputFeedTest, RecordingReadsBackAsTheSameEvents) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hosts/common/pacing_log.h"
+#include "support/scratch_dir.h"
 
 namespace vex::hosts {
 namespace {
@@ -26,7 +27,8 @@ TEST(PacingLog, EmptyLogReadsZeroAndWritesOneLineASample) {
     EXPECT_EQ(log.p99Magnitude_ns(), 0);
     log.add(-5);
     log.add(7);
-    const std::string path = ::testing::TempDir() + "pacing_log_test.txt";
+    const vex::test::ScratchDir scratch;
+    const std::string path = (scratch / "pacing.txt").string();
     std::string error;
     ASSERT_TRUE(log.write(path, error)) << error;
     std::ifstream in(path);

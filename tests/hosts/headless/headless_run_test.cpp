@@ -1,51 +1,27 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/program_run.h"
+
+namespace vex::test {
 namespace {
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readAll(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 class HeadlessRun : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = ::testing::TempDir() + "vexaron_run_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
-        std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
-    }
-    std::string path(const std::string& name) const { return dir_ + name; }
+    std::string path(const std::string& name) const { return (scratch_ / name).string(); }
     void write(const std::string& name, const std::string& text) const {
-        std::ofstream(path(name), std::ios::binary) << text;
+        writeFile(path(name), text);
     }
-    RunResult run(const std::string& arguments) const {
-        std::string command = std::string("'") + VEX_BINARY + "' " + arguments + " >'" +
-                              path("out") + "' 2>'" + path("err") + "'";
-        int raw = std::system(command.c_str());
-        RunResult result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = readAll(path("out"));
-        result.err = readAll(path("err"));
-        return result;
+    RunResult run(const std::vector<std::string>& args) const {
+        return runGame({args, {}, scratch_.path(), false});
     }
 
-    std::string dir_;
+    ScratchDir scratch_;
+    std::string dir_ = scratch_.path().string() + "/";
 };
 
 // Leaves the title screen, takes the menu's first entry, starts a one-player game and plays.
@@ -77,21 +53,20 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 TEST_F(HeadlessRun, WritesScreenshotDumpAndToneLog) {
     write("play.txt", withDir(kPlayScript, dir_));
-    RunResult result =
-        run("--headless --settings '" + path("s.dat") + "' --input '" + path("play.txt") +
-            "' --run-for 16 --screenshot '" + path("end.png") + "' --dump '" + path("end.txt") +
-            "' --tone-log '" + path("tones.csv") + "'");
-    ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    RunResult result = run({"--headless", "--settings", path("s.dat"), "--input", path("play.txt"),
+                            "--run-for", "16", "--screenshot", path("end.png"), "--dump",
+                            path("end.txt"), "--tone-log", path("tones.csv")});
+    ASSERT_EQ(result.exitStatus, 0) << result.errorText;
+    EXPECT_EQ(result.errorText, "");
 
-    std::string png = readAll(path("end.png"));
+    std::string png = readFile(path("end.png"));
     ASSERT_GT(png.size(), 33u);
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_EQ(png.substr(12, 4), "IHDR");
     EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x05\x00\0\0\x03\xc0", 8));  // 1280 x 960
 
     for (const char* dump : {"end.txt", "mid.txt"}) {
-        auto lines = linesOf(readAll(path(dump)));
+        auto lines = linesOf(readFile(path(dump)));
         ASSERT_FALSE(lines.empty()) << dump;
         if (lines[0] == "text") {
             EXPECT_EQ(lines.size(), 51u) << dump;
@@ -101,7 +76,7 @@ TEST_F(HeadlessRun, WritesScreenshotDumpAndToneLog) {
         }
     }
 
-    auto tones = linesOf(readAll(path("tones.csv")));
+    auto tones = linesOf(readFile(path("tones.csv")));
     ASSERT_GT(tones.size(), 1u) << "a game was played, so there were tones";
     EXPECT_EQ(tones[0], "requested_s,start_s,frequency_hz,duration_ticks");
     for (std::size_t i = 1; i < tones.size(); ++i) {
@@ -114,58 +89,59 @@ TEST_F(HeadlessRun, WritesScreenshotDumpAndToneLog) {
 
 TEST_F(HeadlessRun, RecordedRunReplaysByteForByte) {
     write("play.txt", withDir(kPlayScript, dir_));
-    RunResult first = run("--headless --settings '" + path("a.dat") + "' --input '" +
-                          path("play.txt") + "' --run-for 20 --record '" + path("rec.txt") +
-                          "' --dump '" + path("a.txt") + "' --tone-log '" + path("a.csv") + "'");
-    ASSERT_EQ(first.status, 0) << first.err;
-    RunResult replay =
-        run("--headless --settings '" + path("b.dat") + "' --input '" + path("rec.txt") +
-            "' --dump '" + path("b.txt") + "' --tone-log '" + path("b.csv") + "'");
-    ASSERT_EQ(replay.status, 0) << replay.err;
-    std::string record = readAll(path("rec.txt"));
+    RunResult first = run({"--headless", "--settings", path("a.dat"), "--input", path("play.txt"),
+                           "--run-for", "20", "--record", path("rec.txt"), "--dump", path("a.txt"),
+                           "--tone-log", path("a.csv")});
+    ASSERT_EQ(first.exitStatus, 0) << first.errorText;
+    RunResult replay = run({"--headless", "--settings", path("b.dat"), "--input", path("rec.txt"),
+                            "--dump", path("b.txt"), "--tone-log", path("b.csv")});
+    ASSERT_EQ(replay.exitStatus, 0) << replay.errorText;
+    std::string record = readFile(path("rec.txt"));
     EXPECT_NE(record.find("clock 12:00:00"), std::string::npos);
     EXPECT_EQ(record.find(" tap "), std::string::npos) << "taps are recorded as press and release";
-    EXPECT_EQ(readAll(path("a.txt")), readAll(path("b.txt")));
-    EXPECT_EQ(readAll(path("a.csv")), readAll(path("b.csv")));
-    EXPECT_GT(readAll(path("a.csv")).size(), 60u);
+    EXPECT_EQ(readFile(path("a.txt")), readFile(path("b.txt")));
+    EXPECT_EQ(readFile(path("a.csv")), readFile(path("b.csv")));
+    EXPECT_GT(readFile(path("a.csv")).size(), 60u);
 }
 
 TEST_F(HeadlessRun, UsageErrorsExitTwoWithOneLine) {
     write("bad.txt", "1 tap space\n2 press shift\n");
     write("back.txt", "2 tap space\n1 tap space\n");
     struct Case {
-        std::string arguments;
+        std::vector<std::string> arguments;
         std::string message;
     };
     const Case cases[] = {
-        {"--headless --bogus", "vexaron: unknown option --bogus (try --help)\n"},
-        {"--headless --run-for", "vexaron: option --run-for needs a value\n"},
-        {"--headless --input '" + path("bad.txt") + "'",
+        {{"--headless", "--bogus"}, "vexaron: unknown option --bogus (try --help)\n"},
+        {{"--headless", "--run-for"}, "vexaron: option --run-for needs a value\n"},
+        {{"--headless", "--input", path("bad.txt")},
          "vexaron: " + path("bad.txt") + ":2: unknown key 'shift'\n"},
-        {"--headless --input '" + path("back.txt") + "'",
+        {{"--headless", "--input", path("back.txt")},
          "vexaron: " + path("back.txt") + ":2: time 1 goes backwards\n"},
-        {"--headless --input '" + path("missing.txt") + "'",
+        {{"--headless", "--input", path("missing.txt")},
          "vexaron: " + path("missing.txt") + ": cannot read the input script\n"},
     };
     for (const Case& c : cases) {
         RunResult result = run(c.arguments);
-        EXPECT_EQ(result.status, 2) << c.arguments;
-        EXPECT_EQ(result.err, c.message) << c.arguments;
+        EXPECT_EQ(result.exitStatus, 2) << c.arguments[1];
+        EXPECT_EQ(result.errorText, c.message) << c.arguments[1];
     }
 }
 
 TEST_F(HeadlessRun, VersionAndUnwritableOutput) {
-    RunResult version = run("--version");
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "vexaron 4.0\n");
+    RunResult version = run({"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.output, "vexaron 4.0\n");
 
-    RunResult result = run("--headless --run-for 0.5 --settings '" + path("s.dat") +
-                           "' --screenshot /nonexistent-dir/shot.png");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(
-        result.err.rfind("vexaron: /nonexistent-dir/shot.png: cannot write the screenshot", 0), 0u)
-        << result.err;
-    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
+    RunResult result = run({"--headless", "--run-for", "0.5", "--settings", path("s.dat"),
+                            "--screenshot", "/nonexistent-dir/shot.png"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.errorText.rfind(
+                  "vexaron: /nonexistent-dir/shot.png: cannot write the screenshot", 0),
+              0u)
+        << result.errorText;
+    EXPECT_EQ(std::count(result.errorText.begin(), result.errorText.end(), '\n'), 1);
 }
 
 }  // namespace
+}  // namespace vex::test

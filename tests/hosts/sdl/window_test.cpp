@@ -14,8 +14,9 @@
 #include <thread>
 
 #include "support/program_run.h"
+#include "support/virtual_display.h"
 
-namespace vex::test::proof {
+namespace vex::test {
 namespace {
 
 constexpr int kRate = 48000;
@@ -36,41 +37,6 @@ constexpr const char* kScript =
     "10.5 tap space\n"
     "12 quit\n";
 
-class VirtualDisplay {
-  public:
-    VirtualDisplay() {
-        if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            if (fds[0] != 3) ::close(fds[0]);  // dup2 replaces it when it is 3
-            ::dup2(fds[1], 3);
-            if (fds[1] != 3) ::close(fds[1]);
-            if (!std::freopen("/dev/null", "w", stderr)) std::_Exit(126);
-            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
-                    "-nolisten", "tcp", static_cast<char*>(nullptr));
-            std::_Exit(127);
-        }
-        ::close(fds[1]);
-        char buffer[16] = {};
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
-        ::close(fds[0]);
-        if (n > 0) display_ = ":" + std::string(buffer, buffer + std::strcspn(buffer, "\n"));
-    }
-    ~VirtualDisplay() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& name() const { return display_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 struct Tone {
     double start_s;
     int frequency_hz;
@@ -78,7 +44,7 @@ struct Tone {
 
 std::vector<Tone> readToneLog(const fs::path& csv) {
     std::vector<Tone> tones;
-    std::istringstream in(slurp(csv));
+    std::istringstream in(readFile(csv));
     std::string line;
     std::getline(in, line);  // heading
     while (std::getline(in, line)) {
@@ -195,13 +161,14 @@ class WindowRun : public ::testing::Test {
 };
 
 TEST_F(WindowRun, ShowsAndSoundsWhatTheHeadlessRunDoes) {
-    const fs::path dir = scratchDir("window");
+    const ScratchDir scratch;
+    const fs::path& dir = scratch.path();
     const std::string settings =
         std::string(53, ' ') + "\n" + "     0" + std::string(10, ' ') + " 2m";
-    spill(dir / "input.txt", kScript);
+    writeFile(dir / "input.txt", kScript);
 
     fs::create_directories(dir / "headless");
-    spill(dir / "headless" / "vexaron.dat", settings);
+    writeFile(dir / "headless" / "vexaron.dat", settings);
     const RunResult headless = runGame({{"--headless", "--no-mouse", "--input", "../input.txt",
                                          "--settings", "vexaron.dat", "--tone-log", "tones.csv"},
                                         {},
@@ -210,7 +177,7 @@ TEST_F(WindowRun, ShowsAndSoundsWhatTheHeadlessRunDoes) {
     ASSERT_EQ(headless.exitStatus, 0) << headless.errorText;
 
     fs::create_directories(dir / "window");
-    spill(dir / "window" / "vexaron.dat", settings);
+    writeFile(dir / "window" / "vexaron.dat", settings);
     const fs::path audio = dir / "window" / "audio.raw";
     const RunResult window = runGame({{"--no-mouse", "--scale", "2", "--input", "../input.txt",
                                        "--settings", "vexaron.dat", "--tone-log", "tones.csv"},
@@ -223,17 +190,17 @@ TEST_F(WindowRun, ShowsAndSoundsWhatTheHeadlessRunDoes) {
     ASSERT_EQ(window.exitStatus, 0) << window.errorText;
     EXPECT_EQ(window.errorText, "");
 
-    const std::string shown = slurp(dir / "window" / "shot.png");
+    const std::string shown = readFile(dir / "window" / "shot.png");
     ASSERT_FALSE(shown.empty());
-    EXPECT_TRUE(shown == slurp(dir / "headless" / "shot.png"))
+    EXPECT_TRUE(shown == readFile(dir / "headless" / "shot.png"))
         << "the window's screen at 9.5 s differs from the headless run's";
     const std::vector<Tone> tones = readToneLog(dir / "headless" / "tones.csv");
-    EXPECT_EQ(slurp(dir / "window" / "tones.csv"), slurp(dir / "headless" / "tones.csv"));
+    EXPECT_EQ(readFile(dir / "window" / "tones.csv"), readFile(dir / "headless" / "tones.csv"));
     bool hit = false;
     for (const Tone& t : tones) hit = hit || t.frequency_hz == 800;
     EXPECT_TRUE(hit) << "the script's shots hit nothing";
 
-    const std::string raw = slurp(audio);
+    const std::string raw = readFile(audio);
     ASSERT_GT(raw.size(), 4u * kRate);
     ASSERT_EQ(raw.size() % 4, 0u);
     std::vector<float> samples(raw.size() / 4);
@@ -269,12 +236,12 @@ TEST_F(WindowRun, ShowsAndSoundsWhatTheHeadlessRunDoes) {
     const double above = shareAbove(samples, 12000.0);
     std::printf("energy above 12 kHz: %.1f dB of the whole\n", 10 * std::log10(above + 1e-30));
     EXPECT_LT(above, 1e-5);
-    fs::remove_all(dir);
 }
 
 TEST_F(WindowRun, NoAudioDeviceIsOneLineAndASilentGame) {
-    const fs::path dir = scratchDir("noaudio");
-    spill(dir / "input.txt", "0.5 tap enter\n1.5 quit\n");
+    const ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    writeFile(dir / "input.txt", "0.5 tap enter\n1.5 quit\n");
     const RunResult run = runGame({{"--input", "input.txt", "--settings", "vexaron.dat"},
                                    {{"DISPLAY", display_.name()},
                                     {"SDL_VIDEODRIVER", "x11"},
@@ -284,14 +251,14 @@ TEST_F(WindowRun, NoAudioDeviceIsOneLineAndASilentGame) {
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.errorLines(), 1) << run.errorText;
     EXPECT_NE(run.errorText.find("audio"), std::string::npos) << run.errorText;
-    fs::remove_all(dir);
 }
 
 // A window run killed by SIGTERM in the middle of a game: the new high score is on disk.
 TEST_F(WindowRun, SignalMidGameKeepsTheNewHighScore) {
-    const fs::path dir = scratchDir("signal");
-    spill(dir / "vexaron.dat",
-          std::string(53, ' ') + "\n" + "     0" + std::string(10, ' ') + " 2m");
+    const ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    writeFile(dir / "vexaron.dat",
+              std::string(53, ' ') + "\n" + "     0" + std::string(10, ' ') + " 2m");
     std::string script =
         "clock 12:00:00\n0.5 tap enter\n2 tap 1\n3 press right\n3.4 release right\n";
     for (int tenths = 40; tenths < 600; tenths += 5)
@@ -306,29 +273,22 @@ TEST_F(WindowRun, SignalMidGameKeepsTheNewHighScore) {
         [](const std::string& a, const std::string& b) { return std::stod(a) < std::stod(b); });
     std::string sorted;
     for (const auto& line : lines) sorted += line + "\n";
-    spill(dir / "input.txt", sorted);
+    writeFile(dir / "input.txt", sorted);
 
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::chdir(dir.c_str()) != 0) std::_Exit(126);
-        if (!std::freopen("stderr.txt", "w", stderr)) std::_Exit(126);
-        ::setenv("DISPLAY", display_.name().c_str(), 1);
-        ::setenv("SDL_VIDEODRIVER", "x11", 1);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ::execl(VEX_BINARY, VEX_BINARY, "--no-mouse", "--scale", "1", "--input", "input.txt",
-                "--settings", "vexaron.dat", static_cast<char*>(nullptr));
-        std::_Exit(127);
-    }
+    GameProcess game(
+        {{"--no-mouse", "--scale", "1", "--input", "input.txt", "--settings", "vexaron.dat"},
+         {{"DISPLAY", display_.name()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}},
+         dir,
+         false});
     // The window keeps to the wall clock: 15 s of wall time is 15 s of game time.
     std::this_thread::sleep_for(std::chrono::seconds(15));
-    ::kill(child, SIGTERM);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(dir / "stderr.txt");
+    game.signal(SIGTERM);
+    const RunResult run = game.wait();
+    ASSERT_EQ(run.killedBy, 0) << "killed by signal " << run.killedBy;
+    EXPECT_EQ(run.exitStatus, 0) << run.errorText;
 
     // Still in play at 14.5 s: the ground line stands.
-    const std::string dump = slurp(dir / "playing.txt");
+    const std::string dump = readFile(dir / "playing.txt");
     ASSERT_FALSE(dump.empty()) << "no dump at 14.5 s";
     std::istringstream rows(dump);
     std::string row;
@@ -336,11 +296,10 @@ TEST_F(WindowRun, SignalMidGameKeepsTheNewHighScore) {
     ASSERT_GE(row.size(), 2u * 100);
     EXPECT_EQ(row.substr(2 * 100, 2), "01") << "no game in play at 14.5 s";
 
-    const std::string settings = slurp(dir / "vexaron.dat");
+    const std::string settings = readFile(dir / "vexaron.dat");
     ASSERT_GE(settings.size(), 60u);
     EXPECT_GT(std::atoi(settings.substr(54, 6).c_str()), 0) << "'" << settings.substr(54, 6) << "'";
-    fs::remove_all(dir);
 }
 
 }  // namespace
-}  // namespace vex::test::proof
+}  // namespace vex::test
