@@ -146,6 +146,9 @@ int runVexaron(const std::vector<std::string>& arguments) {
     commandLineText = options.commandLineText;
 
     std::unique_ptr<platform::Host> host;
+#ifdef VEX_HAVE_SDL
+    hosts::SdlHost* window = nullptr;  // the same host, when it is the window
+#endif
     hosts::HostPrefs prefs, savedPrefs;
     std::string prefsPath;
     bool mouseWanted = !options.noMouse;
@@ -160,13 +163,14 @@ int runVexaron(const std::vector<std::string>& arguments) {
         savedPrefs = prefs;
         hosts::SdlHostSettings settings = windowSettings(options, prefs);
         mouseWanted = options.mouse || (!options.noMouse && prefs.mouse);
-        auto window = hosts::SdlHost::create(settings, feed, machine, error);
-        if (!window) {
+        auto opened = hosts::SdlHost::create(settings, feed, machine, error);
+        if (!opened) {
             complain(error);
             bindMachine(nullptr);
             return kFatal;
         }
-        host = std::move(window);
+        window = opened.get();
+        host = std::move(opened);
 #else
         complain("this build has no window; run with --headless");
         bindMachine(nullptr);
@@ -196,8 +200,8 @@ int runVexaron(const std::vector<std::string>& arguments) {
     machine.attachHost(nullptr);
 #ifdef VEX_HAVE_SDL
     // A scripted run is not the player's: it leaves the preferences alone.
-    if (!prefsPath.empty() && options.inputFile.empty()) {
-        static_cast<hosts::SdlHost*>(host.get())->rememberInto(prefs);
+    if (window != nullptr && options.inputFile.empty()) {
+        window->rememberInto(prefs);
         if (hosts::serialiseHostPrefs(prefs) != hosts::serialiseHostPrefs(savedPrefs) &&
             !hosts::saveHostPrefs(prefsPath, prefs, error))
             complain(error);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+
+namespace vex::hosts {
+
+// SDL objects freed by their owners' destructors, in reverse order of making.
+struct SdlFree {
+    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+    void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+    void operator()(SDL_GameController* pad) const { SDL_GameControllerClose(pad); }
+};
+
+template <typename T>
+using SdlPtr = std::unique_ptr<T, SdlFree>;
+
+// SDL itself, for as long as the window host lives: each device part starts its own
+// subsystem, and this shuts down whatever is left after the last of them.
+class SdlLibrary {
+  public:
+    SdlLibrary() {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // Pads keep working when another window has the focus only if asked; we pause then.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
+    }
+    ~SdlLibrary() { SDL_Quit(); }
+    SdlLibrary(const SdlLibrary&) = delete;
+    SdlLibrary& operator=(const SdlLibrary&) = delete;
+};
+
+// One SDL subsystem, started for the part that owns this and stopped with it.
+class SdlSubsystem {
+  public:
+    explicit SdlSubsystem(Uint32 flags) : flags_(SDL_InitSubSystem(flags) == 0 ? flags : 0) {}
+    ~SdlSubsystem() {
+        if (flags_ != 0) SDL_QuitSubSystem(flags_);
+    }
+    SdlSubsystem(const SdlSubsystem&) = delete;
+    SdlSubsystem& operator=(const SdlSubsystem&) = delete;
+    bool started() const { return flags_ != 0; }
+
+  private:
+    Uint32 flags_;
+};
+
+}  // namespace vex::hosts

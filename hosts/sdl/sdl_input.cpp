@@ -1,0 +1,250 @@
+#include "hosts/sdl/sdl_input.h"
+
+#include <algorithm>
+
+#include "hosts/common/host_sync.h"
+#include "hosts/sdl/quiet_stderr.h"
+#include "hosts/sdl/sdl_keys.h"
+
+namespace vex::hosts {
+
+namespace {
+
+std::optional<PadButton> padButton(Uint8 button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A:
+            return PadButton::A;
+        case SDL_CONTROLLER_BUTTON_B:
+            return PadButton::B;
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return PadButton::Back;
+        case SDL_CONTROLLER_BUTTON_START:
+            return PadButton::Start;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return PadButton::DpadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return PadButton::DpadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return PadButton::DpadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return PadButton::DpadRight;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<WindowKey> windowKey(SDL_Scancode code) {
+    switch (code) {
+        case SDL_SCANCODE_F12:
+            return WindowKey::Screenshot;
+        case SDL_SCANCODE_F9:
+            return WindowKey::VolumeDown;
+        case SDL_SCANCODE_F10:
+            return WindowKey::VolumeUp;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<platform::MouseButton> mouseButton(Uint8 button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT:
+            return platform::MouseButton::Left;
+        case SDL_BUTTON_RIGHT:
+            return platform::MouseButton::Right;
+        case SDL_BUTTON_MIDDLE:
+            return platform::MouseButton::Middle;
+        default:
+            return std::nullopt;
+    }
+}
+
+[[noreturn]] void windowClosed() {
+    throw platform::ProgramExit{platform::ProgramExit::Reason::HostClosed, 0};
+}
+
+}  // namespace
+
+SdlInput::SdlInput(InputFeed& feed) : feed_(feed) {
+    // No pad support is no reason to stop.
+    QuietStderr quiet;
+    padSubsystem_.emplace(SDL_INIT_GAMECONTROLLER);
+}
+
+void SdlInput::waitForEvent(int millis) {
+    SDL_WaitEventTimeout(nullptr, millis);
+}
+
+void SdlInput::captureMouse(bool on) {
+    if (on == captured_) return;
+    SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+    captured_ = on;
+}
+
+void SdlInput::dropHeld() {
+    for (auto& [id, pad] : pads_) pad.mapper.releaseAll();
+    pendingDx_ = pendingDy_ = 0;
+}
+
+void SdlInput::pump(platform::HostPort& machine, platform::GameTime now, InputOwner& owner) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+            case SDL_QUIT:
+                windowClosed();
+            case SDL_WINDOWEVENT:
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        owner.windowChanged(WindowChange::FocusLost, now);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        owner.windowChanged(WindowChange::FocusGained, now);
+                        break;
+                    case SDL_WINDOWEVENT_MOVED:
+                        owner.windowChanged(WindowChange::Moved, now);
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        owner.windowChanged(WindowChange::Uncovered, now);
+                        break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        windowClosed();
+                    default:
+                        break;
+                }
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                handleKey(event.key, machine, now, owner);
+                break;
+            case SDL_MOUSEMOTION:
+                if (owner.paused()) break;
+                pendingDx_ += event.motion.xrel;
+                pendingDy_ += event.motion.yrel;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+                if (owner.paused() && down) break;
+                if (auto button = mouseButton(event.button.button))
+                    feed_.deliverMouseButton(machine, now, *button, down);
+                break;
+            }
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_CONTROLLERDEVICEREMOVED:
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+            case SDL_CONTROLLERAXISMOTION:
+                handleController(event, machine, now, owner);
+                break;
+            default:
+                break;
+        }
+    }
+    if (pendingDx_ != 0 || pendingDy_ != 0) {
+        feed_.deliverMouseMove(machine, now, pendingDx_, pendingDy_);
+        pendingDx_ = pendingDy_ = 0;
+    }
+}
+
+void SdlInput::handleKey(const SDL_KeyboardEvent& key, platform::HostPort& machine,
+                         platform::GameTime now, InputOwner& owner) {
+    if (key.repeat != 0) return;  // the machine makes its own repeats
+    const SDL_Scancode code = key.keysym.scancode;
+    const bool down = key.type == SDL_KEYDOWN;
+    // A key whose press the game never saw does not send it a release either.
+    if (!down) {
+        auto held = std::find(swallowed_.begin(), swallowed_.end(), code);
+        if (held != swallowed_.end()) {
+            swallowed_.erase(held);
+            return;
+        }
+    }
+    const bool enter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
+    if (enter && down && (key.keysym.mod & KMOD_ALT) != 0) {
+        owner.windowKey(WindowKey::Fullscreen);
+        swallowEnterRelease_ = true;
+        return;
+    }
+    if (enter && !down && swallowEnterRelease_) {
+        swallowEnterRelease_ = false;
+        return;
+    }
+    if (auto own = windowKey(code)) {
+        if (down) owner.windowKey(*own);
+        return;
+    }
+    const bool pauseKey = code == SDL_SCANCODE_PAUSE;
+    if (down && isPauseKeyInPlay(code == SDL_SCANCODE_P, pauseKey, machine.keyboardMode())) {
+        owner.togglePause();
+        swallowed_.push_back(code);
+        return;
+    }
+    if (down && owner.paused()) {
+        // P (or Pause) also resumes a pause that began in play; other keys wait.
+        if ((code == SDL_SCANCODE_P || pauseKey) && owner.pausedByPlayer()) owner.togglePause();
+        swallowed_.push_back(code);
+        return;
+    }
+    if (auto translated = translateKey(key)) feed_.deliverKey(machine, now, *translated);
+}
+
+void SdlInput::deliverPad(const GamepadMapper::Output& output, platform::HostPort& machine,
+                          platform::GameTime now, InputOwner& owner) {
+    for (const platform::KeyEvent& key : output.keys) {
+        // While paused only releases go through; presses wait for the game to run.
+        if (owner.paused() && key.pressed) continue;
+        feed_.deliverKey(machine, now, key);
+    }
+    if (output.pauseToggle) owner.togglePause();
+}
+
+void SdlInput::handleController(const SDL_Event& event, platform::HostPort& machine,
+                                platform::GameTime now, InputOwner& owner) {
+    switch (event.type) {
+        case SDL_CONTROLLERDEVICEADDED: {
+            SdlPtr<SDL_GameController> controller(SDL_GameControllerOpen(event.cdevice.which));
+            if (!controller) return;
+            const SDL_JoystickID id =
+                SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller.get()));
+            if (pads_.count(id) == 0)
+                pads_.emplace(id, Pad{std::move(controller), GamepadMapper{}});
+            return;
+        }
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            auto pad = pads_.find(event.cdevice.which);
+            if (pad == pads_.end()) return;
+            deliverPad(pad->second.mapper.releaseAll(), machine, now, owner);
+            pads_.erase(pad);
+            return;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            auto pad = pads_.find(event.cbutton.which);
+            auto button = padButton(event.cbutton.button);
+            if (pad == pads_.end() || !button) return;
+            const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+            const PadScreen screen = padScreenOf(machine.screenMode(), machine.keyboardMode());
+            // Start resumes a pause from any screen it began on.
+            if (down && owner.paused() && *button == PadButton::Start) {
+                if (owner.pausedByPlayer()) owner.togglePause();
+                return;
+            }
+            deliverPad(pad->second.mapper.button(*button, down, screen), machine, now, owner);
+            return;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            auto pad = pads_.find(event.caxis.which);
+            if (pad == pads_.end()) return;
+            PadAxis axis = PadAxis::Other;
+            if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) axis = PadAxis::LeftX;
+            if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) axis = PadAxis::LeftY;
+            deliverPad(pad->second.mapper.axis(axis, event.caxis.value), machine, now, owner);
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+}  // namespace vex::hosts

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "hosts/common/gamepad_map.h"
+#include "hosts/common/input_feed.h"
+#include "hosts/sdl/sdl_handles.h"
+#include "platform/host_port.h"
+
+namespace vex::hosts {
+
+// The window's own keys: they never reach the game.
+enum class WindowKey { Fullscreen, Screenshot, VolumeDown, VolumeUp };
+
+enum class WindowChange { FocusLost, FocusGained, Moved, Uncovered };
+
+// What the input leaves to the host: pausing, the window's keys and what happens to the
+// window.
+class InputOwner {
+  public:
+    virtual ~InputOwner() = default;
+    virtual bool paused() const = 0;
+    virtual bool pausedByPlayer() const = 0;
+    virtual void togglePause() = 0;
+    virtual void windowKey(WindowKey key) = 0;
+    virtual void windowChanged(WindowChange change, platform::GameTime now) = 0;
+};
+
+// Keyboard, mouse and gamepads, from SDL's events to the input feed as PC input. Closing the
+// window ends the run.
+class SdlInput {
+  public:
+    explicit SdlInput(InputFeed& feed);
+    SdlInput(const SdlInput&) = delete;
+    SdlInput& operator=(const SdlInput&) = delete;
+
+    // Handles every waiting event; throws ProgramExit when the window is closed.
+    void pump(platform::HostPort& machine, platform::GameTime now, InputOwner& owner);
+    // Forgets what the pads and the mouse held (the feed releases the keys).
+    void dropHeld();
+    // The mouse moves the base only while the window holds it.
+    void captureMouse(bool on);
+    // Sleeps until an event comes or `millis` pass.
+    static void waitForEvent(int millis);
+
+  private:
+    void handleKey(const SDL_KeyboardEvent& key, platform::HostPort& machine,
+                   platform::GameTime now, InputOwner& owner);
+    void handleController(const SDL_Event& event, platform::HostPort& machine,
+                          platform::GameTime now, InputOwner& owner);
+    void deliverPad(const GamepadMapper::Output& output, platform::HostPort& machine,
+                    platform::GameTime now, InputOwner& owner);
+
+    InputFeed& feed_;
+    std::optional<SdlSubsystem> padSubsystem_;
+    bool captured_ = false;
+    bool swallowEnterRelease_ = false;
+    std::vector<SDL_Scancode> swallowed_;  // pressed while paused or as the pause key
+    int pendingDx_ = 0, pendingDy_ = 0;
+    struct Pad {
+        SdlPtr<SDL_GameController> controller;
+        GamepadMapper mapper;
+    };
+    std::map<SDL_JoystickID, Pad> pads_;
+};
+
+}  // namespace vex::hosts
