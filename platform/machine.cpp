@@ -56,9 +56,13 @@ void MachineState::finishPoll(GameTime cost, bool idle, PollKind kind) {
     if (!idle) {
         idleRun = 0;
     } else {
-        idleKinds[idleRun % kIdlePollsBeforeSkipping] = kind;
-        idleCosts[idleRun % kIdlePollsBeforeSkipping] = cost;
-        if (++idleRun > kIdlePollsBeforeSkipping && idleSkipping) skipIdle();
+        idleKinds[idleNext] = kind;
+        idleCosts[idleNext] = cost;
+        idleNext = (idleNext + 1) % kIdlePollsBeforeSkipping;
+        // Only whether the run has outgrown the ring matters, so the count stops there: a
+        // wait of any length cannot overflow it.
+        if (idleRun <= kIdlePollsBeforeSkipping) ++idleRun;
+        if (idleRun > kIdlePollsBeforeSkipping && idleSkipping) skipIdle();
     }
     boundary();
 }
@@ -99,7 +103,7 @@ void MachineState::deliverTimer() {
 // program, the timer and the host therefore meet the same moments as without the jump.
 void MachineState::skipIdle() {
     constexpr int n = kIdlePollsBeforeSkipping;
-    auto at = [&](int i) { return (idleRun - n + i) % n; };  // i-th of the last n polls
+    auto at = [&](int i) { return (idleNext + i) % n; };  // i-th of the last n polls
     int period = 0;
     for (int p = 1; p <= n / 2 && period == 0; ++p) {
         bool repeats = true;

@@ -47,8 +47,10 @@ struct MachineState {
     GameTime now = 0;
     GameTime nextSync = kSyncQuantum;
     bool idleSkipping = true;
-    int idleRun = 0;
-    // The latest idle polls, oldest first once the ring has wrapped: what they were and cost.
+    int idleRun = 0;  // consecutive idle polls, counted up to one more than the ring holds
+    // The latest idle polls, a ring whose oldest entry is at idleNext once it has wrapped:
+    // what they were and cost.
+    int idleNext = 0;
     std::array<PollKind, kIdlePollsBeforeSkipping> idleKinds{};
     std::array<GameTime, kIdlePollsBeforeSkipping> idleCosts{};
     std::int64_t observedTicks = 0;  // the tick count the last clock() saw

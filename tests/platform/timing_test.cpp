@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 #include <vector>
 
 #include "platform/costs.h"
+#include "platform/machine_impl.h"
 #include "support/machine_fixture.h"
 
 namespace vex::test {
@@ -210,6 +212,50 @@ TEST_F(TimingTest, IdleSkippingIsInvisible) {
     EXPECT_EQ(skip.keyAt, spin.keyAt);
     EXPECT_EQ(spin.timerRuns.size(), 4u);
     EXPECT_LT(skipSyncs, spinSyncs / 10);  // and it did skip
+}
+
+// A menu waiting for a key sees nothing for as long as nobody touches it: its run of idle
+// polls must not wear out however long it lasts (an int's worth takes minutes of wall time).
+struct KeyWait {
+    GameTime keyAt = 0;
+    std::string key;
+    std::uint64_t syncs = 0;
+};
+
+KeyWait waitForKey(int idlePollsSoFar) {
+    struct StateMachine : platform::Machine {
+        using Machine::Machine;
+        platform::MachineState& state() { return *impl_; }
+    } machine(systemFonts().text8x16, systemFonts().graphics8x8);
+    KeyWait wait;
+    struct CountingHost : TestHost {
+        std::uint64_t* count;
+        void sync(platform::HostPort& m, GameTime now) override {
+            ++*count;
+            TestHost::sync(m, now);
+        }
+    } host;
+    host.count = &wait.syncs;
+    machine.attachHost(&host);
+    host.atSeconds(20.0, [](platform::HostPort& m) {
+        m.keyEvent({0x1E, false, true, 'a'});
+        m.keyEvent({0x1E, false, false, 0});
+    });
+    machine.readKey();
+    machine.mouseButtons();
+    machine.state().idleRun = idlePollsSoFar;
+    while ((wait.key = machine.readKey()).empty()) machine.mouseButtons();
+    wait.keyAt = machine.now();
+    return wait;
+}
+
+TEST_F(TimingTest, IdleSkippingOutlastsAnyLengthOfWaiting) {
+    KeyWait fresh = waitForKey(1);
+    KeyWait worn = waitForKey(std::numeric_limits<int>::max() - 3);
+    EXPECT_EQ(worn.key, "a");
+    EXPECT_EQ(worn.keyAt, fresh.keyAt);
+    EXPECT_EQ(worn.syncs, fresh.syncs);  // still skipping
+    EXPECT_LT(fresh.syncs, 2000u);       // 20 s of waiting, not 20000 quanta
 }
 
 TEST_F(TimingTest, HostIsSyncedEveryQuantumOfGameTime) {
