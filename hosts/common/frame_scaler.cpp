@@ -19,11 +19,16 @@ constexpr ModeName kModeNames[] = {{ScalingMode::Sharp, "sharp"},
                                    {ScalingMode::Stretch, "stretch"},
                                    {ScalingMode::SquarePixels, "square-pixels"}};
 
-std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
-    const std::uint32_t keep = 256 - weight;
-    std::uint32_t rb = ((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight + 0x800080) >> 8;
-    std::uint32_t g = ((a & 0x00FF00) * keep + (b & 0x00FF00) * weight + 0x008000) >> 8;
-    return kBlack | (rb & 0xFF00FF) | (g & 0x00FF00);
+// Weighted sum of `count` pixels `stride` apart, weights in 256ths summing to 256.
+std::uint32_t mix(const std::uint32_t* src, std::size_t stride, const std::uint32_t* weights,
+                  int count) {
+    std::uint32_t rb = 0x800080, g = 0x008000;
+    for (int k = 0; k < count; ++k) {
+        const std::uint32_t pixel = src[k * stride];
+        rb += (pixel & 0xFF00FF) * weights[k];
+        g += (pixel & 0x00FF00) * weights[k];
+    }
+    return kBlack | ((rb >> 8) & 0xFF00FF) | ((g >> 8) & 0x00FF00);
 }
 
 }  // namespace
@@ -68,58 +73,67 @@ PixelRect pictureRect(ScalingMode mode, int srcWidth, int srcHeight, int outWidt
     return largest(4, 3);
 }
 
-bool ScreenReader::read(const platform::HostPort& machine, ScreenPixels& out) {
-    const auto palette = machine.displayPalette();
-    if (machine.screenMode() != platform::ScreenMode::Text80) {
-        text_ = false;
-        out.width = platform::Machine::kScreenWidth;
-        out.height = platform::Machine::kScreenHeight;
-        out.argb.resize(static_cast<std::size_t>(out.width) * out.height);
-        std::uint32_t* at = out.argb.data();
-        for (int y = 0; y < out.height; ++y)
-            for (int x = 0; x < out.width; ++x) *at++ = kBlack | palette[machine.pixelAt(x, y)];
-        return true;
-    }
-    constexpr int kRows = platform::Machine::kTextRows;
-    constexpr int kColumns = platform::Machine::kTextColumns;
-    std::vector<std::uint16_t> cells(kRows * kColumns);
-    for (int row = 1; row <= kRows; ++row)
-        for (int column = 1; column <= kColumns; ++column)
-            cells[(row - 1) * kColumns + column - 1] = static_cast<std::uint16_t>(
-                machine.textChar(row, column) | machine.textAttribute(row, column) << 8);
-    if (text_ && cells == cells_ && palette == palette_) return false;
-    text_ = true;
-    cells_ = std::move(cells);
-    palette_ = palette;
-
-    out.width = kColumns * 8;
-    out.height = kRows * 16;
-    out.argb.assign(static_cast<std::size_t>(out.width) * out.height, kBlack);
-    const platform::Font& font = machine.textFont();
-    for (int row = 0; row < kRows; ++row) {
-        for (int column = 0; column < kColumns; ++column) {
-            const std::uint16_t cell = cells_[row * kColumns + column];
-            const std::uint32_t foreground = kBlack | palette[(cell >> 8) & 0x0F];
-            const std::uint32_t background = kBlack | palette[(cell >> 12) & 0x07];
-            for (int y = 0; y < 16; ++y) {
-                const std::uint8_t bits =
-                    font.height > 0 ? font.row(cell & 0xFF, y * font.height / 16) : 0;
-                std::uint32_t* line =
-                    &out.argb[static_cast<std::size_t>(row * 16 + y) * out.width + column * 8];
-                for (int x = 0; x < 8; ++x)
-                    line[x] = (bits & (0x80 >> x)) ? foreground : background;
-            }
-        }
-    }
-    return true;
-}
-
 void FrameScaler::configure(ScalingMode mode, int outWidth, int outHeight) {
     if (mode == mode_ && outWidth == outWidth_ && outHeight == outHeight_) return;
     mode_ = mode;
     outWidth_ = std::max(1, outWidth);
     outHeight_ = std::max(1, outHeight);
     valid_ = false;
+}
+
+std::vector<FrameScaler::Tap> FrameScaler::taps(int length, int source, int factor, bool nearest) {
+    std::vector<Tap> result;
+    result.reserve(static_cast<std::size_t>(std::max(0, length)));
+    auto single = [&](int at) {
+        result.push_back(Tap{at, 1, static_cast<int>(weights_.size())});
+        weights_.push_back(256);
+    };
+    const int sharp = source * factor;
+    for (int i = 0; i < length; ++i) {
+        if (nearest || sharp == length) {
+            single(static_cast<int>(static_cast<std::int64_t>(i) * source / length));
+        } else if (length > sharp) {
+            // Linear between the centres of the enlarged pixels.
+            double position = (i + 0.5) * sharp / length - 0.5;
+            position = std::clamp(position, 0.0, static_cast<double>(sharp - 1));
+            const int i0 = static_cast<int>(position);
+            const int i1 = std::min(i0 + 1, sharp - 1);
+            const auto weight = static_cast<std::uint32_t>(std::lround((position - i0) * 256));
+            const int first = i0 / factor, second = i1 / factor;
+            if (first == second || weight == 0) {
+                single(first);
+            } else if (weight >= 256) {
+                single(second);
+            } else {
+                result.push_back(Tap{first, 2, static_cast<int>(weights_.size())});
+                weights_.push_back(256 - weight);
+                weights_.push_back(weight);
+            }
+        } else {
+            // Smaller than the source (factor 1): the share of each source pixel covered.
+            const double scale = static_cast<double>(source) / length;
+            const double from = i * scale, to = from + scale;
+            const int first = static_cast<int>(from);
+            const int end = std::min(source, static_cast<int>(std::ceil(to)));
+            std::vector<std::uint32_t> weights;
+            int sum = 0;
+            std::size_t largest = 0;
+            for (int j = first; j < end; ++j) {
+                const double covered = std::min(to, j + 1.0) - std::max(from, double(j));
+                weights.push_back(static_cast<std::uint32_t>(std::lround(covered / scale * 256)));
+                sum += static_cast<int>(weights.back());
+                if (weights.back() > weights[largest]) largest = weights.size() - 1;
+            }
+            weights[largest] += 256 - sum;
+            std::size_t begin = 0, stop = weights.size();
+            while (weights[begin] == 0) ++begin;
+            while (weights[stop - 1] == 0) --stop;
+            result.push_back(Tap{first + static_cast<int>(begin), static_cast<int>(stop - begin),
+                                 static_cast<int>(weights_.size())});
+            weights_.insert(weights_.end(), weights.begin() + begin, weights.begin() + stop);
+        }
+    }
+    return result;
 }
 
 void FrameScaler::build(int srcWidth, int srcHeight) {
@@ -129,86 +143,89 @@ void FrameScaler::build(int srcWidth, int srcHeight) {
     // One whole-number factor for both axes, as the monitor's sharp look wants.
     const int factor =
         std::max(1, std::min(picture_.width / srcWidth, picture_.height / srcHeight));
-    auto taps = [&](int length, int source) {
-        std::vector<Tap> result(static_cast<std::size_t>(std::max(0, length)));
-        const int sharp = source * factor;
-        for (int i = 0; i < length; ++i) {
-            if (mode_ == ScalingMode::Integer || sharp == length) {
-                const int at = static_cast<int>(static_cast<std::int64_t>(i) * source / length);
-                result[i] = Tap{at, at, 0};
-                continue;
-            }
-            double position = (i + 0.5) * sharp / length - 0.5;
-            position = std::clamp(position, 0.0, static_cast<double>(sharp - 1));
-            const int i0 = static_cast<int>(position);
-            const int i1 = std::min(i0 + 1, sharp - 1);
-            const auto weight = static_cast<std::uint32_t>(std::lround((position - i0) * 256));
-            const int first = i0 / factor, second = i1 / factor;
-            if (first == second || weight == 0)
-                result[i] = Tap{first, first, 0};
-            else if (weight >= 256)
-                result[i] = Tap{second, second, 0};
-            else
-                result[i] = Tap{first, second, weight};
-        }
-        return result;
-    };
-    columns_ = taps(picture_.width, srcWidth);
-    rows_ = taps(picture_.height, srcHeight);
+    // Integer mode stays nearest only while whole factors fit; below 1x it scales smoothly.
+    const bool nearest = mode_ == ScalingMode::Integer && picture_.width >= srcWidth &&
+                         picture_.height >= srcHeight && picture_.width % srcWidth == 0 &&
+                         picture_.height % srcHeight == 0;
+    weights_.clear();
+    columns_ = taps(picture_.width, srcWidth, factor, nearest);
+    rows_ = taps(picture_.height, srcHeight, factor, nearest);
     wide_.assign(static_cast<std::size_t>(picture_.width) * srcHeight, kBlack);
     out_.assign(static_cast<std::size_t>(outWidth_) * outHeight_, kBlack);
+    redrawn_.assign(static_cast<std::size_t>(outHeight_), 0);
     last_.clear();
     valid_ = true;
 }
 
 void FrameScaler::scaleRow(const std::uint32_t* src, std::uint32_t* dst) const {
     for (const Tap& tap : columns_)
-        *dst++ =
-            tap.weight == 0 ? src[tap.first] : blend(src[tap.first], src[tap.second], tap.weight);
+        *dst++ = tap.count == 1 ? src[tap.first]
+                                : mix(src + tap.first, 1, &weights_[tap.weight], tap.count);
 }
 
-std::pair<int, int> FrameScaler::update(const ScreenPixels& source) {
+void FrameScaler::blendRows(const Tap& tap, int skip, int count, std::uint32_t* dst) const {
+    const std::size_t stride = static_cast<std::size_t>(picture_.width);
+    const std::uint32_t* top = &wide_[tap.first * stride + skip];
+    if (tap.count == 1) {
+        std::memcpy(dst, top, static_cast<std::size_t>(count) * 4);
+        return;
+    }
+    const std::uint32_t* weights = &weights_[tap.weight];
+    for (int x = 0; x < count; ++x) dst[x] = mix(top + x, stride, weights, tap.count);
+}
+
+std::pair<int, int> FrameScaler::update(const ScreenPixels& source,
+                                        const std::vector<char>& changedRows) {
     bool full = false;
     if (!valid_ || source.width != srcWidth_ || source.height != srcHeight_) {
         build(source.width, source.height);
         full = true;
     }
-    if (full || last_.size() != source.argb.size()) full = true;
+    std::fill(redrawn_.begin(), redrawn_.end(), 0);
     const std::size_t srcStride = static_cast<std::size_t>(srcWidth_);
     const std::size_t wideStride = static_cast<std::size_t>(picture_.width);
-    std::vector<char> changed(static_cast<std::size_t>(srcHeight_), 0);
+    std::vector<char> changed(static_cast<std::size_t>(srcHeight_), full);
     bool any = full;
     for (int y = 0; y < srcHeight_; ++y) {
-        const std::uint32_t* row = &source.argb[y * srcStride];
-        if (!full && std::memcmp(row, &last_[y * srcStride], srcStride * 4) == 0) continue;
+        if (!full && !(y < static_cast<int>(changedRows.size()) && changedRows[y])) continue;
         changed[y] = 1;
         any = true;
-        scaleRow(row, &wide_[y * wideStride]);
+        scaleRow(&source.argb[y * srcStride], &wide_[y * wideStride]);
     }
     if (!any) return {0, 0};
-    last_ = source.argb;
 
+    const int skip = std::max(0, -picture_.x);
+    const int count = std::min(picture_.width - skip, outWidth_ - std::max(0, picture_.x));
     int first = outHeight_, last = 0;
     for (int i = 0; i < picture_.height; ++i) {
         const Tap& tap = rows_[i];
-        if (!changed[tap.first] && !changed[tap.second]) continue;
+        if (!std::any_of(changed.begin() + tap.first, changed.begin() + tap.first + tap.count,
+                         [](char c) { return c != 0; }))
+            continue;
         const int y = picture_.y + i;
         if (y < 0 || y >= outHeight_) continue;
-        std::uint32_t* dst =
-            &out_[static_cast<std::size_t>(y) * outWidth_ + std::max(0, picture_.x)];
-        const std::uint32_t* a = &wide_[tap.first * wideStride];
-        const std::uint32_t* b = &wide_[tap.second * wideStride];
-        const int skip = std::max(0, -picture_.x);
-        const int count = std::min(picture_.width - skip, outWidth_ - std::max(0, picture_.x));
-        if (tap.weight == 0)
-            std::memcpy(dst, a + skip, static_cast<std::size_t>(count) * 4);
-        else
-            for (int x = 0; x < count; ++x) dst[x] = blend(a[skip + x], b[skip + x], tap.weight);
+        blendRows(tap, skip, count,
+                  &out_[static_cast<std::size_t>(y) * outWidth_ + std::max(0, picture_.x)]);
+        redrawn_[y] = 1;
         first = std::min(first, y);
         last = std::max(last, y + 1);
     }
     if (full) return {0, outHeight_};
     return first < last ? std::pair<int, int>{first, last} : std::pair<int, int>{0, 0};
+}
+
+std::pair<int, int> FrameScaler::update(const ScreenPixels& source) {
+    const bool comparable = valid_ && source.width == srcWidth_ && source.height == srcHeight_ &&
+                            last_.size() == source.argb.size();
+    std::vector<char> changed(static_cast<std::size_t>(source.height), 1);
+    if (comparable) {
+        const std::size_t stride = static_cast<std::size_t>(source.width);
+        for (int y = 0; y < source.height; ++y)
+            changed[y] = std::memcmp(&source.argb[y * stride], &last_[y * stride], stride * 4) != 0;
+    }
+    const auto rows = update(source, changed);
+    last_ = source.argb;
+    return rows;
 }
 
 std::vector<std::uint8_t> scaledRgb(const ScreenPixels& source, ScalingMode mode, int width,

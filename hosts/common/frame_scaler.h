@@ -1,12 +1,12 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "platform/machine.h"
+#include "hosts/common/screen_source.h"
 
 namespace vex::hosts {
 
@@ -23,34 +23,18 @@ struct PixelRect {
 // The source is either 320x200 or 640x400, both shown 4:3 except in SquarePixels (16:10).
 PixelRect pictureRect(ScalingMode mode, int srcWidth, int srcHeight, int outWidth, int outHeight);
 
-// The screen as 0xAARRGGBB pixels in its own resolution (320x200, or 640x400 for text).
-struct ScreenPixels {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> argb;
-};
-
-// Reads the screen; text cells and the palette are compared with the last call so an
-// unchanged text screen is not drawn again. Returns false when nothing changed.
-class ScreenReader {
-  public:
-    bool read(const platform::HostPort& machine, ScreenPixels& out);
-
-  private:
-    bool text_ = false;
-    std::vector<std::uint16_t> cells_;
-    std::array<std::uint32_t, 256> palette_{};
-};
-
-// The picture as the window shows it, in the window's own pixels: whole-number nearest
-// enlargement then a linear scale (or pure nearest in Integer mode), done with per-column and
-// per-row weights worked out once per size. Only the rows under changed source rows are
+// The picture in the output's own pixels: whole-number nearest enlargement then a linear
+// scale (pure nearest in Integer mode while whole factors fit); smaller than the source, each
+// output pixel averages the source pixels it covers, so no pixel is ever dropped. Weights per
+// column and per row are worked out once per size; only rows under changed source rows are
 // redrawn.
 class FrameScaler {
   public:
     void configure(ScalingMode mode, int outWidth, int outHeight);
-    // Takes the new source; returns the output rows [first, last) that changed (empty when
-    // none).
+    // Takes the new source and one flag per source row, set where it changed; returns the
+    // output rows [first, last) that changed (empty when none).
+    std::pair<int, int> update(const ScreenPixels& source, const std::vector<char>& changedRows);
+    // The same, finding the changed rows by comparing with the last source.
     std::pair<int, int> update(const ScreenPixels& source);
     // Redraw everything at the next update.
     void invalidate() { valid_ = false; }
@@ -58,16 +42,23 @@ class FrameScaler {
     int width() const { return outWidth_; }
     int height() const { return outHeight_; }
     const std::uint32_t* pixels() const { return out_.data(); }
+    std::uint32_t* pixels() { return out_.data(); }
     PixelRect picture() const { return picture_; }
+    // After an update: one flag per output row, set where that row was redrawn.
+    const std::vector<char>& redrawnRows() const { return redrawn_; }
+
+    // Which source pixels make one output pixel, with weights in 256ths summing to 256.
+    struct Tap {
+        int first;   // source index of the first weight
+        int count;   // how many source pixels in a row
+        int weight;  // index of the first weight in weights_
+    };
 
   private:
-    struct Tap {
-        int first;             // source index
-        int second;            // source index
-        std::uint32_t weight;  // of `second`, 0..256
-    };
     void build(int srcWidth, int srcHeight);
+    std::vector<Tap> taps(int length, int source, int factor, bool nearest);
     void scaleRow(const std::uint32_t* src, std::uint32_t* dst) const;
+    void blendRows(const Tap& tap, int skip, int count, std::uint32_t* dst) const;
 
     ScalingMode mode_ = ScalingMode::Sharp;
     int outWidth_ = 0, outHeight_ = 0;
@@ -75,9 +66,11 @@ class FrameScaler {
     bool valid_ = false;
     PixelRect picture_;
     std::vector<Tap> columns_, rows_;
-    std::vector<std::uint32_t> last_;  // the source as last scaled
+    std::vector<std::uint32_t> weights_;
+    std::vector<std::uint32_t> last_;  // the source as last scaled, for update(source)
     std::vector<std::uint32_t> wide_;  // each source row scaled across, srcHeight rows
     std::vector<std::uint32_t> out_;
+    std::vector<char> redrawn_;
 };
 
 // The picture as FrameScaler draws it, as RGB (for the screenshot key).

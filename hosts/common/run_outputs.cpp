@@ -1,6 +1,5 @@
 #include "hosts/common/run_outputs.h"
 
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -8,8 +7,9 @@
 
 #include "hosts/common/cp437.h"
 #include "hosts/common/decimal_time.h"
+#include "hosts/common/picture.h"
 #include "hosts/common/png_writer.h"
-#include "hosts/common/screen_image.h"
+#include "platform/palette.h"
 
 namespace vex::hosts {
 
@@ -22,15 +22,12 @@ void appendHex(std::string& out, unsigned value) {
     out += kHex[value & 0x0F];
 }
 
-// The 16 colours of the CGA and EGA palettes; the background shown is one of them.
-constexpr std::array<std::uint32_t, 16> kStandardColours{
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-
+// The background shown is one of the 16 CGA and EGA colours.
 int backgroundNumber(const platform::HostPort& machine) {
-    std::uint32_t shown = machine.displayPalette()[0];
+    const std::uint32_t shown = machine.displayPalette()[0];
+    const auto& colours = platform::egaColours();
     for (int i = 0; i < 16; ++i) {
-        if (kStandardColours[i] == shown) return i;
+        if (colours[i] == shown) return i;
     }
     return 0;
 }
@@ -93,8 +90,7 @@ std::string toneLogCsv(const std::vector<platform::ToneRecord>& tones) {
 
 bool writeScreenshot(const std::string& path, const platform::HostPort& machine,
                      std::string& error) {
-    return writePng(path, scaleForDisplay(renderScreen(machine), kDisplayWidth, kDisplayHeight),
-                    error);
+    return writePng(path, screenshotImage(machine), error);
 }
 
 bool writeTextFile(const std::string& path, const std::string& text, const char* what,

@@ -1,14 +1,18 @@
-// The window's CPU scaler must look like the display scaling of the screenshots, and redraw
-// only what changed.
+// The scaler must look like the plain reference scaling, never drop a source pixel, and
+// redraw only what changed.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "hosts/common/frame_scaler.h"
-#include "hosts/common/screen_image.h"
+#include "hosts/common/reference_picture.h"
 
 namespace vex::hosts {
 namespace {
+
+using test::asRgb;
+using test::referenceDisplay;
+using test::worstDifference;
 
 ScreenPixels pattern(int width, int height, unsigned seed) {
     ScreenPixels pixels{width, height, std::vector<std::uint32_t>(width * height)};
@@ -20,30 +24,97 @@ ScreenPixels pattern(int width, int height, unsigned seed) {
     return pixels;
 }
 
-RgbImage asRgb(const ScreenPixels& pixels) {
-    RgbImage image{pixels.width, pixels.height, std::vector<std::uint8_t>(pixels.argb.size() * 3)};
-    for (int y = 0; y < pixels.height; ++y)
-        for (int x = 0; x < pixels.width; ++x) image.set(x, y, pixels.argb[y * pixels.width + x]);
-    return image;
-}
-
-TEST(FrameScaler, SharpLooksLikeTheDisplayScaling) {
+TEST(FrameScaler, SharpLooksLikeTheReferenceScaling) {
     struct Case {
         int srcWidth, srcHeight, outWidth, outHeight;
     };
+    // Larger and smaller than the source, the text screen's 640x400 too.
     const Case cases[] = {{320, 200, 1280, 960}, {320, 200, 960, 720},  {320, 200, 800, 600},
-                          {320, 200, 1000, 750}, {640, 400, 1280, 960}, {640, 400, 800, 600}};
+                          {320, 200, 1000, 750}, {640, 400, 1280, 960}, {640, 400, 800, 600},
+                          {640, 400, 480, 360},  {320, 200, 240, 180},  {640, 400, 200, 150}};
     for (const Case& c : cases) {
         const ScreenPixels source = pattern(c.srcWidth, c.srcHeight, 7);
-        const RgbImage expected = scaleForDisplay(asRgb(source), c.outWidth, c.outHeight);
+        const RgbImage expected = referenceDisplay(asRgb(source), c.outWidth, c.outHeight);
         const std::vector<std::uint8_t> got =
             scaledRgb(source, ScalingMode::Sharp, c.outWidth, c.outHeight);
-        ASSERT_EQ(got.size(), expected.rgb.size());
-        int worst = 0;
-        for (std::size_t i = 0; i < got.size(); ++i)
-            worst = std::max(worst, std::abs(int(got[i]) - int(expected.rgb[i])));
         // Weights in 256ths against exact ones: at most a step or two of rounding.
-        EXPECT_LE(worst, 2) << c.srcWidth << " to " << c.outWidth << "x" << c.outHeight;
+        EXPECT_LE(worstDifference(got, expected.rgb), 2)
+            << c.srcWidth << " to " << c.outWidth << "x" << c.outHeight;
+    }
+}
+
+TEST(FrameScaler, SharpAcrossSmoothDown) {
+    // Alternating one-pixel columns and rows of black and white.
+    ScreenPixels checks{320, 200, std::vector<std::uint32_t>(320 * 200)};
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            checks.argb[y * 320 + x] = ((x + y) % 2) != 0 ? 0xFFFFFFFF : 0xFF000000;
+    const std::vector<std::uint8_t> out = scaledRgb(checks, ScalingMode::Sharp, 1280, 960);
+    ASSERT_EQ(out.size(), 1280u * 960 * 3);
+    auto red = [&](int x, int y) { return out[(static_cast<std::size_t>(y) * 1280 + x) * 3]; };
+    // Across, a source pixel is 4 equal output pixels, with a hard edge.
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(red(x, 0), x < 4 ? 0 : 255) << x;
+    // Down, 800 rows become 960: some rows blend two source rows.
+    bool blended = false;
+    for (int y = 0; y < 960; ++y) blended = blended || (red(0, y) != 0 && red(0, y) != 255);
+    EXPECT_TRUE(blended);
+    // The text screen's 640x400 gets the same treatment.
+    const ScreenPixels text{640, 400, std::vector<std::uint32_t>(640 * 400, 0xFF404040)};
+    const std::vector<std::uint8_t> textOut = scaledRgb(text, ScalingMode::Sharp, 1280, 960);
+    ASSERT_EQ(textOut.size(), 1280u * 960 * 3);
+    EXPECT_EQ(textOut[textOut.size() / 2], 0x40);
+}
+
+// Smaller than the source, in every mode: one lit pixel anywhere still shows, with the light
+// its share of the picture gives it, and the picture is the reference's.
+TEST(FrameScaler, BelowOneTimesNoPixelIsDropped) {
+    struct Case {
+        ScalingMode mode;
+        int srcWidth, srcHeight, outWidth, outHeight;
+    };
+    const Case cases[] = {{ScalingMode::Integer, 640, 400, 320, 240},
+                          {ScalingMode::Integer, 640, 400, 500, 390},
+                          {ScalingMode::Integer, 320, 200, 300, 200},
+                          {ScalingMode::Sharp, 640, 400, 400, 300},
+                          {ScalingMode::Stretch, 640, 400, 333, 177},
+                          {ScalingMode::SquarePixels, 640, 400, 320, 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(scalingModeName(c.mode)) + " " + std::to_string(c.outWidth) + "x" +
+                     std::to_string(c.outHeight));
+        FrameScaler scaler;
+        scaler.configure(c.mode, c.outWidth, c.outHeight);
+        ScreenPixels source{c.srcWidth, c.srcHeight,
+                            std::vector<std::uint32_t>(c.srcWidth * c.srcHeight, 0xFF000000)};
+        scaler.update(source);
+        const PixelRect picture = scaler.picture();
+        ASSERT_LT(picture.width, c.srcWidth);
+        const double share =
+            255.0 * picture.width * picture.height / (double(c.srcWidth) * c.srcHeight);
+        for (int y = 0; y < c.srcHeight; y += 37)
+            for (int x = 0; x < c.srcWidth; x += 3) {
+                source.argb[y * c.srcWidth + x] = 0xFFFFFFFF;
+                scaler.update(source);
+                long light = 0;
+                for (int i = 0; i < c.outWidth * c.outHeight; ++i)
+                    light += scaler.pixels()[i] & 0xFF;
+                ASSERT_NEAR(light, share, share / 4 + 2) << x << "," << y;
+                source.argb[y * c.srcWidth + x] = 0xFF000000;
+            }
+        const ScreenPixels busy = pattern(c.srcWidth, c.srcHeight, 5);
+        scaler.update(busy);
+        const RgbImage expected =
+            test::referenceResample(asRgb(busy), picture.width, picture.height);
+        int worst = 0;
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const std::uint32_t got =
+                    scaler.pixels()[(picture.y + y) * c.outWidth + picture.x + x];
+                const std::size_t at = (std::size_t(y) * picture.width + x) * 3;
+                worst = std::max({worst, std::abs(int(got >> 16 & 0xFF) - expected.rgb[at]),
+                                  std::abs(int(got >> 8 & 0xFF) - expected.rgb[at + 1]),
+                                  std::abs(int(got & 0xFF) - expected.rgb[at + 2])});
+            }
+        EXPECT_LE(worst, 2);
     }
 }
 
@@ -62,6 +133,8 @@ TEST(FrameScaler, RedrawsOnlyTheRowsUnderAChange) {
     EXPECT_GT(first, 350);
     EXPECT_LT(last, 400);
     EXPECT_LE(last - first, 6);
+    for (int y = 0; y < 750; ++y)
+        EXPECT_EQ(scaler.redrawnRows()[y] != 0, y >= first && y < last) << y;
 
     FrameScaler fresh;
     fresh.configure(ScalingMode::Sharp, 1000, 750);

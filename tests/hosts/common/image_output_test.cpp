@@ -3,7 +3,6 @@
 
 #include "hosts/common/cp437.h"
 #include "hosts/common/png_writer.h"
-#include "hosts/common/screen_image.h"
 
 namespace vex::hosts {
 namespace {
@@ -66,31 +65,6 @@ TEST(PngWriter, DecodesToTheSamePixels) {
         expected.insert(expected.end(), image.rgb.begin() + y * 9, image.rgb.begin() + y * 9 + 9);
     }
     EXPECT_EQ(raw, expected);
-}
-
-TEST(ScaleForDisplay, SharpAcrossSmoothDown) {
-    // Alternating one-pixel columns and rows of black and white.
-    RgbImage image{320, 200, std::vector<std::uint8_t>(320 * 200 * 3)};
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) image.set(x, y, ((x + y) % 2) != 0 ? 0xFFFFFF : 0x000000);
-    RgbImage out = scaleForDisplay(image, kDisplayWidth, kDisplayHeight);
-    ASSERT_EQ(out.width, 1280);
-    ASSERT_EQ(out.height, 960);
-    auto red = [&](int x, int y) {
-        return out.rgb[(static_cast<std::size_t>(y) * out.width + x) * 3];
-    };
-    // Across, a source pixel is 4 equal output pixels, with a hard edge.
-    for (int x = 0; x < 8; ++x) EXPECT_EQ(red(x, 0), x < 4 ? 0 : 255) << x;
-    // Down, 800 rows become 960: some rows blend two source rows.
-    bool blended = false;
-    for (int y = 0; y < 960; ++y) blended = blended || (red(0, y) != 0 && red(0, y) != 255);
-    EXPECT_TRUE(blended);
-    // The text screen's 640x400 gets the same treatment.
-    RgbImage text{640, 400, std::vector<std::uint8_t>(640 * 400 * 3, 0x40)};
-    RgbImage textOut = scaleForDisplay(text, kDisplayWidth, kDisplayHeight);
-    EXPECT_EQ(textOut.width, 1280);
-    EXPECT_EQ(textOut.height, 960);
-    EXPECT_EQ(textOut.rgb[textOut.rgb.size() / 2], 0x40);
 }
 
 TEST(Cp437, GlyphsBecomeUtf8) {

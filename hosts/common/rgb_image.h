@@ -1,9 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#include "platform/machine.h"
 
 namespace vex::hosts {
 
@@ -20,17 +19,5 @@ struct RgbImage {
         rgb[i + 2] = static_cast<std::uint8_t>(colour);
     }
 };
-
-constexpr int kTextPixelWidth = 640;
-constexpr int kTextPixelHeight = 400;
-constexpr int kDisplayWidth = 1280;
-constexpr int kDisplayHeight = 960;
-
-// The screen in its own pixels: 320x200 in the graphics modes, 640x400 for the text screen.
-RgbImage renderScreen(const platform::HostPort& machine);
-
-// What a 4:3 monitor shows: the largest whole-number nearest-neighbour enlargement that fits,
-// then a smooth (linear) scale to width x height.
-RgbImage scaleForDisplay(const RgbImage& source, int width, int height);
 
 }  // namespace vex::hosts

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/host_port.h"
+
+namespace vex::hosts {
+
+// The screen as 0xFFRRGGBB pixels in its own resolution (320x200, or 640x400 for text).
+struct ScreenPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+};
+
+// The first stage of the picture: the machine's screen through its palette. Keeps the
+// pixels of the last read and redraws only the rows the machine says changed since.
+class ScreenReader {
+  public:
+    // Returns false when nothing changed since the last read.
+    bool read(const platform::HostPort& screen);
+    // The same, copying the pixels into `out` when they changed.
+    bool read(const platform::HostPort& screen, ScreenPixels& out);
+    const ScreenPixels& pixels() const { return pixels_; }
+    // After a read: one flag per row of pixels(), set where that row was redrawn.
+    const std::vector<char>& changedRows() const { return changed_; }
+    // The next read redraws everything.
+    void invalidate() { valid_ = false; }
+
+  private:
+    void readGraphics(const platform::HostPort& screen, bool full);
+    void readText(const platform::HostPort& screen, bool full);
+
+    bool valid_ = false;
+    bool text_ = false;
+    std::uint64_t seen_ = 0;  // the screen version drawn
+    std::array<std::uint32_t, 256> palette_{};
+    ScreenPixels pixels_;
+    std::vector<char> changed_;
+};
+
+}  // namespace vex::hosts
