@@ -18,6 +18,7 @@
 #include "settings/settings.h"
 #ifdef VEX_HAVE_SDL
 #include "hosts/sdl/sdl_host.h"
+#include "report/report.h"
 #endif
 
 namespace vex::app {
@@ -27,10 +28,6 @@ namespace {
 constexpr int kBadUsage = 2;
 constexpr int kFatal = 1;
 constexpr int kNoonSeconds = 12 * 3600;
-
-void complain(const std::string& line) {
-    std::fprintf(stderr, "vexaron: %s\n", line.c_str());
-}
 
 int localTimeOfDay() {
     std::time_t now = std::time(nullptr);
@@ -46,7 +43,7 @@ void closeSettings(bool endedByPlayer) {
         if (!endedByPlayer) saveHighScore();
         closeSettingsFile();
     } catch (const std::exception& e) {
-        complain(std::string("cannot save the settings: ") + e.what());
+        reportProblem(std::string("cannot save the settings: ") + e.what());
     }
 }
 
@@ -55,18 +52,18 @@ bool writeEndOfRunFiles(const hosts::Options& options, const platform::Machine& 
     std::string error;
     if (!options.screenshotFile.empty() &&
         !hosts::writeScreenshot(options.screenshotFile, machine, error)) {
-        complain(error);
+        reportProblem(error);
         ok = false;
     }
     if (!options.dumpFile.empty() &&
         !hosts::writeTextFile(options.dumpFile, hosts::screenDump(machine), "dump", error)) {
-        complain(error);
+        reportProblem(error);
         ok = false;
     }
     if (!options.toneLogFile.empty() &&
         !hosts::writeTextFile(options.toneLogFile, hosts::toneLogCsv(machine.toneLog()), "tone log",
                               error)) {
-        complain(error);
+        reportProblem(error);
         ok = false;
     }
     return ok;
@@ -107,7 +104,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
             std::puts("vexaron 4.0");
             return 0;
         case hosts::ParseOutcome::Error:
-            complain(error);
+            reportProblem(error);
             return kBadUsage;
         case hosts::ParseOutcome::Run:
             break;
@@ -118,7 +115,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
     if (!options.inputFile.empty()) {
         auto script = hosts::loadInputScript(options.inputFile, error);
         if (!script) {
-            complain(error);
+            reportProblem(error);
             return kBadUsage;
         }
         scriptClock = script->clockStart;
@@ -128,7 +125,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
 
     auto fonts = platform::loadConsoleFonts(options.fontDir, error);
     if (!fonts) {
-        complain(error);
+        reportProblem(error);
         return kFatal;
     }
 
@@ -136,7 +133,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
         scriptClock.value_or(options.headless ? kNoonSeconds : localTimeOfDay()));
     if (!options.recordFile.empty() &&
         !feed.startRecording(options.recordFile, clockStart, error)) {
-        complain(error);
+        reportProblem(error);
         return kFatal;
     }
 
@@ -159,20 +156,20 @@ int runVexaron(const std::vector<std::string>& arguments) {
         prefsPath = hosts::defaultHostPrefsPath();
         std::string warning;
         prefs = hosts::loadHostPrefs(prefsPath, warning);
-        if (!warning.empty()) complain(warning);
+        if (!warning.empty()) reportProblem(warning);
         savedPrefs = prefs;
         hosts::SdlHostSettings settings = windowSettings(options, prefs);
         mouseWanted = options.mouse || (!options.noMouse && prefs.mouse);
         auto opened = hosts::SdlHost::create(settings, feed, machine, error);
         if (!opened) {
-            complain(error);
+            reportProblem(error);
             bindMachine(nullptr);
             return kFatal;
         }
         window = opened.get();
         host = std::move(opened);
 #else
-        complain("this build has no window; run with --headless");
+        reportProblem("this build has no window; run with --headless");
         bindMachine(nullptr);
         return kFatal;
 #endif
@@ -192,7 +189,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
         status = exit.exitStatus;
         endedByPlayer = exit.reason == platform::ProgramExit::Reason::PlayerQuit;
     } catch (const std::exception& e) {
-        complain(std::string("fatal error: ") + e.what());
+        reportProblem(std::string("fatal error: ") + e.what());
         status = kFatal;
     }
     closeSettings(endedByPlayer);
@@ -204,7 +201,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
         window->rememberInto(prefs);
         if (hosts::serialiseHostPrefs(prefs) != hosts::serialiseHostPrefs(savedPrefs) &&
             !hosts::saveHostPrefs(prefsPath, prefs, error))
-            complain(error);
+            reportProblem(error);
     }
 #endif
     host.reset();

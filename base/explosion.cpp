@@ -3,8 +3,8 @@
 #include "base/base.h"
 #include "game/game_state.h"
 #include "game/numbers.h"
-#include "graphics/graphics.h"
 #include "sound/sound_effects.h"
+#include "sound/timing.h"
 
 namespace vex {
 namespace {

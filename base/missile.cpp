@@ -3,9 +3,9 @@
 #include "base/base.h"
 #include "formation/formation.h"
 #include "game/game_state.h"
-#include "graphics/graphics.h"
 #include "mystery/mystery.h"
 #include "sound/sound_effects.h"
+#include "sound/timing.h"
 
 namespace vex {
 namespace {

@@ -6,10 +6,10 @@
 #include "game/game_flow.h"
 #include "game/game_state.h"
 #include "game/numbers.h"
-#include "graphics/graphics.h"
 #include "mystery/mystery.h"
 #include "scoreboard/scoreboard.h"
 #include "sound/sound_effects.h"
+#include "sound/timing.h"
 
 namespace vex {
 namespace {

@@ -4,9 +4,9 @@
 #include "formation/formation.h"
 #include "game/game_flow.h"
 #include "game/game_state.h"
-#include "graphics/graphics.h"
 #include "mystery/mystery.h"
 #include "sound/sound_effects.h"
+#include "sound/timing.h"
 
 #ifdef VEX_CHECK_INVARIANTS
 #include "game/invariants.h"

@@ -6,6 +6,7 @@
 #include "input/input.h"
 #include "platform/host.h"
 #include "scoreboard/scoreboard.h"
+#include "sound/timing.h"
 
 namespace vex {
 
@@ -19,11 +20,6 @@ void xorAt(int x, int y, const SpriteImage& image) {
 }
 void overwriteAt(int x, int y, const SpriteImage& image) {
     pc().putImage(x, y, image, PutAction::Overwrite);
-}
-
-void printAt(int row, int column, const std::string& text, bool lineEnd) {
-    pc().locate(row, column);
-    pc().print(text, lineEnd);
 }
 
 // One poll of the keys and the mouse; true when a game was chosen and the screen must end.

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 
 #include "frontend/frontend.h"
 #include "game/game_state.h"
@@ -16,9 +17,8 @@ std::string boxRow(unsigned char left, unsigned char fill, unsigned char right) 
            std::string(1, static_cast<char>(right));
 }
 
-void printAt(int row, int column, const std::string& text) {
-    pc().locate(row, column);
-    pc().print(text, true);
+bool speedLetterValid() {
+    return gs.speedLetter == "s" || gs.speedLetter == "m" || gs.speedLetter == "f";
 }
 
 std::string upperCase(std::string text) {
@@ -33,27 +33,29 @@ void drawTitleScreen() {
     pc().clearScreen();
 
     pc().textColour(7, 12);
-    printAt(2, 26, boxRow(201, 205, 187));
-    printAt(3, 26, boxRow(186, ' ', 186));
-    printAt(4, 26, boxRow(200, 205, 188));
+    printAt(2, 26, boxRow(201, 205, 187), true);
+    printAt(3, 26, boxRow(186, ' ', 186), true);
+    printAt(4, 26, boxRow(200, 205, 188), true);
     const std::string spacedTitle = " V E X A R O N ";
     // Centred in the 28 columns inside the frame, columns 27 to 54.
-    printAt(3, 27 + (28 - static_cast<int>(spacedTitle.size())) / 2, spacedTitle);
+    printAt(3, 27 + (28 - static_cast<int>(spacedTitle.size())) / 2, spacedTitle, true);
 
     pc().textColour(7, 1);
-    printAt(1, 77, gs.versionText);
-    printAt(10, 4, "Press the S key on this screen to select the graphics adapter being used. ");
-    printAt(11, 4, "CGA, EGA, and VGA adapters are supported. VGA will use the 256 color mode.  ");
-    printAt(12, 4, "The Microsoft mouse or compatable is also supported.  Make sure your mouse");
-    printAt(13, 4, "driver is installed before running the game.                              ");
-    printAt(15, 4, "To move your base use the arrows keys on the numeric pad.  To fire use the");
-    printAt(16, 4, "space bar.  A bonus base will be awarded at 1500 points.  You can exit the");
-    printAt(17, 4, "game at any time with the ESC key.  Use the S key to toggle sound effects.");
+    printAt(1, 77, gs.versionText, true);
+    const std::pair<int, const char*> kInstructions[] = {
+        {10, "Press the S key on this screen to select the graphics adapter being used. "},
+        {11, "CGA, EGA, and VGA adapters are supported. VGA will use the 256 color mode.  "},
+        {12, "The Microsoft mouse or compatable is also supported.  Make sure your mouse"},
+        {13, "driver is installed before running the game.                              "},
+        {15, "To move your base use the arrows keys on the numeric pad.  To fire use the"},
+        {16, "space bar.  A bonus base will be awarded at 1500 points.  You can exit the"},
+        {17, "game at any time with the ESC key.  Use the S key to toggle sound effects."},
+    };
+    for (const auto& [row, text] : kInstructions) printAt(row, 4, text, true);
 
     pc().textColour(7, 12);
-    pc().locate(25, 20);
     // No line end: on the last row it would scroll the screen.
-    pc().print(" Press any key or mouse button to start game ", false);
+    printAt(25, 20, " Press any key or mouse button to start game ", false);
 }
 
 }  // namespace
@@ -68,6 +70,8 @@ void showTitleScreen() {
     drawTitleScreen();
 
     loadHardwareChoice();
+    // Only the speed is checked; a damaged adapter number is taken as read.
+    while (!speedLetterValid()) showHardwareMenu();
     flushBiosKeyboard();
 
     gs.lastKey.clear();

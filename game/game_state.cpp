@@ -1,7 +1,8 @@
 #include "game/game_state.h"
 
-#include <cstdio>
 #include <cstdlib>
+
+#include "report/report.h"
 
 namespace vex {
 
@@ -14,7 +15,7 @@ platform::Machine* boundMachine = nullptr;
 
 platform::Machine& pc() {
     if (boundMachine == nullptr) {
-        std::fprintf(stderr, "vexaron: internal error: no machine bound\n");
+        reportProblem("internal error: no machine bound");
         std::abort();
     }
     return *boundMachine;

@@ -2,17 +2,19 @@
 
 #ifdef VEX_CHECK_INVARIANTS
 
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "game/game_state.h"
+#include "report/report.h"
 
 namespace vex {
 
 namespace {
 
 [[noreturn]] void broken(const char* rule, int a, int b) {
-    std::fprintf(stderr, "vexaron: game state invariant broken: %s (%d, %d)\n", rule, a, b);
+    reportProblem(std::string("game state invariant broken: ") + rule + " (" + std::to_string(a) +
+                  ", " + std::to_string(b) + ")");
     std::abort();
 }
 

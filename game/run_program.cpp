@@ -2,6 +2,7 @@
 #include "frontend/frontend.h"
 #include "game/game_flow.h"
 #include "game/game_state.h"
+#include "graphics/graphics.h"
 #include "input/input.h"
 #include "settings/settings.h"
 
@@ -20,10 +21,8 @@ void setStartUpValues() {
 }
 
 void blankScoreFields() {
-    pc().locate(1, 7);
-    pc().print("      ", false);
-    pc().locate(1, 35);
-    pc().print("      ", false);
+    printAt(1, 7, "      ", false);
+    printAt(1, 35, "      ", false);
 }
 
 }  // namespace

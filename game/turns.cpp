@@ -3,6 +3,7 @@
 #include "formation/alien_images.h"
 #include "game/game_flow.h"
 #include "game/game_state.h"
+#include "graphics/graphics.h"
 #include "input/input.h"
 #include "mystery/mystery.h"
 #include "scoreboard/scoreboard.h"
@@ -22,16 +23,6 @@ void drawGroundLine() {
     pc().filledBox(1, 187, 290, 189, 1);
 }
 
-void printAt(int row, int column, const char* text) {
-    pc().locate(row, column);
-    pc().print(text, false);
-}
-
-template <typename T>
-void exchange(T& mine, T& theirs) {
-    std::swap(mine, theirs);
-}
-
 // The other player's formation back in frame A, bottom row first; the counters end at 0 and
 // 12, which also ends a march pass that this hand-over interrupted.
 void exchangeAndRedrawFormation() {
@@ -39,33 +30,33 @@ void exchangeAndRedrawFormation() {
         for (gs.marchColumn = 1; gs.marchColumn <= 11; ++gs.marchColumn) {
             const int c = gs.marchColumn;
             const int r = gs.marchRow;
-            exchange(gs.alienGrid[c][r], gs.waitingPlayer.alienGrid[c][r]);
+            std::swap(gs.alienGrid[c][r], gs.waitingPlayer.alienGrid[c][r]);
             if (gs.alienGrid[c][r] == 1) {
                 pc().putImage(alienCornerX(c), alienCornerY(r), alienFrameA(r),
                               PutAction::Overwrite);
             }
         }
     }
-    exchange(gs.columnCounts, gs.waitingPlayer.columnCounts);
-    exchange(gs.rowCounts, gs.waitingPlayer.rowCounts);
+    std::swap(gs.columnCounts, gs.waitingPlayer.columnCounts);
+    std::swap(gs.rowCounts, gs.waitingPlayer.rowCounts);
 }
 
 void exchangePlayerValues() {
     PlayerContext& w = gs.waitingPlayer;
-    exchange(gs.topRow, w.topRow);
-    exchange(gs.bottomRow, w.bottomRow);
-    exchange(gs.leftColumn, w.leftColumn);
-    exchange(gs.rightColumn, w.rightColumn);
-    exchange(gs.formationX, w.formationX);
-    exchange(gs.formationY, w.formationY);
-    exchange(gs.waveStartY, w.waveStartY);
-    exchange(gs.score, w.score);
-    exchange(gs.killCount, w.killCount);
-    exchange(gs.shotCounter, w.shotCounter);
-    exchange(gs.bonusAwarded, w.bonusAwarded);
-    exchange(gs.rightwardStep, w.rightwardStep);
-    exchange(gs.leftwardStep, w.leftwardStep);
-    exchange(gs.marchStep, w.marchStep);
+    std::swap(gs.topRow, w.topRow);
+    std::swap(gs.bottomRow, w.bottomRow);
+    std::swap(gs.leftColumn, w.leftColumn);
+    std::swap(gs.rightColumn, w.rightColumn);
+    std::swap(gs.formationX, w.formationX);
+    std::swap(gs.formationY, w.formationY);
+    std::swap(gs.waveStartY, w.waveStartY);
+    std::swap(gs.score, w.score);
+    std::swap(gs.killCount, w.killCount);
+    std::swap(gs.shotCounter, w.shotCounter);
+    std::swap(gs.bonusAwarded, w.bonusAwarded);
+    std::swap(gs.rightwardStep, w.rightwardStep);
+    std::swap(gs.leftwardStep, w.leftwardStep);
+    std::swap(gs.marchStep, w.marchStep);
 }
 
 // Steps 3 to 17 of a turn start while two players are in the game.
@@ -75,20 +66,20 @@ void handOver() {
     pc().filledBox(0, 7, 319, 186, 0);  // the ground line and the lives row stay
     pc().textColour(gs.messageColour);
     if (gs.livesLeft == 0) {
-        printAt(10, 15, "Game Over");
-        printAt(12, 15, gs.currentPlayer == 1 ? "Player One" : "Player Two");
+        printAt(10, 15, "Game Over", false);
+        printAt(12, 15, gs.currentPlayer == 1 ? "Player One" : "Player Two", false);
         pc().sleep(3);
-        printAt(10, 15, "           ");
-        printAt(12, 15, "           ");
+        printAt(10, 15, "           ", false);
+        printAt(12, 15, "           ", false);
         gs.playerCount = 1;
     }
     if (gs.newGame == 0) gs.currentPlayer = gs.currentPlayer == 1 ? 2 : 1;
-    exchange(gs.livesLeft, gs.waitingPlayer.livesLeft);
+    std::swap(gs.livesLeft, gs.waitingPlayer.livesLeft);
     if (gs.livesLeft > 0) {
         showLives();
-        printAt(11, 12, gs.currentPlayer == 1 ? "Ready Player One" : "Ready Player Two");
+        printAt(11, 12, gs.currentPlayer == 1 ? "Ready Player One" : "Ready Player Two", false);
         pc().sleep(3);
-        printAt(11, 12, "                  ");
+        printAt(11, 12, "                  ", false);
         exchangePlayerValues();
         if (gs.newGame == 0) {
             restoreShields(gs.currentPlayer);
@@ -199,9 +190,9 @@ void endGame() {
     pc().filledBox(1, 7, 319, 199, 0);
     if (gs.demoMode == 0 && gs.playerCount == 1) {
         pc().textColour(gs.messageColour);
-        printAt(12, 15, "Game Over");
+        printAt(12, 15, "Game Over", false);
         pc().sleep(2);
-        printAt(12, 15, "         ");
+        printAt(12, 15, "         ", false);
         gs.savedSoundOn = gs.soundOn;
     }
     saveHighScore();

@@ -3,7 +3,6 @@
 #include "game/game_state.h"
 #include "graphics/graphics.h"
 #include "input/input.h"
-#include "platform/game_time.h"
 #include "settings/numeric_text.h"
 
 namespace vex {
@@ -105,22 +104,6 @@ void applyHardwareProfile() {
     setUpAdapter();
     installKeyboardHandler();
     buildShapeImages();
-}
-
-void delaySeconds(float seconds) {
-    // The BIOS tick count wraps at 0x1800B0 ticks, a little short of 86400 seconds.
-    constexpr float kClockDay_s = static_cast<float>(0x1800B0 * platform::kTickDuration_s);
-    float t = pc().clock();
-    const float target = t + seconds;
-    // The clock restarts at 0 at midnight; count the day on so the target is still reached.
-    float dayOffset = 0.0f;
-    float lastRead = t;
-    while (t < target) {
-        const float read = pc().clock();
-        if (read < lastRead) dayOffset += kClockDay_s;
-        lastRead = read;
-        t = read + dayOffset;
-    }
 }
 
 }  // namespace vex

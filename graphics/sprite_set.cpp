@@ -1,10 +1,11 @@
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "game/game_state.h"
 #include "graphics/graphics.h"
 #include "graphics/sprite_designs.h"
+#include "report/report.h"
 
 namespace vex {
 
@@ -27,7 +28,7 @@ std::uint8_t decodePixel(char c, int adapter, const SpriteDesign& design) {
         }
     }
     // A typing error in a design must not pass unnoticed as some colour.
-    std::fprintf(stderr, "vexaron: internal error: bad sprite pixel '%c'\n", c);
+    reportProblem(std::string("internal error: bad sprite pixel '") + c + "'");
     std::abort();
 }
 

@@ -1,8 +1,7 @@
-#include <cstdio>
-
 #include "platform/costs.h"
 #include "platform/machine.h"
 #include "platform/machine_impl.h"
+#include "report/report.h"
 
 namespace vex::platform {
 
@@ -150,7 +149,7 @@ void Machine::installKeyboardHandler(const std::array<std::uint16_t, 70>& code) 
     // real PC, so say so, but the latch table here cannot be harmed by it.
     static bool warned = false;
     if (!warned && (code[0] != 0x5350 || (code[69] >> 8) != 0xCF)) {
-        std::fprintf(stderr, "vexaron: the keyboard routine's code words look damaged\n");
+        reportProblem("the keyboard routine's code words look damaged");
         warned = true;
     }
     m.vector = kGameKeyboardVector;

@@ -1,8 +1,8 @@
 #include "scoreboard/scoreboard.h"
 
 #include "game/game_state.h"
-#include "graphics/graphics.h"
 #include "sound/sound_effects.h"
+#include "sound/timing.h"
 
 namespace vex {
 namespace {

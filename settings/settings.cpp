@@ -1,9 +1,7 @@
 #include "settings/settings.h"
 
-#include <cstdio>
-
-#include "frontend/frontend.h"
 #include "game/game_state.h"
+#include "report/report.h"
 #include "settings/numeric_text.h"
 #include "settings/settings_file.h"
 
@@ -30,8 +28,7 @@ std::string numberText(int value) {
 void writeField(int position, const std::string& bytes) {
     std::string reason;
     if (!settingsFile().write(position, bytes, reason)) {
-        std::fprintf(stderr, "vexaron: could not write settings file %s: %s\n",
-                     settingsFilePath.c_str(), reason.c_str());
+        reportProblem("could not write settings file " + settingsFilePath + ": " + reason);
     }
 }
 
@@ -42,14 +39,8 @@ void openSettingsFile() {
         return;
     }
     gs.settingsFileOpen = 0;
-    std::fprintf(stderr,
-                 "vexaron: cannot use settings file %s: %s; high score and hardware choice "
-                 "will not be kept\n",
-                 settingsFilePath.c_str(), reason.c_str());
-}
-
-bool speedLetterValid() {
-    return gs.speedLetter == "s" || gs.speedLetter == "m" || gs.speedLetter == "f";
+    reportProblem("cannot use settings file " + settingsFilePath + ": " + reason +
+                  "; high score and hardware choice will not be kept");
 }
 
 }  // namespace
@@ -69,7 +60,6 @@ void loadHardwareChoice() {
             toInt16Clamped(numericValue(settingsFile().read(kAdapterPosition, 2))));
         gs.speedLetter = settingsFile().read(kSpeedPosition, 1);
     }
-    while (!speedLetterValid()) showHardwareMenu();
 }
 
 void saveHardwareChoice() {

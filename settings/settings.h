@@ -8,6 +8,7 @@ namespace vex {
 extern std::string settingsFilePath;
 
 void loadHighScore();
+// Reads the stored adapter and speed as they are; the title screen insists on a valid speed.
 void loadHardwareChoice();
 void saveHardwareChoice();
 void saveHighScore();

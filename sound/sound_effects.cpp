@@ -1,7 +1,7 @@
 #include "sound/sound_effects.h"
 
 #include "game/game_state.h"
-#include "graphics/graphics.h"
+#include "sound/timing.h"
 
 namespace vex {
 namespace {

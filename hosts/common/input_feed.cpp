@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "hosts/common/decimal_time.h"
 #include "hosts/common/run_outputs.h"
 #include "hosts/common/stop_signal.h"
+#include "report/report.h"
 
 namespace vex::hosts {
 
@@ -53,12 +53,11 @@ void InputFeed::service(platform::HostPort& machine, GameTime now) {
                 deliverMouseButton(machine, now, event.button, event.down);
                 break;
             case ScriptEvent::Kind::Screenshot:
-                if (!writeScreenshot(event.file, machine, error))
-                    std::fprintf(stderr, "vexaron: %s\n", error.c_str());
+                if (!writeScreenshot(event.file, machine, error)) reportProblem(error);
                 break;
             case ScriptEvent::Kind::Dump:
                 if (!writeTextFile(event.file, screenDump(machine), "dump", error))
-                    std::fprintf(stderr, "vexaron: %s\n", error.c_str());
+                    reportProblem(error);
                 break;
             case ScriptEvent::Kind::Quit:
                 throw ProgramExit{ProgramExit::Reason::ScriptQuit, 0};

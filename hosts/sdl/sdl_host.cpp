@@ -13,6 +13,7 @@
 #include "hosts/common/png_writer.h"
 #include "hosts/common/screenshot_path.h"
 #include "hosts/common/stop_signal.h"
+#include "report/report.h"
 
 namespace vex::hosts {
 
@@ -47,7 +48,7 @@ std::unique_ptr<SdlHost> SdlHost::create(const SdlHostSettings& settings, InputF
                 audio->setWallOffset(offset);
             };
         } else {
-            std::fprintf(stderr, "vexaron: %s\n", audioError.c_str());
+            reportProblem(audioError);
         }
     }
     return host;
@@ -56,8 +57,7 @@ std::unique_ptr<SdlHost> SdlHost::create(const SdlHostSettings& settings, InputF
 SdlHost::~SdlHost() {
     if (pacing_) {
         std::string error;
-        if (!pacing_->write(pacingPath_, error))
-            std::fprintf(stderr, "vexaron: %s\n", error.c_str());
+        if (!pacing_->write(pacingPath_, error)) reportProblem(error);
     }
 }
 
@@ -192,7 +192,7 @@ void SdlHost::takeScreenshot() {
         std::fflush(stdout);
         showMessage("SCREENSHOT SAVED");
     } else {
-        std::fprintf(stderr, "vexaron: %s\n", error.c_str());
+        reportProblem(error);
         showMessage("SCREENSHOT FAILED");
     }
 }

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "frontend/frontend.h"
 #include "game/game_state.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
@@ -143,8 +144,9 @@ TEST_F(SettingsStoreTest, DamagedAdapterNumberIsTakenAsRead) {
     EXPECT_EQ(gs.speedLetter, "f");
 }
 
-// A capital S is not a speed: the hardware menu comes up and its choice is stored.
-TEST_F(SettingsStoreTest, InvalidSpeedLetterBringsUpTheMenu) {
+// A capital S is not a speed: it is read as it is, and the menu the title screen then runs
+// stores its choice.
+TEST_F(SettingsStoreTest, InvalidSpeedLetterIsReadAsItIsAndTheMenuChoiceStored) {
     writeFile("  1500    ------ 1S");
     loadHighScore();
     host().atSeconds(1.0, [](platform::HostPort& m) {
@@ -152,6 +154,8 @@ TEST_F(SettingsStoreTest, InvalidSpeedLetterBringsUpTheMenu) {
         m.keyEvent({0x1C, false, false, '\r'});
     });
     loadHardwareChoice();
+    EXPECT_EQ(gs.speedLetter, "S");
+    showHardwareMenu();
     ASSERT_TRUE(gs.speedLetter == "s" || gs.speedLetter == "m" || gs.speedLetter == "f");
     EXPECT_EQ(bytesAt(71, 3), " " + std::to_string(gs.adapterChoice) + gs.speedLetter);
 }
