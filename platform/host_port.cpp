@@ -1,6 +1,7 @@
 #include "platform/host_port.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/machine_impl.h"
 #include "platform/palette.h"
@@ -143,6 +144,7 @@ void HostPort::releaseAllInput() {
                 keyEvent(KeyEvent{static_cast<std::uint8_t>(scan), extended == 1, false, 0});
     m.repeating = false;
     m.mouseButtonBits = 0;
+    m.unreadPresses = 0;
 }
 
 void HostPort::setMousePresent(bool present) {
@@ -150,18 +152,25 @@ void HostPort::setMousePresent(bool present) {
 }
 
 void HostPort::mouseMove(int dx, int dy) {
+    // The driver's counters are 16-bit; they stop at their limits rather than wrap.
+    auto add = [](int count, int delta) {
+        return static_cast<int>(
+            std::clamp<long long>(static_cast<long long>(count) + delta, INT16_MIN, INT16_MAX));
+    };
     impl_->lastInputChange = impl_->now;
-    impl_->motionX += dx;
-    impl_->motionY += dy;
+    impl_->motionX = add(impl_->motionX, dx);
+    impl_->motionY = add(impl_->motionY, dy);
 }
 
 void HostPort::mouseButton(MouseButton button, bool down) {
     int bit = button == MouseButton::Left ? 1 : button == MouseButton::Right ? 2 : 4;
     impl_->lastInputChange = impl_->now;
-    if (down)
+    if (down) {
         impl_->mouseButtonBits |= bit;
-    else
+        impl_->unreadPresses |= bit;
+    } else {
         impl_->mouseButtonBits &= ~bit;
+    }
 }
 
 KeyboardMode HostPort::keyboardMode() const {

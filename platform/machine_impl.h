@@ -86,8 +86,11 @@ struct MachineState {
 
     // Mouse
     bool mousePresent = true;
-    int mouseButtonBits = 0;
-    int motionX = 0, motionY = 0;
+    int mouseButtonBits = 0;  // held now
+    // Pressed since the game last read the buttons: a click whose release comes before the
+    // next read still shows in that read.
+    int unreadPresses = 0;
+    int motionX = 0, motionY = 0;  // kept within the driver's 16-bit counters
     int lastButtonsRead = -1;
 
     // Sound
@@ -116,6 +119,9 @@ struct MachineState {
     std::int64_t elapsedTicks(GameTime t) const;
     // When tick number `tick` (counted from power-on) begins.
     GameTime tickStart(std::int64_t tick) const;
+
+    // Mouse (machine_input.cpp): the buttons a read reports, held or pressed since the last.
+    int readButtons();
 
     // Keyboard (machine_input.cpp)
     void handleKey(const KeyEvent& event);

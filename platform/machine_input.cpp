@@ -206,15 +206,22 @@ int Machine::mouseReset() {
     int result = 0;
     if (m.mousePresent) {
         m.motionX = m.motionY = 0;
+        m.unreadPresses = 0;
         result = -1;
     }
     m.finish(cost::kMouseCall);
     return result;
 }
 
+int MachineState::readButtons() {
+    int bits = mouseButtonBits | unreadPresses;
+    unreadPresses = 0;
+    return mousePresent ? bits : 0;
+}
+
 int Machine::mouseButtons() {
     auto& m = *impl_;
-    int bits = m.mousePresent ? m.mouseButtonBits : 0;
+    int bits = m.readButtons();
     bool idle = bits == m.lastButtonsRead;
     m.lastButtonsRead = bits;
     m.finishPoll(cost::kMouseCall, idle, PollKind::MouseButtons);
@@ -223,7 +230,7 @@ int Machine::mouseButtons() {
 
 int Machine::mousePressInfo(int /*button*/) {
     auto& m = *impl_;
-    int bits = m.mousePresent ? m.mouseButtonBits : 0;
+    int bits = m.readButtons();
     m.finish(cost::kMouseCall);
     return bits;
 }

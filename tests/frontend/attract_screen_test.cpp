@@ -141,6 +141,19 @@ TEST_F(AttractScreenTest, OneOrTwoOrAButtonStartsARealGameAtOnce) {
              t.buttonAt(5.3, MouseButton::Right, false);
          },
          5.0, 2},
+        // A tap: press and release reach the machine together.
+        {"left tap",
+         [](AttractScreenTest& t) {
+             t.buttonAt(5.0, MouseButton::Left, true);
+             t.buttonAt(5.0, MouseButton::Left, false);
+         },
+         5.0, 1},
+        {"right tap in phase 3",
+         [](AttractScreenTest& t) {
+             t.buttonAt(18.5, MouseButton::Right, true);
+             t.buttonAt(18.5, MouseButton::Right, false);
+         },
+         18.5, 2},
     };
     for (const StartRun& run : runs) {
         SCOPED_TRACE(run.name);

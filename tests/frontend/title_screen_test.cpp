@@ -157,6 +157,12 @@ TEST_F(TitleScreenTest, LeftOrRightClickStartsOtherButtonsDoNot) {
         {"left", [](TitleScreenTest& t) { t.clickAt(1.0, MouseButton::Left); }, true},
         {"right", [](TitleScreenTest& t) { t.clickAt(1.0, MouseButton::Right); }, true},
         {"middle", [](TitleScreenTest& t) { t.clickAt(1.0, MouseButton::Middle); }, false},
+        {"left, pressed and released at one moment",
+         [](TitleScreenTest& t) {
+             t.buttonAt(1.0, MouseButton::Left, true);
+             t.buttonAt(1.0, MouseButton::Left, false);
+         },
+         true},
         {"both",
          [](TitleScreenTest& t) {
              t.buttonAt(1.0, MouseButton::Left, true);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -207,10 +208,66 @@ TEST_F(KeyboardTest, MouseDriverFunctions) {
 
     machine().setMousePresent(false);
     machine().mouseMove(4, 4);
+    machine().mouseButton(platform::MouseButton::Left, true);
     EXPECT_EQ(machine().mouseReset(), 0);
     EXPECT_EQ(machine().mouseButtons(), 0);
     EXPECT_EQ(machine().mousePressInfo(0), 0);
     EXPECT_EQ(machine().mouseMotion().dx, 0);
+}
+
+TEST_F(KeyboardTest, MotionCountsStopAtTheDriversSixteenBitLimits) {
+    struct Case {
+        int first, second, counted;
+    } cases[] = {
+        {2147483647, 2147483647, 32767},
+        {-2147483647 - 1, -2147483647 - 1, -32768},
+        {32767, 1, 32767},
+        {-32768, -1, -32768},
+        {40000, -10000, 22767},  // from the limit, not from where it would have been
+        {-5, 3, -2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " then " << c.second);
+        machine().mouseMove(c.first, -c.first / 2);
+        machine().mouseMove(c.second, -c.second / 2);
+        auto motion = machine().mouseMotion();
+        EXPECT_EQ(motion.dx, c.counted);
+        EXPECT_GE(motion.dy, -32768);
+        EXPECT_LE(motion.dy, 32767);
+    }
+}
+
+// A click whose press and release arrive together (a touchpad tap) still shows in the next
+// read of the buttons, by either function, and only in that one.
+TEST_F(KeyboardTest, AClickReleasedBeforeAnyReadShowsInTheNextRead) {
+    using platform::MouseButton;
+    struct Case {
+        const char* name;
+        std::function<int(platform::Machine&)> read;
+    } reads[] = {
+        {"button status", [](platform::Machine& m) { return m.mouseButtons(); }},
+        {"press information", [](platform::Machine& m) { return m.mousePressInfo(0); }},
+    };
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.name);
+        machine().mouseButton(MouseButton::Right, true);
+        machine().mouseButton(MouseButton::Right, false);
+        EXPECT_EQ(r.read(machine()), 2);
+        EXPECT_EQ(r.read(machine()), 0);
+        // Held across the read: seen while held, and no longer once released.
+        machine().mouseButton(MouseButton::Left, true);
+        machine().mouseButton(MouseButton::Right, true);
+        machine().mouseButton(MouseButton::Right, false);
+        EXPECT_EQ(r.read(machine()), 3);
+        EXPECT_EQ(r.read(machine()), 1);
+        machine().mouseButton(MouseButton::Left, false);
+        EXPECT_EQ(r.read(machine()), 0);
+    }
+    // Losing focus drops an unread click as well.
+    machine().mouseButton(MouseButton::Left, true);
+    machine().mouseButton(MouseButton::Left, false);
+    machine().releaseAllInput();
+    EXPECT_EQ(machine().mouseButtons(), 0);
 }
 
 }  // namespace
