@@ -153,7 +153,6 @@ void FrameScaler::build(int srcWidth, int srcHeight) {
     wide_.assign(static_cast<std::size_t>(picture_.width) * srcHeight, kBlack);
     out_.assign(static_cast<std::size_t>(outWidth_) * outHeight_, kBlack);
     redrawn_.assign(static_cast<std::size_t>(outHeight_), 0);
-    last_.clear();
     valid_ = true;
 }
 
@@ -212,35 +211,6 @@ std::pair<int, int> FrameScaler::update(const ScreenPixels& source,
     }
     if (full) return {0, outHeight_};
     return first < last ? std::pair<int, int>{first, last} : std::pair<int, int>{0, 0};
-}
-
-std::pair<int, int> FrameScaler::update(const ScreenPixels& source) {
-    const bool comparable = valid_ && source.width == srcWidth_ && source.height == srcHeight_ &&
-                            last_.size() == source.argb.size();
-    std::vector<char> changed(static_cast<std::size_t>(source.height), 1);
-    if (comparable) {
-        const std::size_t stride = static_cast<std::size_t>(source.width);
-        for (int y = 0; y < source.height; ++y)
-            changed[y] = std::memcmp(&source.argb[y * stride], &last_[y * stride], stride * 4) != 0;
-    }
-    const auto rows = update(source, changed);
-    last_ = source.argb;
-    return rows;
-}
-
-std::vector<std::uint8_t> scaledRgb(const ScreenPixels& source, ScalingMode mode, int width,
-                                    int height) {
-    FrameScaler scaler;
-    scaler.configure(mode, width, height);
-    scaler.update(source);
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-    const std::uint32_t* at = scaler.pixels();
-    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
-        rgb[i * 3] = static_cast<std::uint8_t>(at[i] >> 16);
-        rgb[i * 3 + 1] = static_cast<std::uint8_t>(at[i] >> 8);
-        rgb[i * 3 + 2] = static_cast<std::uint8_t>(at[i]);
-    }
-    return rgb;
 }
 
 }  // namespace vex::hosts

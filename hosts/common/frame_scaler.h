@@ -34,8 +34,6 @@ class FrameScaler {
     // Takes the new source and one flag per source row, set where it changed; returns the
     // output rows [first, last) that changed (empty when none).
     std::pair<int, int> update(const ScreenPixels& source, const std::vector<char>& changedRows);
-    // The same, finding the changed rows by comparing with the last source.
-    std::pair<int, int> update(const ScreenPixels& source);
     // Redraw everything at the next update.
     void invalidate() { valid_ = false; }
 
@@ -67,14 +65,9 @@ class FrameScaler {
     PixelRect picture_;
     std::vector<Tap> columns_, rows_;
     std::vector<std::uint32_t> weights_;
-    std::vector<std::uint32_t> last_;  // the source as last scaled, for update(source)
     std::vector<std::uint32_t> wide_;  // each source row scaled across, srcHeight rows
     std::vector<std::uint32_t> out_;
     std::vector<char> redrawn_;
 };
-
-// The picture as FrameScaler draws it, as RGB (for the screenshot key).
-std::vector<std::uint8_t> scaledRgb(const ScreenPixels& source, ScalingMode mode, int width,
-                                    int height);
 
 }  // namespace vex::hosts

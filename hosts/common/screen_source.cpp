@@ -40,12 +40,6 @@ bool ScreenReader::read(const platform::HostPort& screen) {
     return true;
 }
 
-bool ScreenReader::read(const platform::HostPort& screen, ScreenPixels& out) {
-    const bool changed = read(screen);
-    if (changed) out = pixels_;
-    return changed;
-}
-
 void ScreenReader::readGraphics(const platform::HostPort& screen, bool full) {
     const int width = pixels_.width;
     for (int y = 0; y < pixels_.height; ++y) {

@@ -21,8 +21,6 @@ class ScreenReader {
   public:
     // Returns false when nothing changed since the last read.
     bool read(const platform::HostPort& screen);
-    // The same, copying the pixels into `out` when they changed.
-    bool read(const platform::HostPort& screen, ScreenPixels& out);
     const ScreenPixels& pixels() const { return pixels_; }
     // After a read: one flag per row of pixels(), set where that row was redrawn.
     const std::vector<char>& changedRows() const { return changed_; }

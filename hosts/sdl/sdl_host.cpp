@@ -20,8 +20,6 @@ namespace vex::hosts {
 namespace {
 
 constexpr std::int64_t kMessage_ns = 1'500'000'000;
-constexpr int kShotWidth = 1280;
-constexpr int kShotHeight = 960;
 
 }  // namespace
 
@@ -181,13 +179,8 @@ void SdlHost::takeScreenshot() {
         struct stat info;
         return ::stat(candidate.c_str(), &info) == 0;
     });
-    ScreenPixels screen;
-    ScreenReader reader;
-    reader.read(*machine_, screen);
-    RgbImage image{kShotWidth, kShotHeight,
-                   scaledRgb(screen, ScalingMode::Sharp, kShotWidth, kShotHeight)};
     std::string error;
-    if (writePng(path, image, error)) {
+    if (writePng(path, screenshotImage(*machine_, window_->crt()), error)) {
         std::printf("vexaron: screenshot %s\n", path.c_str());
         std::fflush(stdout);
         showMessage("SCREENSHOT SAVED");

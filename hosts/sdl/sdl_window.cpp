@@ -51,6 +51,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const SdlHostSettings& settings, std:
         return nullptr;
     }
     self->scaling_ = settings.scaling;
+    self->picture_.setCrt(settings.crt);
     self->placedAtStart_ = settings.windowX.has_value();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -128,7 +129,7 @@ void SdlWindow::drawOverlay(const platform::HostPort& machine, Overlay& overlay,
     }
     int width = 0, height = 0;
     SDL_QueryTexture(overlay.texture.get(), nullptr, nullptr, &width, &height);
-    const PixelRect picture = scaler_.picture();
+    const PixelRect picture = picture_.picture();
     SDL_Rect where{
         picture.x + (picture.width - width) / 2,
         centred ? picture.y + (picture.height - height) / 2 : picture.y + picture.height / 16,
@@ -139,12 +140,11 @@ void SdlWindow::drawOverlay(const platform::HostPort& machine, Overlay& overlay,
 void SdlWindow::present(const platform::HostPort& machine, bool paused,
                         const std::string& message) {
     SDL_Renderer* renderer = renderer_.get();
-    reader_.read(machine, pixels_);
     int outputWidth = 0, outputHeight = 0;
     SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
     if (outputWidth <= 0 || outputHeight <= 0) return;
-    scaler_.configure(scaling_, outputWidth, outputHeight);
-    const auto [first, last] = scaler_.update(pixels_);
+    picture_.configure(scaling_, outputWidth, outputHeight);
+    const auto [first, last] = picture_.update(machine);
     if (first == last && !dirty_) return;
 
     if (!frame_ || frameWidth_ != outputWidth || frameHeight_ != outputHeight) {
@@ -153,12 +153,12 @@ void SdlWindow::present(const platform::HostPort& machine, bool paused,
         if (!frame_) return;
         frameWidth_ = outputWidth;
         frameHeight_ = outputHeight;
-        SDL_UpdateTexture(frame_.get(), nullptr, scaler_.pixels(), outputWidth * 4);
+        SDL_UpdateTexture(frame_.get(), nullptr, picture_.pixels(), outputWidth * 4);
     } else if (first < last) {
         // Only the rows that changed go to the texture.
         SDL_Rect rows{0, first, outputWidth, last - first};
         SDL_UpdateTexture(frame_.get(), &rows,
-                          scaler_.pixels() + static_cast<std::size_t>(first) * outputWidth,
+                          picture_.pixels() + static_cast<std::size_t>(first) * outputWidth,
                           outputWidth * 4);
     }
     dirty_ = false;

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "hosts/common/frame_scaler.h"
 #include "hosts/common/host_prefs.h"
+#include "hosts/common/picture.h"
 #include "hosts/sdl/sdl_handles.h"
 #include "hosts/sdl/sdl_settings.h"
 #include "platform/host_port.h"
@@ -31,6 +31,9 @@ class SdlWindow {
     void noteMoved() { moved_ = true; }
     // Shown again in full at the next present (uncovered, resized, an overlay changed).
     void redraw() { dirty_ = true; }
+    // The CRT look over the picture, on or off.
+    void setCrt(bool on) { picture_.setCrt(on); }
+    bool crt() const { return picture_.crt(); }
     // Shows the screen, and the overlays over it, if any of it changed since the last time.
     void present(const platform::HostPort& machine, bool paused, const std::string& message);
     // Size, place and fullscreen as the player left them.
@@ -57,9 +60,7 @@ class SdlWindow {
     bool moved_ = false;
     bool dirty_ = true;  // to be redrawn even if the screen is unchanged
     std::int64_t framePeriod_ = 16'666'667;
-    ScreenReader reader_;
-    ScreenPixels pixels_;
-    FrameScaler scaler_;
+    Picture picture_;
 };
 
 }  // namespace vex::hosts

@@ -24,6 +24,28 @@ ScreenPixels pattern(int width, int height, unsigned seed) {
     return pixels;
 }
 
+// Flags for the rows of a source: every row, none, or just one.
+std::vector<char> everyRow(const ScreenPixels& source) {
+    return std::vector<char>(static_cast<std::size_t>(source.height), 1);
+}
+std::vector<char> oneRow(const ScreenPixels& source, int y) {
+    std::vector<char> rows(static_cast<std::size_t>(source.height), 0);
+    rows[y] = 1;
+    return rows;
+}
+
+std::vector<std::uint8_t> scaledRgb(const ScreenPixels& source, ScalingMode mode, int width,
+                                    int height) {
+    FrameScaler scaler;
+    scaler.configure(mode, width, height);
+    scaler.update(source, everyRow(source));
+    std::vector<std::uint8_t> rgb;
+    for (int i = 0; i < width * height; ++i)
+        for (int shift : {16, 8, 0})
+            rgb.push_back(static_cast<std::uint8_t>(scaler.pixels()[i] >> shift));
+    return rgb;
+}
+
 TEST(FrameScaler, SharpLooksLikeTheReferenceScaling) {
     struct Case {
         int srcWidth, srcHeight, outWidth, outHeight;
@@ -85,7 +107,7 @@ TEST(FrameScaler, BelowOneTimesNoPixelIsDropped) {
         scaler.configure(c.mode, c.outWidth, c.outHeight);
         ScreenPixels source{c.srcWidth, c.srcHeight,
                             std::vector<std::uint32_t>(c.srcWidth * c.srcHeight, 0xFF000000)};
-        scaler.update(source);
+        scaler.update(source, everyRow(source));
         const PixelRect picture = scaler.picture();
         ASSERT_LT(picture.width, c.srcWidth);
         const double share =
@@ -93,15 +115,16 @@ TEST(FrameScaler, BelowOneTimesNoPixelIsDropped) {
         for (int y = 0; y < c.srcHeight; y += 37)
             for (int x = 0; x < c.srcWidth; x += 3) {
                 source.argb[y * c.srcWidth + x] = 0xFFFFFFFF;
-                scaler.update(source);
+                scaler.update(source, oneRow(source, y));
                 long light = 0;
                 for (int i = 0; i < c.outWidth * c.outHeight; ++i)
                     light += scaler.pixels()[i] & 0xFF;
                 ASSERT_NEAR(light, share, share / 4 + 2) << x << "," << y;
                 source.argb[y * c.srcWidth + x] = 0xFF000000;
+                scaler.update(source, oneRow(source, y));
             }
         const ScreenPixels busy = pattern(c.srcWidth, c.srcHeight, 5);
-        scaler.update(busy);
+        scaler.update(busy, everyRow(busy));
         const RgbImage expected =
             test::referenceResample(asRgb(busy), picture.width, picture.height);
         int worst = 0;
@@ -122,13 +145,13 @@ TEST(FrameScaler, RedrawsOnlyTheRowsUnderAChange) {
     FrameScaler scaler;
     scaler.configure(ScalingMode::Sharp, 1000, 750);  // borders left and right
     ScreenPixels source = pattern(320, 200, 1);
-    auto [first, last] = scaler.update(source);
+    auto [first, last] = scaler.update(source, everyRow(source));
     EXPECT_EQ(first, 0);
     EXPECT_EQ(last, 750);
-    EXPECT_EQ(scaler.update(source), (std::pair<int, int>{0, 0}));
+    EXPECT_EQ(scaler.update(source, std::vector<char>(200, 0)), (std::pair<int, int>{0, 0}));
 
     source.argb[100 * 320 + 50] ^= 0x00FFFFFF;
-    std::tie(first, last) = scaler.update(source);
+    std::tie(first, last) = scaler.update(source, oneRow(source, 100));
     // Row 100 of 200 lands near the middle of 750 rows, a few rows high.
     EXPECT_GT(first, 350);
     EXPECT_LT(last, 400);
@@ -138,17 +161,19 @@ TEST(FrameScaler, RedrawsOnlyTheRowsUnderAChange) {
 
     FrameScaler fresh;
     fresh.configure(ScalingMode::Sharp, 1000, 750);
-    fresh.update(source);
+    fresh.update(source, everyRow(source));
     EXPECT_TRUE(std::equal(scaler.pixels(), scaler.pixels() + 1000 * 750, fresh.pixels()));
 }
 
 TEST(FrameScaler, ANewSizeOrScreenRedrawsEverything) {
     FrameScaler scaler;
     scaler.configure(ScalingMode::Sharp, 640, 480);
-    scaler.update(pattern(320, 200, 1));
+    const ScreenPixels small = pattern(320, 200, 1), large = pattern(640, 400, 1);
+    const std::vector<char> unchanged(400, 0);
+    scaler.update(small, everyRow(small));
     scaler.configure(ScalingMode::Sharp, 960, 720);
-    EXPECT_EQ(scaler.update(pattern(320, 200, 1)), (std::pair<int, int>{0, 720}));
-    EXPECT_EQ(scaler.update(pattern(640, 400, 1)), (std::pair<int, int>{0, 720}));
+    EXPECT_EQ(scaler.update(small, unchanged), (std::pair<int, int>{0, 720}));
+    EXPECT_EQ(scaler.update(large, unchanged), (std::pair<int, int>{0, 720}));
 }
 
 TEST(PictureRect, EachModeFillsTheWindowItsOwnWay) {
@@ -181,7 +206,7 @@ TEST(FrameScaler, IntegerModeNeverBlends) {
     const ScreenPixels source = pattern(320, 200, 3);
     FrameScaler scaler;
     scaler.configure(ScalingMode::Integer, 1920, 1080);  // 4 across, 5 down at (320, 40)
-    scaler.update(source);
+    scaler.update(source, everyRow(source));
     for (int y = 0; y < 1000; y += 7)
         for (int x = 0; x < 1280; x += 5)
             ASSERT_EQ(scaler.pixels()[(40 + y) * 1920 + 320 + x],
