@@ -12,6 +12,7 @@
 #include "input/input.h"
 #include "platform/font.h"
 #include "platform/machine.h"
+#include "support/game_state_builder.h"
 
 namespace {
 
@@ -32,18 +33,10 @@ class WatchHost : public platform::Host {
 };
 
 void startOnePlayerGame() {
-    gs.rowPoints = {0, 30, 20, 20, 10, 10};
-    gs.mysteryPoints = {175, 50, 100, 150, 125};
-    gs.livesPerGame = 3;
-    gs.newGame = 1;
-    gs.currentPlayer = 1;
-    gs.playerCount = 1;
-    gs.waveStartY = 30;
-    gs.livesLeft = 3;
+    test::setScoreTables(gs);
+    test::setStartChoice(gs, 1);
     gs.soundOn = 0;
-    setUpWave();
-    startTurn();
-    gs.frameFlag = 1;
+    test::startFirstWave();
 }
 
 }  // namespace
@@ -61,7 +54,7 @@ int main(int argc, char** argv) {
     bindMachine(&machine);
     gs.keyboardHandlerCode = kKeyboardHandlerWords;
     gs.adapterChoice = 2;
-    gs.speedLetter = "m";
+    gs.speedLetter = std::string(1, 'm');
     applyHardwareProfile();
     machine.randomize(1.0f);
     startOnePlayerGame();

@@ -6,6 +6,7 @@
 #include "game/game_state.h"
 #include "platform/machine.h"
 #include "platform/sprite_image.h"
+#include "support/game_state_builder.h"
 #include "support/machine_fixture.h"
 
 namespace vex::test {
@@ -38,9 +39,7 @@ class PlayTest : public MachineTest {
         im.bombImage = solid(2, 5, 40);
         im.shotBurstImage = solid(9, 10, 12);
 
-        gs.rowPoints = {0, 30, 20, 20, 10, 10};
-        gs.mysteryPoints = {175, 50, 100, 150, 125};
-        gs.livesPerGame = 3;
+        setScoreTables(gs);
         // VGA Medium, with no bombs so that passes are deterministic.
         gs.cellDelay = 1;
         gs.marchStepSize = 3;
@@ -60,25 +59,12 @@ class PlayTest : public MachineTest {
     }
 
     // GameState as a start choice for `players` players leaves it.
-    void startChoice(int players) {
-        gs.newGame = 1;
-        gs.currentPlayer = 1;
-        gs.waveStartY = 30;
-        gs.bonusAwarded = 0;
-        gs.waitingPlayer.bonusAwarded = 0;
-        gs.livesLeft = gs.livesPerGame;
-        gs.waitingPlayer.livesLeft = gs.livesLeft;
-        gs.demoMode = 0;
-        gs.score = 0;
-        gs.waitingPlayer.score = 0;
-        gs.playerCount = static_cast<i16>(players);
-    }
+    void startChoice(int players) { setStartChoice(gs, players); }
 
     // A one-player game's first wave on screen, ready for its first pass.
     void startOnePlayerGame() {
         startChoice(1);
-        setUpWaveAndTurn();
-        gs.frameFlag = 1;
+        startFirstWave();
     }
     void setUpWaveAndTurn();
     // Moves the formation to (x, y) on screen and in GameState, living aliens in frame A.

@@ -5,6 +5,7 @@
 #include "game/game_state.h"
 #include "platform/machine.h"
 #include "platform/sprite_image.h"
+#include "support/game_state_builder.h"
 #include "support/machine_fixture.h"
 
 namespace vex::test {
@@ -29,8 +30,7 @@ class ThreatsTest : public MachineTest {
         gs.images.baseImage = solid(14, 9, kBaseColour);
         gs.images.mysteryShipImage = solid(18, 9, kShipColour);
 
-        gs.mysteryPoints = {175, 50, 100, 150, 125};
-        gs.livesPerGame = 3;
+        setScoreTables(gs);
         gs.livesLeft = 3;
         gs.playerCount = 1;
         gs.currentPlayer = 1;
@@ -46,19 +46,7 @@ class ThreatsTest : public MachineTest {
         gs.livesColour = 15;
         gs.fragmentColourRange = 100;
 
-        for (int c = 1; c <= 11; ++c) gs.columnOffsets[c] = static_cast<i16>(1 + 18 * (c - 1));
-        for (int r = 1; r <= 5; ++r) gs.rowOffsets[r] = static_cast<i16>(1 + 16 * (r - 1));
-        for (int c = 1; c <= 11; ++c) {
-            for (int r = 1; r <= 5; ++r) gs.alienGrid[c][r] = 1;
-            gs.columnCounts[c] = 5;
-        }
-        for (int r = 1; r <= 5; ++r) gs.rowCounts[r] = 11;
-        gs.formationX = 30;
-        gs.formationY = 45;
-        gs.topRow = 1;
-        gs.bottomRow = 5;
-        gs.leftColumn = 1;
-        gs.rightColumn = 11;
+        setFullFormation(gs, 30, 45);
     }
 
     void placeBase(int x) {
