@@ -1,9 +1,8 @@
 // Whatever bytes the settings file holds, reading the record gives a 16-bit high score, a
 // zero high score blanks its field, and a saved score reads back the same.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,9 +13,34 @@
 
 namespace {
 
+// The settings file lives in a directory of its own, made once and removed at exit.
+class ScratchFile {
+  public:
+    ScratchFile() {
+        std::error_code error;
+        std::string pattern =
+            (std::filesystem::temp_directory_path(error) / "vex_fuzz-XXXXXX").string();
+        if (error || ::mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        dir_ = pattern;
+        path_ = (dir_ / "vexaron.dat").string();
+    }
+    ~ScratchFile() {
+        std::error_code error;
+        std::filesystem::remove_all(dir_, error);
+    }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::filesystem::path dir_;
+    std::string path_;
+};
+
 const std::string& scratchPath() {
-    static const std::string path = "/tmp/vex_fuzz_settings_" + std::to_string(::getpid()) + ".dat";
-    return path;
+    static const ScratchFile file;
+    return file.path();
 }
 
 std::string readAll(const std::string& path) {

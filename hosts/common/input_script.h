@@ -20,8 +20,6 @@ struct ScriptEvent {
     platform::MouseButton button = platform::MouseButton::Left;  // MouseButton
     bool down = false;                                           // MouseButton
     std::string file;                                            // Screenshot, Dump
-
-    bool operator==(const ScriptEvent&) const = default;
 };
 
 struct InputScript {

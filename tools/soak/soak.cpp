@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -190,7 +192,7 @@ int main(int argc, char** argv) {
     double hours = 12;
     int jobs = 6;
     std::uint64_t seed = 1;
-    std::string workDir = "/tmp";
+    std::string workDir;  // a fresh one of our own unless given
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return usage();
@@ -204,14 +206,24 @@ int main(int argc, char** argv) {
             seed = std::strtoull(value, &end, 10);
         } else if (arg == "--dir") {
             workDir = value;
-            end = const_cast<char*>(value) + arg.size() * 0;
-            while (*end) ++end;
+            end = const_cast<char*>(value) + std::strlen(value);
         } else {
             return usage();
         }
         if (end == nullptr || *end != '\0') return usage();
     }
     if (!(hours > 0) || jobs < 1 || jobs > 64) return usage();
+    std::string madeDir;
+    if (workDir.empty()) {
+        std::error_code error;
+        std::string pattern =
+            (std::filesystem::temp_directory_path(error) / "vex_soak-XXXXXX").string();
+        if (error || ::mkdtemp(pattern.data()) == nullptr) {
+            std::fprintf(stderr, "soak: cannot make a directory for the settings files\n");
+            return 1;
+        }
+        workDir = madeDir = pattern;
+    }
 
     struct Child {
         pid_t pid;
@@ -258,6 +270,10 @@ int main(int argc, char** argv) {
     if (ok && (demo == 0 || one == 0 || two == 0)) {
         std::fprintf(stderr, "soak: the random player missed a kind of game\n");
         ok = false;
+    }
+    if (!madeDir.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(madeDir, error);
     }
     std::puts(ok ? "soak: passed" : "soak: FAILED");
     return ok ? 0 : 1;
