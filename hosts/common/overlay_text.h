@@ -9,7 +9,8 @@
 namespace vex::hosts {
 
 // A short message the window shows over the picture ("PAUSED", the volume), drawn by the host
-// itself in the 8x8 font: light text on a dark, slightly see-through box.
+// itself in the 8x8 font: light text in a framed box that hides what is under it, so no line
+// of the picture seems to run into the letters.
 struct OverlayImage {
     int width = 0;
     int height = 0;
@@ -18,5 +19,16 @@ struct OverlayImage {
 
 OverlayImage renderOverlayText(const platform::Font& font8x8, const std::string& text,
                                int pixelSize);
+
+struct PlacedOverlay {
+    const OverlayImage* image;
+    int x, y;
+};
+
+// Rows [first, last) of the window's picture as shown: `picture` (width x height, 0xAARRGGBB),
+// at half brightness when `dim` (the game is paused), the overlays drawn over it, into `out`
+// (the same size). Overlays may lie partly outside.
+void composeRows(const std::uint32_t* picture, int width, int height, int first, int last, bool dim,
+                 const std::vector<PlacedOverlay>& overlays, std::uint32_t* out);
 
 }  // namespace vex::hosts

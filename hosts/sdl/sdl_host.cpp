@@ -57,6 +57,9 @@ SdlHost::~SdlHost() {
         std::string error;
         if (!pacing_->write(pacingPath_, error)) reportProblem(error);
     }
+    // SDL plays out two more buffers when a running device closes; a paused one closes at
+    // once.
+    if (audio_) audio_->setPaused(true);
 }
 
 void SdlHost::rememberInto(HostPrefs& prefs) const {

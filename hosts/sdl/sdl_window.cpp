@@ -1,29 +1,13 @@
 #include "hosts/sdl/sdl_window.h"
 
 #include <algorithm>
+#include <cstring>
 
-#include "hosts/common/overlay_text.h"
 #include "hosts/sdl/quiet_stderr.h"
 
 namespace vex::hosts {
 
 namespace {
-
-// An OpenGL renderer whose GL is a CPU rasteriser (no GPU, a virtual machine, Xvfb).
-bool rendersInSoftware(SDL_Renderer* renderer) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) return false;
-    if (SDL_strncmp(info.name, "opengl", 6) != 0) return false;
-    using GetString = const unsigned char* (*)(unsigned);
-    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (getString == nullptr) return false;
-    constexpr unsigned kGlRenderer = 0x1F01;
-    const unsigned char* name = getString(kGlRenderer);
-    if (name == nullptr) return false;
-    const char* text = reinterpret_cast<const char*>(name);
-    return SDL_strstr(text, "llvmpipe") != nullptr || SDL_strstr(text, "softpipe") != nullptr ||
-           SDL_strstr(text, "swrast") != nullptr || SDL_strstr(text, "Software") != nullptr;
-}
 
 bool isFullscreen(SDL_Window* window) {
     return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -64,15 +48,12 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const SdlHostSettings& settings, std:
         return nullptr;
     }
     SDL_Window* window = self->window_.get();
-    self->renderer_.reset(SDL_CreateRenderer(window, -1, 0));
-    if (self->renderer_ && SDL_getenv("SDL_RENDER_DRIVER") == nullptr &&
-        rendersInSoftware(self->renderer_.get())) {
-        // OpenGL drawn by the CPU costs far more than plain blits of the rows that changed.
-        self->renderer_.reset();
+    if (SDL_strcmp(driver, "x11") == 0) {
+        // X11 takes the surface's rows as they are; without this SDL would put a GL renderer
+        // behind the surface.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        self->renderer_.reset(SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE));
     }
-    if (!self->renderer_) {
+    if (SDL_GetWindowSurface(window) == nullptr) {
         error = std::string("cannot draw in the window: ") + SDL_GetError();
         return nullptr;
     }
@@ -111,61 +92,74 @@ void SdlWindow::rememberInto(HostPrefs& prefs) const {
     }
 }
 
-void SdlWindow::drawOverlay(const platform::HostPort& machine, Overlay& overlay,
-                            const std::string& text, bool centred) {
-    SDL_Renderer* renderer = renderer_.get();
-    const int size = std::max(1, frameHeight_ / 240);
-    if (text != overlay.text || size != overlay.size || !overlay.texture) {
-        overlay.texture.reset();
+bool SdlWindow::placeOverlay(const platform::HostPort& machine, Overlay& overlay,
+                             const std::string& text, bool centred) {
+    const bool wasShown = overlay.shown;
+    const int wasX = overlay.x, wasY = overlay.y;
+    overlay.shown = !text.empty();
+    if (!overlay.shown) return wasShown;
+    const int size = std::max(1, height_ / 240);
+    const bool redrawn = text != overlay.text || size != overlay.size;
+    if (redrawn) {
         overlay.text = text;
         overlay.size = size;
-        OverlayImage image = renderOverlayText(machine.graphicsFont(), text, size);
-        overlay.texture.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                                SDL_TEXTUREACCESS_STATIC, image.width,
-                                                image.height));
-        if (!overlay.texture) return;
-        SDL_SetTextureBlendMode(overlay.texture.get(), SDL_BLENDMODE_BLEND);
-        SDL_UpdateTexture(overlay.texture.get(), nullptr, image.argb.data(), image.width * 4);
+        overlay.image = renderOverlayText(machine.graphicsFont(), text, size);
     }
-    int width = 0, height = 0;
-    SDL_QueryTexture(overlay.texture.get(), nullptr, nullptr, &width, &height);
     const PixelRect picture = picture_.picture();
-    SDL_Rect where{
-        picture.x + (picture.width - width) / 2,
-        centred ? picture.y + (picture.height - height) / 2 : picture.y + picture.height / 16,
-        width, height};
-    SDL_RenderCopy(renderer, overlay.texture.get(), nullptr, &where);
+    overlay.x = picture.x + (picture.width - overlay.image.width) / 2;
+    overlay.y = centred ? picture.y + (picture.height - overlay.image.height) / 2
+                        : picture.y + picture.height / 16;
+    return !wasShown || redrawn || overlay.x != wasX || overlay.y != wasY;
 }
 
 void SdlWindow::present(const platform::HostPort& machine, bool paused,
                         const std::string& message) {
-    SDL_Renderer* renderer = renderer_.get();
-    int outputWidth = 0, outputHeight = 0;
-    SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
-    if (outputWidth <= 0 || outputHeight <= 0) return;
-    picture_.configure(scaling_, outputWidth, outputHeight);
-    const auto [first, last] = picture_.update(machine);
-    if (first == last && !dirty_) return;
-
-    if (!frame_ || frameWidth_ != outputWidth || frameHeight_ != outputHeight) {
-        frame_.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_STREAMING, outputWidth, outputHeight));
-        if (!frame_) return;
-        frameWidth_ = outputWidth;
-        frameHeight_ = outputHeight;
-        SDL_UpdateTexture(frame_.get(), nullptr, picture_.pixels(), outputWidth * 4);
-    } else if (first < last) {
-        // Only the rows that changed go to the texture.
-        SDL_Rect rows{0, first, outputWidth, last - first};
-        SDL_UpdateTexture(frame_.get(), &rows,
-                          picture_.pixels() + static_cast<std::size_t>(first) * outputWidth,
-                          outputWidth * 4);
+    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+    if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return;
+    if (surface->w != width_ || surface->h != height_) {
+        width_ = surface->w;
+        height_ = surface->h;
+        shown_.assign(static_cast<std::size_t>(width_) * height_, 0);
+        picture_.configure(scaling_, width_, height_);
+        dirty_ = true;
+    }
+    auto [first, last] = picture_.update(machine);
+    // A change of overlay or of dimming is rare: the whole window is drawn again.
+    bool changed = placeOverlay(machine, pausedOverlay_, paused ? "PAUSED" : "", true);
+    changed = placeOverlay(machine, messageOverlay_, message, false) || changed;
+    if (paused != dimmed_) {
+        dimmed_ = paused;
+        changed = true;
+    }
+    if (changed || dirty_) {
+        first = 0;
+        last = height_;
     }
     dirty_ = false;
-    SDL_RenderCopy(renderer, frame_.get(), nullptr, nullptr);
-    if (paused) drawOverlay(machine, pausedOverlay_, "PAUSED", true);
-    if (!message.empty()) drawOverlay(machine, messageOverlay_, message, false);
-    SDL_RenderPresent(renderer);
+    if (first >= last) return;
+    std::vector<PlacedOverlay> overlays;
+    for (const Overlay* overlay : {&pausedOverlay_, &messageOverlay_})
+        if (overlay->shown) overlays.push_back({&overlay->image, overlay->x, overlay->y});
+    composeRows(picture_.pixels(), width_, height_, first, last, dimmed_, overlays, shown_.data());
+    show(surface, first, last);
+}
+
+void SdlWindow::show(SDL_Surface* surface, int first, int last) {
+    const std::uint32_t* rows = shown_.data() + static_cast<std::size_t>(first) * width_;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    auto* target = static_cast<std::uint8_t*>(surface->pixels) +
+                   static_cast<std::size_t>(first) * surface->pitch;
+    const Uint32 format = surface->format->format;
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        for (int y = first; y < last; ++y, rows += width_, target += surface->pitch)
+            std::memcpy(target, rows, static_cast<std::size_t>(width_) * 4);
+    } else {
+        SDL_ConvertPixels(width_, last - first, SDL_PIXELFORMAT_ARGB8888, rows, width_ * 4, format,
+                          target, surface->pitch);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    const SDL_Rect changed{0, first, width_, last - first};
+    SDL_UpdateWindowSurfaceRects(window_.get(), &changed, 1);
 }
 
 }  // namespace vex::hosts

@@ -6,8 +6,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hosts/common/host_prefs.h"
+#include "hosts/common/overlay_text.h"
 #include "hosts/common/picture.h"
 #include "hosts/sdl/sdl_handles.h"
 #include "hosts/sdl/sdl_settings.h"
@@ -15,8 +17,10 @@
 
 namespace vex::hosts {
 
-// The window and what is shown in it: the screen scaled to the window's own pixels (HiDPI
-// included), the host's overlays on top, fullscreen on and off.
+// The window and what is shown in it: the screen scaled to the window's own pixels, the host's
+// overlays on top, fullscreen on and off. The picture goes straight into the window's surface,
+// only the rows that changed and only when something did: no renderer, so no GL context,
+// which on a CPU-drawn GL costs more than the whole game.
 class SdlWindow {
   public:
     // Nothing (and `error` set) when no window can be opened.
@@ -41,26 +45,30 @@ class SdlWindow {
 
   private:
     struct Overlay {
-        SdlPtr<SDL_Texture> texture;
+        OverlayImage image;
         std::string text;
         int size = 0;
+        bool shown = false;
+        int x = 0, y = 0;
     };
     SdlWindow() = default;
-    void drawOverlay(const platform::HostPort& machine, Overlay& overlay, const std::string& text,
-                     bool centred);
+    // Makes the overlay show `text` ("" for none); true when that changes what is shown.
+    bool placeOverlay(const platform::HostPort& machine, Overlay& overlay, const std::string& text,
+                      bool centred);
+    void show(SDL_Surface* surface, int first, int last);
 
     std::optional<SdlSubsystem> video_;
     SdlPtr<SDL_Window> window_;
-    SdlPtr<SDL_Renderer> renderer_;
-    SdlPtr<SDL_Texture> frame_;  // the picture at the window's own resolution
-    int frameWidth_ = 0, frameHeight_ = 0;
+    int width_ = 0, height_ = 0;  // of the window surface last drawn
     Overlay pausedOverlay_, messageOverlay_;
+    bool dimmed_ = false;
     ScalingMode scaling_ = ScalingMode::Sharp;
     bool placedAtStart_ = false;
     bool moved_ = false;
     bool dirty_ = true;  // to be redrawn even if the screen is unchanged
     std::int64_t framePeriod_ = 16'666'667;
     Picture picture_;
+    std::vector<std::uint32_t> shown_;  // the picture with the overlays, as in the window
 };
 
 }  // namespace vex::hosts
