@@ -15,10 +15,10 @@
 #include "hosts/headless/headless_host.h"
 #include "platform/font.h"
 #include "platform/machine.h"
+#include "report/report.h"
 #include "settings/settings.h"
 #ifdef VEX_HAVE_SDL
 #include "hosts/sdl/sdl_host.h"
-#include "report/report.h"
 #endif
 
 namespace vex::app {
@@ -51,18 +51,20 @@ bool writeEndOfRunFiles(const hosts::Options& options, const platform::Machine& 
     bool ok = true;
     std::string error;
     if (!options.screenshotFile.empty() &&
-        !hosts::writeScreenshot(options.screenshotFile, machine, error)) {
+        !hosts::writeScreenshot(options.screenshotFile, machine, hosts::OutputNamedBy::CommandLine,
+                                error)) {
         reportProblem(error);
         ok = false;
     }
     if (!options.dumpFile.empty() &&
-        !hosts::writeTextFile(options.dumpFile, hosts::screenDump(machine), "dump", error)) {
+        !hosts::writeTextFile(options.dumpFile, hosts::screenDump(machine), "dump",
+                              hosts::OutputNamedBy::CommandLine, error)) {
         reportProblem(error);
         ok = false;
     }
     if (!options.toneLogFile.empty() &&
         !hosts::writeTextFile(options.toneLogFile, hosts::toneLogCsv(machine.toneLog()), "tone log",
-                              error)) {
+                              hosts::OutputNamedBy::CommandLine, error)) {
         reportProblem(error);
         ok = false;
     }
@@ -70,21 +72,16 @@ bool writeEndOfRunFiles(const hosts::Options& options, const platform::Machine& 
 }
 
 #ifdef VEX_HAVE_SDL
-// The remembered window, with what the command line says on top.
-hosts::SdlHostSettings windowSettings(const hosts::Options& options,
-                                      const hosts::HostPrefs& prefs) {
+hosts::SdlHostSettings hostSettings(const hosts::WindowSettings& window,
+                                    const hosts::Options& options) {
     hosts::SdlHostSettings settings;
-    settings.fullscreen = options.fullscreen || (prefs.fullscreen && !options.windowed);
-    settings.windowWidth = prefs.windowWidth;
-    settings.windowHeight = prefs.windowHeight;
-    settings.windowX = prefs.windowX;
-    settings.windowY = prefs.windowY;
-    if (options.scaleGiven) {
-        settings.windowWidth = 320 * options.scale;
-        settings.windowHeight = 240 * options.scale;
-    }
-    settings.scaling = options.scaling.value_or(prefs.scaling);
-    settings.volume = options.volume.value_or(prefs.volume);
+    settings.fullscreen = window.fullscreen;
+    settings.windowWidth = window.windowWidth;
+    settings.windowHeight = window.windowHeight;
+    settings.windowX = window.windowX;
+    settings.windowY = window.windowY;
+    settings.scaling = window.scaling;
+    settings.volume = window.volume;
     settings.mute = options.mute;
     settings.pauseOnFocusLoss = options.inputFile.empty();
     return settings;
@@ -146,28 +143,24 @@ int runVexaron(const std::vector<std::string>& arguments) {
 #ifdef VEX_HAVE_SDL
     hosts::SdlHost* window = nullptr;  // the same host, when it is the window
 #endif
-    hosts::HostPrefs prefs, savedPrefs;
-    std::string prefsPath;
-    bool mouseWanted = !options.noMouse;
+    hosts::LoadedHostPrefs prefs;
+    hosts::WindowSettings opened = hosts::withOverrides({}, options.window);
+    const std::string prefsPath = options.headless ? "" : hosts::defaultHostPrefsPath();
     if (options.headless) {
         host = std::make_unique<hosts::HeadlessHost>(feed);
     } else {
 #ifdef VEX_HAVE_SDL
-        prefsPath = hosts::defaultHostPrefsPath();
-        std::string warning;
-        prefs = hosts::loadHostPrefs(prefsPath, warning);
-        if (!warning.empty()) reportProblem(warning);
-        savedPrefs = prefs;
-        hosts::SdlHostSettings settings = windowSettings(options, prefs);
-        mouseWanted = options.mouse || (!options.noMouse && prefs.mouse);
-        auto opened = hosts::SdlHost::create(settings, feed, machine, error);
-        if (!opened) {
+        if (!prefsPath.empty()) prefs = hosts::loadHostPrefs(prefsPath);
+        for (const std::string& warning : prefs.warnings) reportProblem(warning);
+        opened = hosts::withOverrides(prefs.prefs, options.window);
+        auto sdlHost = hosts::SdlHost::create(hostSettings(opened, options), feed, machine, error);
+        if (!sdlHost) {
             reportProblem(error);
             bindMachine(nullptr);
             return kFatal;
         }
-        window = opened.get();
-        host = std::move(opened);
+        window = sdlHost.get();
+        host = std::move(sdlHost);
 #else
         reportProblem("this build has no window; run with --headless");
         bindMachine(nullptr);
@@ -177,7 +170,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
     hosts::installStopSignalHandlers();
     machine.attachHost(host.get());
     machine.setClockStart(clockStart);
-    machine.setMousePresent(mouseWanted);
+    machine.setMousePresent(opened.mouse);
     machine.setToneLogKept(!options.toneLogFile.empty());
 
     int status = 0;
@@ -193,14 +186,21 @@ int runVexaron(const std::vector<std::string>& arguments) {
         status = kFatal;
     }
     closeSettings(endedByPlayer);
-    feed.finish(machine.now());
+    if (!feed.finish(machine.now(), error)) {
+        reportProblem(error);
+        if (status == 0) status = kFatal;
+    }
     machine.attachHost(nullptr);
 #ifdef VEX_HAVE_SDL
     // A scripted run is not the player's: it leaves the preferences alone.
-    if (window != nullptr && options.inputFile.empty()) {
-        window->rememberInto(prefs);
-        if (hosts::serialiseHostPrefs(prefs) != hosts::serialiseHostPrefs(savedPrefs) &&
-            !hosts::saveHostPrefs(prefsPath, prefs, error))
+    if (window != nullptr && prefs.mayReplace && options.inputFile.empty()) {
+        hosts::HostPrefs closed{opened, {}};
+        window->rememberInto(closed);
+        hosts::HostPrefs remembered = prefs.prefs;
+        static_cast<hosts::WindowSettings&>(remembered) =
+            hosts::withPlayersChanges(prefs.prefs, opened, closed);
+        if (hosts::serialiseHostPrefs(remembered) != hosts::serialiseHostPrefs(prefs.prefs) &&
+            !hosts::saveHostPrefs(prefsPath, remembered, error))
             reportProblem(error);
     }
 #endif

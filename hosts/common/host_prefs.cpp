@@ -1,12 +1,11 @@
 #include "hosts/common/host_prefs.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include "hosts/common/config_paths.h"
+#include "hosts/common/host_files.h"
 
 namespace vex::hosts {
 
@@ -36,13 +35,11 @@ std::optional<bool> onOff(const std::string& text) {
 }  // namespace
 
 std::string defaultHostPrefsPath() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && *config != '\0') return std::string(config) + "/vexaron/host.conf";
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : ".") + "/.config/vexaron/host.conf";
+    auto directory = configDirectory();
+    return directory ? *directory + "/host.conf" : "";
 }
 
-std::optional<HostPrefs> parseHostPrefs(const std::string& text, std::string& error) {
+HostPrefs parseHostPrefs(const std::string& text, std::vector<std::string>& problems) {
     HostPrefs prefs;
     std::istringstream lines(text);
     std::string line;
@@ -57,30 +54,40 @@ std::optional<HostPrefs> parseHostPrefs(const std::string& text, std::string& er
         const std::string value =
             equals == std::string::npos ? "" : trimmed(content.substr(equals + 1));
         auto bad = [&](const char* what) {
-            error = "line " + std::to_string(lineNumber) + ": " + what;
-            return std::nullopt;
+            problems.push_back(std::to_string(lineNumber) + ": " + what);
         };
-        if (key.empty()) return bad("not a 'key = value' line");
-        if (key == "window-width" || key == "window-height") {
+        if (key.empty()) {
+            bad("not a 'key = value' line");
+        } else if (key == "window-width" || key == "window-height") {
             auto size = number(value, 64, 16384);
-            if (!size) return bad("window size must be a number from 64 to 16384");
-            (key == "window-width" ? prefs.windowWidth : prefs.windowHeight) = *size;
+            if (!size)
+                bad("window size must be a number from 64 to 16384");
+            else
+                (key == "window-width" ? prefs.windowWidth : prefs.windowHeight) = *size;
         } else if (key == "window-x" || key == "window-y") {
             auto place = number(value, -32768, 32767);
-            if (!place) return bad("window position must be a number");
-            (key == "window-x" ? prefs.windowX : prefs.windowY) = *place;
+            if (!place)
+                bad("window position must be a number");
+            else
+                (key == "window-x" ? prefs.windowX : prefs.windowY) = *place;
         } else if (key == "fullscreen" || key == "mouse") {
             auto flag = onOff(value);
-            if (!flag) return bad("must be on or off");
-            (key == "fullscreen" ? prefs.fullscreen : prefs.mouse) = *flag;
+            if (!flag)
+                bad("must be on or off");
+            else
+                (key == "fullscreen" ? prefs.fullscreen : prefs.mouse) = *flag;
         } else if (key == "volume") {
             auto volume = number(value, 0, 100);
-            if (!volume) return bad("volume must be a number from 0 to 100");
-            prefs.volume = *volume;
+            if (!volume)
+                bad("volume must be a number from 0 to 100");
+            else
+                prefs.volume = *volume;
         } else if (key == "scaling") {
             auto mode = scalingModeFromName(value);
-            if (!mode) return bad("scaling must be sharp, integer, stretch or square-pixels");
-            prefs.scaling = *mode;
+            if (!mode)
+                bad("scaling must be sharp, integer, stretch or square-pixels");
+            else
+                prefs.scaling = *mode;
         } else {
             prefs.unknown.emplace_back(key, value);
         }
@@ -105,23 +112,30 @@ std::string serialiseHostPrefs(const HostPrefs& prefs) {
     return out;
 }
 
-HostPrefs loadHostPrefs(const std::string& path, std::string& warning) {
-    warning.clear();
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        if (errno != ENOENT)
-            warning = path + ": cannot read (" + std::strerror(errno) + "); using the defaults";
-        return HostPrefs{};
+LoadedHostPrefs loadHostPrefs(const std::string& path) {
+    LoadedHostPrefs loaded;
+    std::string text, problem;
+    switch (readRegularFile(path, kHostPrefsMaxBytes, text, problem)) {
+        case ReadOutcome::Missing:
+            return loaded;
+        case ReadOutcome::Refused:
+            loaded.mayReplace = false;
+            loaded.warnings.push_back(path + ": " + problem +
+                                      "; using the default window and not saving it");
+            return loaded;
+        case ReadOutcome::Read:
+            break;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    std::string error;
-    auto prefs = parseHostPrefs(text.str(), error);
-    if (!prefs) {
-        warning = path + ": " + error + "; using the defaults";
-        return HostPrefs{};
-    }
-    return *prefs;
+    std::vector<std::string> problems;
+    loaded.prefs = parseHostPrefs(text, problems);
+    // A few lines tell what is wrong; a file of nothing but bad lines is not worth a page.
+    constexpr std::size_t kShown = 3;
+    for (std::size_t i = 0; i < problems.size() && i < kShown; ++i)
+        loaded.warnings.push_back(path + ":" + problems[i] + " (line skipped)");
+    if (problems.size() > kShown)
+        loaded.warnings.push_back(path + ": " + std::to_string(problems.size() - kShown) +
+                                  " more bad lines skipped");
+    return loaded;
 }
 
 bool saveHostPrefs(const std::string& path, const HostPrefs& prefs, std::string& error) {
@@ -129,20 +143,9 @@ bool saveHostPrefs(const std::string& path, const HostPrefs& prefs, std::string&
     std::error_code ignored;
     const fs::path where(path);
     if (where.has_parent_path()) fs::create_directories(where.parent_path(), ignored);
-    // Written beside and renamed, so a crash never leaves half a file.
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (file) file << serialiseHostPrefs(prefs);
-        if (!file) {
-            error = path + ": cannot save the window preferences: " + std::strerror(errno);
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = path + ": cannot save the window preferences: " + std::strerror(errno);
-        std::remove(temporary.c_str());
+    std::string problem;
+    if (!replaceFile(path, serialiseHostPrefs(prefs), problem)) {
+        error = path + ": cannot save the window preferences: " + problem;
         return false;
     }
     return true;

@@ -1,41 +1,40 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "hosts/common/frame_scaler.h"
+#include "hosts/common/window_settings.h"
 
 namespace vex::hosts {
 
-// What the window remembers between runs. Position is absent until the window was placed.
-struct HostPrefs {
-    int windowWidth = 960;
-    int windowHeight = 720;
-    std::optional<int> windowX, windowY;
-    bool fullscreen = false;
-    int volume = 100;  // percent, in steps of kVolumeStep
-    ScalingMode scaling = ScalingMode::Sharp;
-    bool mouse = true;
-    // Lines of keys this version does not know, kept as they were.
+// host.conf: the window as the player left it, and the lines of keys this version does not
+// know, kept as they were.
+struct HostPrefs : WindowSettings {
     std::vector<std::pair<std::string, std::string>> unknown;
 };
 
-constexpr int kVolumeStep = 10;
+// More is not a preferences file.
+constexpr std::size_t kHostPrefsMaxBytes = 64 * 1024;
 
-// $XDG_CONFIG_HOME/vexaron/host.conf, else ~/.config/vexaron/host.conf.
+// configDirectory()/host.conf; empty when there is no home to keep it in.
 std::string defaultHostPrefsPath();
 
-// `key = value` lines; blank lines and lines starting with # are skipped. Any line that is
-// not such a pair, or a known key with a bad value, makes the whole file damaged: the result
-// is nothing and `error` says where.
-std::optional<HostPrefs> parseHostPrefs(const std::string& text, std::string& error);
+// `key = value` lines; blank lines and lines starting with # are skipped. A line that is not
+// such a pair, or a known key with a bad value, is skipped too, with "LINE: problem" in
+// `problems`; every other line counts.
+HostPrefs parseHostPrefs(const std::string& text, std::vector<std::string>& problems);
 std::string serialiseHostPrefs(const HostPrefs& prefs);
 
-// The file's preferences; defaults when it does not exist, and defaults with one line in
-// `warning` when it cannot be read or is damaged.
-HostPrefs loadHostPrefs(const std::string& path, std::string& warning);
+struct LoadedHostPrefs {
+    HostPrefs prefs;  // the defaults where the file says nothing usable
+    // False when something not ours is in the file's place (a FIFO, a device, a huge or an
+    // unreadable file): it is never replaced then.
+    bool mayReplace = true;
+    std::vector<std::string> warnings;  // each one line, naming the file
+};
+LoadedHostPrefs loadHostPrefs(const std::string& path);
+
 // Creates the directory when needed; false and `error` when the file cannot be written.
 bool saveHostPrefs(const std::string& path, const HostPrefs& prefs, std::string& error);
 

@@ -1,8 +1,6 @@
 #include "hosts/common/input_feed.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "hosts/common/decimal_time.h"
 #include "hosts/common/run_outputs.h"
@@ -20,21 +18,25 @@ void InputFeed::setScript(InputScript script) {
 }
 
 bool InputFeed::startRecording(const std::string& path, int clockStart, std::string& error) {
-    recordFile_.open(path, std::ios::binary | std::ios::trunc);
-    if (!recordFile_) {
-        error = path + ": cannot write the input record: " + std::strerror(errno);
+    std::string problem;
+    if (!recordFile_.open(path, OutputNamedBy::CommandLine, problem)) {
+        error = path + ": cannot write the input record: " + problem;
         return false;
     }
-    recording_ = true;
-    recordFile_ << "# vexaron input record\nclock " << formatClock(clockStart) << "\n";
-    recordFile_.flush();
+    recordPath_ = path;
+    recordFile_.write("# vexaron input record\nclock " + formatClock(clockStart) + "\n");
+    // A full disk or /dev/full shows at once.
+    if (recordFile_.failed()) {
+        recordFile_.close(problem);
+        error = path + ": cannot write the input record: " + problem;
+        return false;
+    }
     return true;
 }
 
+// Written line by line, so that a run that dies still leaves what it had.
 void InputFeed::record(const ScriptEvent& event) {
-    if (!recording_) return;
-    recordFile_ << formatScriptEvent(event) << '\n';
-    recordFile_.flush();
+    if (recordFile_.isOpen()) recordFile_.write(formatScriptEvent(event) + '\n');
 }
 
 void InputFeed::service(platform::HostPort& machine, GameTime now) {
@@ -53,10 +55,12 @@ void InputFeed::service(platform::HostPort& machine, GameTime now) {
                 deliverMouseButton(machine, now, event.button, event.down);
                 break;
             case ScriptEvent::Kind::Screenshot:
-                if (!writeScreenshot(event.file, machine, error)) reportProblem(error);
+                if (!writeScreenshot(event.file, machine, OutputNamedBy::Script, error))
+                    reportProblem(error);
                 break;
             case ScriptEvent::Kind::Dump:
-                if (!writeTextFile(event.file, screenDump(machine), "dump", error))
+                if (!writeTextFile(event.file, screenDump(machine), "dump", OutputNamedBy::Script,
+                                   error))
                     reportProblem(error);
                 break;
             case ScriptEvent::Kind::Quit:
@@ -122,14 +126,16 @@ void InputFeed::releaseAll(platform::HostPort& machine, GameTime now) {
     machine.releaseAllInput();
 }
 
-void InputFeed::finish(GameTime now) {
-    if (!recording_) return;
+bool InputFeed::finish(GameTime now, std::string& error) {
+    if (!recordFile_.isOpen()) return true;
     ScriptEvent event;
     event.time = now;
     event.kind = ScriptEvent::Kind::Quit;
     record(event);
-    recording_ = false;
-    recordFile_.close();
+    std::string problem;
+    if (recordFile_.close(problem)) return true;
+    error = recordPath_ + ": cannot write the input record: " + problem;
+    return false;
 }
 
 }  // namespace vex::hosts

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "hosts/common/host_files.h"
 #include "hosts/common/input_script.h"
 #include "platform/host_port.h"
 
@@ -36,8 +36,9 @@ class InputFeed {
     // Focus lost: releases every held key and button, as recorded events.
     void releaseAll(platform::HostPort& machine, platform::GameTime now);
 
-    // The run ended at `now`: the record ends there too.
-    void finish(platform::GameTime now);
+    // The run ended at `now`: the record ends there too. False and `error` when any of the
+    // record could not be written.
+    bool finish(platform::GameTime now, std::string& error);
 
   private:
     void record(const ScriptEvent& event);
@@ -45,8 +46,8 @@ class InputFeed {
     std::vector<ScriptEvent> events_;
     std::size_t nextEvent_ = 0;
     std::optional<platform::GameTime> runFor_;
-    std::ofstream recordFile_;
-    bool recording_ = false;
+    OutputFile recordFile_;
+    std::string recordPath_;
     std::vector<platform::KeyEvent> heldKeys_;
     std::vector<platform::MouseButton> heldButtons_;
 };

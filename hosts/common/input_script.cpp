@@ -1,9 +1,13 @@
 #include "hosts/common/input_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 
 #include "hosts/common/decimal_time.h"
 #include "hosts/common/key_names.h"
@@ -22,6 +26,28 @@ std::vector<std::string_view> splitWords(std::string_view line) {
         if (i > start) words.push_back(line.substr(start, i - start));
     }
     return words;
+}
+
+// A word of the script as a message may show it: bytes that are not printable ASCII as \xHH,
+// and cut short, so that a binary file cannot garble the terminal or hide the rest.
+std::string shown(std::string_view word) {
+    constexpr std::size_t kLongest = 40;
+    constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < word.size() && i < kLongest; ++i) {
+        const auto byte = static_cast<unsigned char>(word[i]);
+        if (byte == '\\') {
+            out += "\\\\";
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            out += static_cast<char>(byte);
+        } else {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        }
+    }
+    if (word.size() > kLongest) out += "...";
+    return out;
 }
 
 std::optional<int> parseInt(std::string_view text) {
@@ -58,20 +84,20 @@ std::string parseLine(const std::vector<std::string_view>& words, InputScript& s
     if (words[0] == "clock") {
         if (words.size() != 2) return "clock needs one HH:MM:SS argument";
         auto clock = parseClock(words[1]);
-        if (!clock) return "bad clock '" + std::string(words[1]) + "' (want HH:MM:SS)";
+        if (!clock) return "bad clock '" + shown(words[1]) + "' (want HH:MM:SS)";
         script.clockStart = *clock;
         return "";
     }
     auto time = parseSeconds(words[0]);
-    if (!time) return "bad time '" + std::string(words[0]) + "'";
-    if (*time < lastTime) return "time " + std::string(words[0]) + " goes backwards";
+    if (!time) return "bad time '" + shown(words[0]) + "'";
+    if (*time < lastTime) return "time " + shown(words[0]) + " goes backwards";
     lastTime = *time;
     if (words.size() < 2) return "missing action";
     std::string_view action = words[1];
     std::size_t arguments = words.size() - 2;
     auto expect = [&](std::size_t count) -> std::string {
-        if (arguments < count) return "missing argument for " + std::string(action);
-        if (arguments > count) return "too many arguments for " + std::string(action);
+        if (arguments < count) return "missing argument for " + shown(action);
+        if (arguments > count) return "too many arguments for " + shown(action);
         return "";
     };
     ScriptEvent event;
@@ -79,7 +105,7 @@ std::string parseLine(const std::vector<std::string_view>& words, InputScript& s
     if (action == "press" || action == "release" || action == "tap") {
         if (auto problem = expect(1); !problem.empty()) return problem;
         auto key = keyFromName(words[2]);
-        if (!key) return "unknown key '" + std::string(words[2]) + "'";
+        if (!key) return "unknown key '" + shown(words[2]) + "'";
         event.kind = ScriptEvent::Kind::Key;
         event.key = *key;
         event.key.pressed = action != "release";
@@ -95,8 +121,7 @@ std::string parseLine(const std::vector<std::string_view>& words, InputScript& s
         if (auto problem = expect(2); !problem.empty()) return problem;
         auto dx = parseInt(words[2]);
         auto dy = parseInt(words[3]);
-        if (!dx || !dy)
-            return "bad mouse motion '" + std::string(words[2]) + " " + std::string(words[3]) + "'";
+        if (!dx || !dy) return "bad mouse motion '" + shown(words[2]) + " " + shown(words[3]) + "'";
         event.kind = ScriptEvent::Kind::MouseMove;
         event.dx = *dx;
         event.dy = *dy;
@@ -106,7 +131,7 @@ std::string parseLine(const std::vector<std::string_view>& words, InputScript& s
     if (action == "mouse-down" || action == "mouse-up") {
         if (auto problem = expect(1); !problem.empty()) return problem;
         auto button = parseButton(words[2]);
-        if (!button) return "unknown mouse button '" + std::string(words[2]) + "'";
+        if (!button) return "unknown mouse button '" + shown(words[2]) + "'";
         event.kind = ScriptEvent::Kind::MouseButton;
         event.button = *button;
         event.down = action == "mouse-down";
@@ -126,7 +151,7 @@ std::string parseLine(const std::vector<std::string_view>& words, InputScript& s
         script.events.push_back(event);
         return "";
     }
-    return "unknown action '" + std::string(action) + "'";
+    return "unknown action '" + shown(action) + "'";
 }
 
 }  // namespace
@@ -160,14 +185,37 @@ std::optional<InputScript> parseInputScript(std::string_view text, const std::st
 }
 
 std::optional<InputScript> loadInputScript(const std::string& path, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = path + ": cannot read the input script";
+    // A pipe is fine (a script made on the fly); a folder is no script, nor is endless input.
+    constexpr std::size_t kLargest = std::size_t{256} << 20;
+    auto refuse = [&](const std::string& why) {
+        error = path + ": cannot read the input script: " + why;
         return std::nullopt;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return refuse(std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return refuse("a folder, not a file");
     }
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    return parseInputScript(contents.str(), path, error);
+    std::string contents;
+    char buffer[65536];
+    int problem = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) problem = errno;
+        if (got <= 0) break;
+        if (contents.size() + static_cast<std::size_t>(got) > kLargest) {
+            problem = EFBIG;
+            break;
+        }
+        contents.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    if (problem == EFBIG) return refuse("bigger than 256 MiB");
+    if (problem != 0) return refuse(std::strerror(problem));
+    return parseInputScript(contents, path, error);
 }
 
 std::string formatScriptEvent(const ScriptEvent& event) {

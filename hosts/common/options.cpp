@@ -1,9 +1,12 @@
 #include "hosts/common/options.h"
 
+#include <charconv>
 #include <cstdlib>
 
+#include "hosts/common/config_paths.h"
 #include "hosts/common/decimal_time.h"
 #include "hosts/common/host_prefs.h"
+#include "hosts/common/screenshot_path.h"
 
 namespace vex::hosts {
 
@@ -14,40 +17,132 @@ bool isNumberLike(const std::string& word) {
            ((word[1] >= '0' && word[1] <= '9') || word[1] == '.');
 }
 
-}  // namespace
+std::optional<int> wholeNumber(const std::string& text, int low, int high) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    auto [at, problem] = std::from_chars(text.data(), end, value);
+    if (text.empty() || text[0] == '-' || problem != std::errc() || at != end || value < low ||
+        value > high)
+        return std::nullopt;
+    return value;
+}
 
-namespace {
+// Sets `field` from the value, or says false.
+template <typename Field, typename Reading>
+bool fillWith(Field& field, const Reading& reading) {
+    if (!reading) return false;
+    field = *reading;
+    return true;
+}
 
-struct OptionDoc {
+struct OptionRow {
     const char* name;
     const char* value;  // "" for a flag
-    const char* text;   // lines after the first are continuations
+    const char* help;   // lines after the first are continuations
+    const char* wants;  // what a bad value is told it needs
+    // Fills the option's field from its value ("" for a flag); false for a bad value.
+    bool (*fill)(Options& options, const std::string& value);
+    ParseOutcome ends = ParseOutcome::Run;  // --help and --version end the reading
 };
 
-constexpr OptionDoc kOptionDocs[] = {
-    {"--fullscreen", "", "start in desktop fullscreen (Alt+Enter toggles)"},
-    {"--windowed", "", "start in a window even if fullscreen was remembered"},
-    {"--scale", "N", "window size N x 320 by N x 240 (default: as last time, or 3)"},
-    {"--scaling", "MODE", "sharp (default), integer, stretch or square-pixels"},
-    {"--volume", "PERCENT", "sound volume 0 to 100 (F9 and F10 change it in play)"},
-    {"--mute", "", "no sound"},
-    {"--mouse", "", "use the mouse even if the preferences turned it off"},
-    {"--no-mouse", "", "run as if no mouse were installed"},
+constexpr OptionRow kOptions[] = {
+    {"--fullscreen", "", "start in desktop fullscreen (Alt+Enter toggles)", "",
+     [](Options& o, const std::string&) {
+         o.window.fullscreen = true;
+         return true;
+     }},
+    {"--windowed", "", "start in a window even if fullscreen was remembered", "",
+     [](Options& o, const std::string&) {
+         o.window.fullscreen = false;
+         return true;
+     }},
+    {"--scale", "N", "window size N x 320 by N x 240 (default: as last time, or 3)",
+     "a whole number from 1 to 16",
+     [](Options& o, const std::string& v) {
+         return fillWith(o.window.scale, wholeNumber(v, 1, 16));
+     }},
+    {"--scaling", "MODE", "sharp (default), integer, stretch or square-pixels",
+     "sharp, integer, stretch or square-pixels",
+     [](Options& o, const std::string& v) {
+         return fillWith(o.window.scaling, scalingModeFromName(v));
+     }},
+    {"--volume", "PERCENT", "sound volume 0 to 100 (F9 and F10 change it in play)",
+     "a whole number from 0 to 100",
+     [](Options& o, const std::string& v) {
+         return fillWith(o.window.volume, wholeNumber(v, 0, 100));
+     }},
+    {"--mute", "", "no sound", "",
+     [](Options& o, const std::string&) {
+         o.mute = true;
+         return true;
+     }},
+    {"--mouse", "", "use the mouse even if the preferences turned it off", "",
+     [](Options& o, const std::string&) {
+         o.window.mouse = true;
+         return true;
+     }},
+    {"--no-mouse", "", "run as if no mouse were installed", "",
+     [](Options& o, const std::string&) {
+         o.window.mouse = false;
+         return true;
+     }},
     {"--settings", "FILE",
      "settings file (default $VEXARON_SETTINGS or\n"
-     "$XDG_CONFIG_HOME/vexaron/vexaron.dat)"},
-    {"--clock", "HH:MM:SS", "time of day the clock starts at"},
-    {"--font-dir", "DIR", "look for the console fonts in DIR first"},
-    {"--headless", "", "no window, no audio; game time runs as fast as possible"},
-    {"--run-for", "SECONDS", "end after SECONDS of game time"},
-    {"--input", "FILE", "timed input script"},
-    {"--record", "FILE", "write every input that reached the game as a script"},
-    {"--screenshot", "FILE", "PNG of the screen at the end of the run"},
-    {"--dump", "FILE", "text dump of the screen at the end of the run"},
-    {"--tone-log", "FILE", "CSV of every tone requested"},
-    {"--help", "", "this text"},
-    {"--version", "", "the version"},
+     "$XDG_CONFIG_HOME/vexaron/vexaron.dat)",
+     "",
+     [](Options& o, const std::string& v) {
+         o.settingsFile = v;
+         return true;
+     }},
+    {"--clock", "HH:MM:SS", "time of day the clock starts at", "HH:MM:SS",
+     [](Options& o, const std::string& v) { return fillWith(o.clockStart, parseClock(v)); }},
+    {"--font-dir", "DIR", "look for the console fonts in DIR first", "",
+     [](Options& o, const std::string& v) {
+         o.fontDir = v;
+         return true;
+     }},
+    {"--headless", "", "no window, no audio; game time runs as fast as possible", "",
+     [](Options& o, const std::string&) {
+         o.headless = true;
+         return true;
+     }},
+    {"--run-for", "SECONDS", "end after SECONDS of game time", "a number of seconds",
+     [](Options& o, const std::string& v) { return fillWith(o.runFor, parseSeconds(v)); }},
+    {"--input", "FILE", "timed input script", "",
+     [](Options& o, const std::string& v) {
+         o.inputFile = v;
+         return true;
+     }},
+    {"--record", "FILE", "write every input that reached the game as a script", "",
+     [](Options& o, const std::string& v) {
+         o.recordFile = v;
+         return true;
+     }},
+    {"--screenshot", "FILE", "PNG of the screen at the end of the run", "",
+     [](Options& o, const std::string& v) {
+         o.screenshotFile = v;
+         return true;
+     }},
+    {"--dump", "FILE", "text dump of the screen at the end of the run", "",
+     [](Options& o, const std::string& v) {
+         o.dumpFile = v;
+         return true;
+     }},
+    {"--tone-log", "FILE", "CSV of every tone requested", "",
+     [](Options& o, const std::string& v) {
+         o.toneLogFile = v;
+         return true;
+     }},
+    {"--help", "", "this text", "", nullptr, ParseOutcome::Help},
+    {"--version", "", "the version", "", nullptr, ParseOutcome::Version},
 };
+
+const OptionRow* findOption(const std::string& name) {
+    if (name == "-h") return findOption("--help");
+    for (const OptionRow& row : kOptions)
+        if (name == row.name) return &row;
+    return nullptr;
+}
 
 // The roff of a piece of text: backslashes and leading dots or quotes made harmless.
 std::string roff(const std::string& text) {
@@ -85,7 +180,7 @@ std::string usageText() {
     std::string out =
         "usage: vexaron [options] [NUMBER]\n"
         "  NUMBER              busy-loop count per formation cell (greater than 0)\n";
-    for (const OptionDoc& option : kOptionDocs) {
+    for (const OptionRow& option : kOptions) {
         std::string head = std::string("  ") + option.name;
         if (*option.value != '\0') head += std::string(" ") + option.value;
         if (head.size() < 22)
@@ -93,20 +188,16 @@ std::string usageText() {
         else
             head += ' ';
         bool first = true;
-        for (const std::string& line : lines(option.text)) {
+        for (const std::string& line : lines(option.help)) {
             out += (first ? head : std::string(22, ' ')) + line + "\n";
             first = false;
         }
     }
-    out +=
-        "files:\n"
-        "  window preferences  " +
-        defaultHostPrefsPath() +
-        "\n"
-        "  settings            " +
-        defaultSettingsPath() +
-        "\n"
-        "  screenshots (F12)   $XDG_PICTURES_DIR/vexaron, else the current directory\n";
+    auto orNone = [](const std::string& path) { return path.empty() ? "(no home folder)" : path; };
+    const std::string shots = screenshotDirectory();
+    out += "files:\n  window preferences  " + orNone(defaultHostPrefsPath()) +
+           "\n  settings            " + orNone(defaultSettingsPath()) + "\n  screenshots (F12)   " +
+           (shots == "." ? "the current directory" : shots) + "\n";
     return out;
 }
 
@@ -126,11 +217,11 @@ std::string manPageText() {
         "\\fINUMBER\\fR, when greater than 0, is the busy-loop count run before every\n"
         "formation cell.\n"
         ".SH OPTIONS\n";
-    for (const OptionDoc& option : kOptionDocs) {
+    for (const OptionRow& option : kOptions) {
         out += ".TP\n\\fB" + roff(option.name) + "\\fR";
         if (*option.value != '\0') out += " \\fI" + roff(option.value) + "\\fR";
         out += "\n";
-        for (const std::string& line : lines(option.text)) out += roff(line) + "\n";
+        for (const std::string& line : lines(option.help)) out += roff(line) + "\n";
     }
     out +=
         ".SH KEYS\n"
@@ -148,7 +239,9 @@ std::string manPageText() {
         "the high score and the hardware choice.\n"
         ".TP\n"
         ".I $XDG_PICTURES_DIR/vexaron/\n"
-        "screenshots taken with F12 (the current directory when XDG_PICTURES_DIR is unset).\n"
+        "screenshots taken with F12; XDG_PICTURES_DIR comes from the environment or from\n"
+        "~/.config/user\\-dirs.dirs, and when neither names a folder they go to the current\n"
+        "directory.\n"
         ".SH EXIT STATUS\n"
         "0 on a normal end, 2 for a bad command line or input script, 1 for any other fatal\n"
         "error.\n";
@@ -176,110 +269,30 @@ ParseOutcome parseCommandLine(const std::vector<std::string>& arguments, Options
             inlineValue = argument.substr(equals + 1);
             argument = argument.substr(0, equals);
         }
-        auto takeValue = [&](std::string& value) -> bool {
-            if (inlineValue) {
-                value = *inlineValue;
-            } else if (i + 1 < arguments.size()) {
-                value = arguments[++i];
-            } else {
-                error = "option " + argument + " needs a value";
-                return false;
-            }
-            if (value.empty()) {
-                error = "option " + argument + " needs a value";
-                return false;
-            }
-            return true;
-        };
-        auto flag = [&](bool& target) -> bool {
+        const OptionRow* option = findOption(argument);
+        if (option == nullptr) {
+            error = "unknown option " + argument + " (try --help)";
+            return ParseOutcome::Error;
+        }
+        std::string value;
+        if (*option->value == '\0') {
             if (inlineValue) {
                 error = "option " + argument + " takes no value";
-                return false;
-            }
-            target = true;
-            return true;
-        };
-        std::string value;
-        if (argument == "--help" || argument == "-h") return ParseOutcome::Help;
-        if (argument == "--version") return ParseOutcome::Version;
-        if (argument == "--headless") {
-            if (!flag(options.headless)) return ParseOutcome::Error;
-        } else if (argument == "--no-mouse") {
-            if (!flag(options.noMouse)) return ParseOutcome::Error;
-            options.mouse = false;
-        } else if (argument == "--mute") {
-            if (!flag(options.mute)) return ParseOutcome::Error;
-        } else if (argument == "--fullscreen") {
-            if (!flag(options.fullscreen)) return ParseOutcome::Error;
-            options.windowed = false;
-        } else if (argument == "--windowed") {
-            if (!flag(options.windowed)) return ParseOutcome::Error;
-            options.fullscreen = false;
-        } else if (argument == "--mouse") {
-            if (!flag(options.mouse)) return ParseOutcome::Error;
-            options.noMouse = false;
-        } else if (argument == "--scaling") {
-            if (!takeValue(value)) return ParseOutcome::Error;
-            options.scaling = scalingModeFromName(value);
-            if (!options.scaling) {
-                error =
-                    "--scaling needs sharp, integer, stretch or square-pixels, not '" + value + "'";
                 return ParseOutcome::Error;
             }
-        } else if (argument == "--volume") {
-            if (!takeValue(value)) return ParseOutcome::Error;
-            bool digits =
-                value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos;
-            int volume = digits ? std::atoi(value.c_str()) : -1;
-            if (volume < 0 || volume > 100) {
-                error = "--volume needs a whole number from 0 to 100, not '" + value + "'";
-                return ParseOutcome::Error;
-            }
-            options.volume = volume;
-        } else if (argument == "--run-for") {
-            if (!takeValue(value)) return ParseOutcome::Error;
-            auto time = parseSeconds(value);
-            if (!time) {
-                error = "--run-for needs a number of seconds, not '" + value + "'";
-                return ParseOutcome::Error;
-            }
-            options.runFor = *time;
-        } else if (argument == "--clock") {
-            if (!takeValue(value)) return ParseOutcome::Error;
-            auto clock = parseClock(value);
-            if (!clock) {
-                error = "--clock needs HH:MM:SS, not '" + value + "'";
-                return ParseOutcome::Error;
-            }
-            options.clockStart = *clock;
-        } else if (argument == "--scale") {
-            if (!takeValue(value)) return ParseOutcome::Error;
-            bool digits =
-                value.size() <= 2 && value.find_first_not_of("0123456789") == std::string::npos;
-            int scale = digits ? std::atoi(value.c_str()) : 0;
-            if (scale < 1 || scale > 16) {
-                error = "--scale needs a whole number from 1 to 16, not '" + value + "'";
-                return ParseOutcome::Error;
-            }
-            options.scale = scale;
-            options.scaleGiven = true;
-        } else if (argument == "--input") {
-            if (!takeValue(options.inputFile)) return ParseOutcome::Error;
-        } else if (argument == "--record") {
-            if (!takeValue(options.recordFile)) return ParseOutcome::Error;
-        } else if (argument == "--settings") {
-            if (!takeValue(value)) return ParseOutcome::Error;
-            options.settingsFile = value;
-        } else if (argument == "--screenshot") {
-            if (!takeValue(options.screenshotFile)) return ParseOutcome::Error;
-        } else if (argument == "--dump") {
-            if (!takeValue(options.dumpFile)) return ParseOutcome::Error;
-        } else if (argument == "--tone-log") {
-            if (!takeValue(options.toneLogFile)) return ParseOutcome::Error;
-        } else if (argument == "--font-dir") {
-            if (!takeValue(options.fontDir)) return ParseOutcome::Error;
         } else {
-            error = "unknown option " + argument + " (try --help)";
+            if (inlineValue)
+                value = *inlineValue;
+            else if (i + 1 < arguments.size())
+                value = arguments[++i];
+            if (value.empty()) {
+                error = "option " + argument + " needs a value";
+                return ParseOutcome::Error;
+            }
+        }
+        if (option->fill == nullptr) return option->ends;
+        if (!option->fill(options, value)) {
+            error = argument + " needs " + option->wants + ", not '" + value + "'";
             return ParseOutcome::Error;
         }
     }
@@ -294,10 +307,8 @@ ParseOutcome parseCommandLine(const std::vector<std::string>& arguments, Options
 std::string defaultSettingsPath() {
     const char* named = std::getenv("VEXARON_SETTINGS");
     if (named != nullptr && *named != '\0') return named;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && *config != '\0') return std::string(config) + "/vexaron/vexaron.dat";
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : ".") + "/.config/vexaron/vexaron.dat";
+    auto directory = configDirectory();
+    return directory ? *directory + "/vexaron.dat" : "";
 }
 
 }  // namespace vex::hosts

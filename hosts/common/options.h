@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/frame_scaler.h"
+#include "hosts/common/window_settings.h"
 #include "platform/game_time.h"
 
 namespace vex::hosts {
@@ -19,16 +19,9 @@ struct Options {
     std::string screenshotFile;
     std::string dumpFile;
     std::string toneLogFile;
-    bool noMouse = false;
     bool mute = false;
     std::string fontDir;
-    bool fullscreen = false;
-    bool windowed = false;
-    int scale = 3;
-    bool scaleGiven = false;
-    bool mouse = false;  // on even when the window preferences say off
-    std::optional<ScalingMode> scaling;
-    std::optional<int> volume;
+    WindowOverrides window;       // for this run only
     std::string commandLineText;  // the non-option words, joined by blanks
 };
 
@@ -38,13 +31,12 @@ enum class ParseOutcome { Run, Help, Version, Error };
 ParseOutcome parseCommandLine(const std::vector<std::string>& arguments, Options& options,
                               std::string& error);
 
-// Both come from one table of options: the --help text (naming the files of this user) and
-// the vexaron(6) manual page.
+// Both come from the table of options that the parser reads: the --help text (naming the
+// files of this user) and the vexaron(6) manual page.
 std::string usageText();
 std::string manPageText();
 
-// `VEXARON_SETTINGS`, else $XDG_CONFIG_HOME/vexaron/vexaron.dat, else
-// ~/.config/vexaron/vexaron.dat.
+// `VEXARON_SETTINGS`, else configDirectory()/vexaron.dat.
 std::string defaultSettingsPath();
 
 }  // namespace vex::hosts

@@ -2,9 +2,7 @@
 
 #include <zlib.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include "hosts/common/host_files.h"
 
 namespace vex::hosts {
 
@@ -75,16 +73,14 @@ std::vector<std::uint8_t> encodePngRgba(int width, int height,
 }
 
 bool writePng(const std::string& path, const RgbImage& image, std::string& error) {
-    std::vector<std::uint8_t> bytes = encodePng(image);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file)
-        file.write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    if (!file) {
-        error = path + ": cannot write the screenshot: " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    const std::vector<std::uint8_t> png = encodePng(image);
+    std::string problem;
+    // The name is the game's own choice: never a link planted in its place.
+    if (writeOutputFile(path, {reinterpret_cast<const char*>(png.data()), png.size()},
+                        OutputNamedBy::Script, problem))
+        return true;
+    error = path + ": cannot write the screenshot: " + problem;
+    return false;
 }
 
 }  // namespace vex::hosts

@@ -1,9 +1,6 @@
 #include "hosts/common/run_outputs.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <fstream>
 
 #include "hosts/common/cp437.h"
 #include "hosts/common/decimal_time.h"
@@ -89,20 +86,18 @@ std::string toneLogCsv(const std::vector<platform::ToneRecord>& tones) {
 }
 
 bool writeScreenshot(const std::string& path, const platform::HostPort& machine,
-                     std::string& error) {
-    return writePng(path, screenshotImage(machine), error);
+                     OutputNamedBy namedBy, std::string& error) {
+    const std::vector<std::uint8_t> png = encodePng(screenshotImage(machine));
+    const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
+    return writeTextFile(path, bytes, "screenshot", namedBy, error);
 }
 
-bool writeTextFile(const std::string& path, const std::string& text, const char* what,
-                   std::string& error) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file) file << text;
-    if (file) file.flush();
-    if (!file) {
-        error = path + ": cannot write the " + what + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+bool writeTextFile(const std::string& path, std::string_view text, const char* what,
+                   OutputNamedBy namedBy, std::string& error) {
+    std::string problem;
+    if (writeOutputFile(path, text, namedBy, problem)) return true;
+    error = path + ": cannot write the " + what + ": " + problem;
+    return false;
 }
 
 }  // namespace vex::hosts

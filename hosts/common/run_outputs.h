@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "hosts/common/host_files.h"
 #include "platform/machine.h"
 
 namespace vex::hosts {
@@ -16,8 +18,8 @@ std::string toneLogCsv(const std::vector<platform::ToneRecord>& tones);
 
 // Screenshot as displayed (4:3, 1280x960).
 bool writeScreenshot(const std::string& path, const platform::HostPort& machine,
-                     std::string& error);
-bool writeTextFile(const std::string& path, const std::string& text, const char* what,
-                   std::string& error);
+                     OutputNamedBy namedBy, std::string& error);
+bool writeTextFile(const std::string& path, std::string_view text, const char* what,
+                   OutputNamedBy namedBy, std::string& error);
 
 }  // namespace vex::hosts

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "hosts/common/config_paths.h"
+
 namespace vex::hosts {
 
 std::string screenshotDirectory(const char* picturesDir) {
@@ -9,6 +11,11 @@ std::string screenshotDirectory(const char* picturesDir) {
     std::string directory = picturesDir;
     while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
     return directory + "/vexaron";
+}
+
+std::string screenshotDirectory() {
+    const auto pictures = picturesDirectory();
+    return screenshotDirectory(pictures ? pictures->c_str() : nullptr);
 }
 
 std::string screenshotPath(const std::string& directory, const std::tm& localTime,

@@ -6,8 +6,10 @@
 
 namespace vex::hosts {
 
-// The folder for the screenshot key: $XDG_PICTURES_DIR/vexaron when that is set, else the
-// current directory.
+// The folder for the screenshot key: the pictures folder's vexaron/ (see picturesDirectory),
+// else the current directory.
+std::string screenshotDirectory();
+// The same for a pictures folder that is given (nothing or empty: the current directory).
 std::string screenshotDirectory(const char* picturesDir);
 
 // vexaron-YYYYMMDD-HHMMSS.png in `directory`, with -2, -3, ... added when that name is taken.

@@ -148,6 +148,9 @@ TEST(BadInput, CommandLine) {
         {{"--settings"}, 2, "vexaron: option --settings needs a value\n"},
         {{"--run-for", "soon"}, 2, nullptr},
         {{"--scale", "0"}, 2, nullptr},
+        // A full disk is no success, nor is a folder a script.
+        {{"--record", "/dev/full"}, 1, nullptr},
+        {{"--input", "."}, 2, nullptr},
     };
     for (const CommandLineCase& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -172,9 +175,21 @@ TEST(BadInput, CommandLine) {
 }
 
 struct ScriptCase {
-    const char* script;
+    std::string script;
     const char* where;  // the "input.txt:LINE:" that must start the one error line
+    const char* shows =
+        nullptr;  // what the line must show of a word that is not text; nullptr: nothing
 };
+
+// Only printable ASCII reaches the terminal, and not much of it.
+bool isSaneLine(const std::string& text) {
+    if (text.size() > 200 || text.empty() || text.back() != '\n') return false;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte >= 0x7F) return false;
+    }
+    return true;
+}
 
 TEST(BadInput, InputScripts) {
     const std::vector<ScriptCase> cases = {
@@ -191,9 +206,14 @@ TEST(BadInput, InputScripts) {
         {"1 mouse-down thumb\n", "input.txt:1:"},
         {"1 tap\n", "input.txt:1:"},
         {"clock 25:00:00\n", "input.txt:1:"},
+        // Bytes that are no text: shown escaped, and a NUL cuts nothing short.
+        {std::string("1 tap sp\0ce\n", 12), "input.txt:1:", "'sp\\x00ce'"},
+        {"1 \x1b[2Jtap space\n", "input.txt:1:", "'\\x1b[2Jtap'"},
+        {"1 tap " + std::string(5000, '\xff') + "\n", "input.txt:1:", "\\xff\\xff"},
+        {std::string("\0\0\0\0", 4), "input.txt:1:", "\\x00"},
     };
     for (const ScriptCase& c : cases) {
-        SCOPED_TRACE(c.script);
+        SCOPED_TRACE(c.script.substr(0, 40));
         const ScratchDir scratch;
         const fs::path& dir = scratch.path();
         writeFile(dir / "input.txt", c.script);
@@ -205,9 +225,42 @@ TEST(BadInput, InputScripts) {
         EXPECT_EQ(run.exitStatus, 2);
         EXPECT_EQ(run.errorLines(), 1) << run.errorText;
         EXPECT_EQ(run.errorText.rfind(std::string("vexaron: ") + c.where, 0), 0u) << run.errorText;
+        EXPECT_TRUE(isSaneLine(run.errorText)) << run.errorText;
+        if (c.shows != nullptr) {
+            EXPECT_NE(run.errorText.find(c.shows), std::string::npos);
+        }
         // Refused before anything ran: no settings file made.
         EXPECT_FALSE(fs::exists(dir / "vexaron.dat"));
     }
+}
+
+// A script's dump and screenshot lines never write through a link at the end of the path nor
+// into anything but a regular file; a regular file is overwritten, as with --dump.
+TEST(BadInput, ScriptOutputsOnlyIntoRegularFiles) {
+    const ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    writeFile(dir / "victim", "precious\n");
+    fs::create_symlink(dir / "victim", dir / "link.txt");
+    fs::create_symlink(dir / "victim", dir / "link.png");
+    fs::create_symlink(dir / "absent", dir / "dangling.txt");
+    ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
+    writeFile(dir / "plain.txt", std::string(100000, 'x'));
+    writeFile(dir / "input.txt",
+              "0.3 dump link.txt\n0.3 screenshot link.png\n0.3 dump dangling.txt\n"
+              "0.3 dump fifo.txt\n0.3 dump plain.txt\n0.4 quit\n");
+    const RunResult run = runGame(
+        {{"--headless", "--input", "input.txt", "--settings", (dir / "vexaron.dat").string()},
+         {},
+         dir,
+         false});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.errorLines(), 4) << run.errorText;
+    for (const char* name : {"link.txt", "link.png", "dangling.txt", "fifo.txt"})
+        EXPECT_NE(run.errorText.find(name), std::string::npos) << name << ": " << run.errorText;
+    EXPECT_EQ(readFile(dir / "victim"), "precious\n");
+    EXPECT_FALSE(fs::exists(dir / "absent"));
+    EXPECT_NE(readFile(dir / "plain.txt").find("HARDWARE CONFIGURATION"), std::string::npos);
+    EXPECT_LT(fs::file_size(dir / "plain.txt"), 100000u);
 }
 
 TEST(BadInput, NoFontFound) {

@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
         gs.missileGone = 1;
         fireMissile();
         for (int i = 0; i < 3; ++i) runGameTick();
-        if (!hosts::writeScreenshot(argv[1], machine, error)) {
+        if (!hosts::writeScreenshot(argv[1], machine, hosts::OutputNamedBy::CommandLine, error)) {
             std::fprintf(stderr, "march_bench: %s\n", error.c_str());
             return 1;
         }

@@ -1,5 +1,6 @@
 // The window's remembered preferences: round trip, unknown keys kept, damaged files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,8 @@ void spill(const fs::path& path, const std::string& text) {
     std::ofstream(path) << text;
 }
 
+using test::readFile;
+
 TEST(HostPrefs, RoundTripKeepsUnknownKeys) {
     const std::string text =
         "# mine\n"
@@ -38,65 +41,111 @@ TEST(HostPrefs, RoundTripKeepsUnknownKeys) {
         "mouse = off\n"
         "crt-glow = strong\n"
         "future.key = a = b\n";
-    std::string error;
-    auto prefs = parseHostPrefs(text, error);
-    ASSERT_TRUE(prefs) << error;
-    EXPECT_EQ(prefs->windowWidth, 1440);
-    EXPECT_EQ(prefs->windowHeight, 1080);
-    EXPECT_EQ(prefs->windowX, -20);
-    EXPECT_EQ(prefs->windowY, 35);
-    EXPECT_TRUE(prefs->fullscreen);
-    EXPECT_EQ(prefs->volume, 40);
-    EXPECT_EQ(prefs->scaling, ScalingMode::SquarePixels);
-    EXPECT_FALSE(prefs->mouse);
+    std::vector<std::string> problems;
+    HostPrefs prefs = parseHostPrefs(text, problems);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(prefs.windowWidth, 1440);
+    EXPECT_EQ(prefs.windowHeight, 1080);
+    EXPECT_EQ(prefs.windowX, -20);
+    EXPECT_EQ(prefs.windowY, 35);
+    EXPECT_TRUE(prefs.fullscreen);
+    EXPECT_EQ(prefs.volume, 40);
+    EXPECT_EQ(prefs.scaling, ScalingMode::SquarePixels);
+    EXPECT_FALSE(prefs.mouse);
 
-    const std::string written = serialiseHostPrefs(*prefs);
+    const std::string written = serialiseHostPrefs(prefs);
     EXPECT_NE(written.find("crt-glow = strong\n"), std::string::npos);
     EXPECT_NE(written.find("future.key = a = b\n"), std::string::npos);
-    auto again = parseHostPrefs(written, error);
-    ASSERT_TRUE(again) << error;
-    EXPECT_EQ(serialiseHostPrefs(*again), written);
+    EXPECT_EQ(serialiseHostPrefs(parseHostPrefs(written, problems)), written);
+    EXPECT_TRUE(problems.empty());
 }
 
 TEST(HostPrefs, DefaultsLeaveThePositionToTheSystem) {
-    std::string error;
-    auto prefs = parseHostPrefs(serialiseHostPrefs(HostPrefs{}), error);
-    ASSERT_TRUE(prefs) << error;
-    EXPECT_FALSE(prefs->windowX);
-    EXPECT_EQ(prefs->scaling, ScalingMode::Sharp);
-    EXPECT_TRUE(prefs->mouse);
-    EXPECT_EQ(prefs->volume, 100);
+    std::vector<std::string> problems;
+    HostPrefs prefs = parseHostPrefs(serialiseHostPrefs(HostPrefs{}), problems);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_FALSE(prefs.windowX);
+    EXPECT_EQ(prefs.scaling, ScalingMode::Sharp);
+    EXPECT_TRUE(prefs.mouse);
+    EXPECT_EQ(prefs.volume, 100);
 }
 
-TEST(HostPrefs, ADamagedFileGivesDefaultsAndOneWarning) {
+// Each bad line stands between two good ones: it is named and skipped, and they still count.
+TEST(HostPrefs, ABadLineIsNamedAndSkippedAndTheRestCounts) {
     const fs::path dir = scratch("damaged");
-    const char* damaged[] = {
-        "window-width = 800\nthis is no setting\n",
-        "volume = 101\n",
-        "volume = loud\n",
-        "window-width = 12\n",
-        "window-height = 600px\n",
-        "fullscreen = maybe\n",
-        "scaling = blurry\n",
-        "= 5\n",
-        "window-x = 99999999999\n",
+    const fs::path file = dir / "host.conf";
+    const char* badLines[] = {
+        "this is no setting",     "volume = 101",       "volume = loud",    "window-width = 12",
+        "window-height = 600px",  "fullscreen = maybe", "scaling = blurry", "= 5",
+        "window-x = 99999999999",
     };
-    for (const char* text : damaged) {
-        spill(dir / "host.conf", text);
-        std::string warning;
-        HostPrefs prefs = loadHostPrefs((dir / "host.conf").string(), warning);
-        EXPECT_EQ(serialiseHostPrefs(prefs), serialiseHostPrefs(HostPrefs{})) << text;
-        EXPECT_NE(warning.find((dir / "host.conf").string()), std::string::npos) << text;
-        EXPECT_NE(warning.find("using the defaults"), std::string::npos) << text;
-        EXPECT_EQ(warning.find('\n'), std::string::npos) << text;
+    for (const char* bad : badLines) {
+        spill(file,
+              std::string("window-width = 800\n# note\n") + bad + "\nvolume = 30\ntheme = x\n");
+        LoadedHostPrefs loaded = loadHostPrefs(file.string());
+        EXPECT_EQ(loaded.prefs.windowWidth, 800) << bad;
+        EXPECT_EQ(loaded.prefs.volume, 30) << bad;
+        ASSERT_EQ(loaded.prefs.unknown.size(), 1u) << bad;
+        EXPECT_EQ(loaded.prefs.unknown[0].first, "theme");
+        EXPECT_TRUE(loaded.mayReplace);
+        ASSERT_EQ(loaded.warnings.size(), 1u) << bad;
+        EXPECT_EQ(loaded.warnings[0].rfind(file.string() + ":3: ", 0), 0u) << loaded.warnings[0];
+        EXPECT_EQ(loaded.warnings[0].find('\n'), std::string::npos) << bad;
     }
+    // A file of nothing but bad lines is told in a few lines, not one for each.
+    std::string junk;
+    for (int i = 0; i < 500; ++i) junk += "junk\n";
+    spill(file, junk);
+    EXPECT_EQ(loadHostPrefs(file.string()).warnings.size(), 4u);
+}
+
+// The good lines and the unknown keys of a file with a bad line survive the next save.
+TEST(HostPrefs, SavingAfterABadLineKeepsTheRest) {
+    const fs::path file = scratch("resave") / "host.conf";
+    spill(file, "window-width = 800\nvolume = loud\nscaling = stretch\ncrt = on\n");
+    HostPrefs prefs = loadHostPrefs(file.string()).prefs;
+    prefs.volume = 60;
+    std::string error;
+    ASSERT_TRUE(saveHostPrefs(file.string(), prefs, error)) << error;
+    LoadedHostPrefs back = loadHostPrefs(file.string());
+    EXPECT_TRUE(back.warnings.empty());
+    EXPECT_EQ(back.prefs.windowWidth, 800);
+    EXPECT_EQ(back.prefs.volume, 60);
+    EXPECT_EQ(back.prefs.scaling, ScalingMode::Stretch);
+    ASSERT_EQ(back.prefs.unknown.size(), 1u);
+    EXPECT_EQ(back.prefs.unknown[0], std::make_pair(std::string("crt"), std::string("on")));
+}
+
+// What is not a small regular file is not read, never waited on, and never replaced.
+TEST(HostPrefs, OnlyASmallRegularFileIsRead) {
+    const fs::path dir = scratch("odd");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    {
+        std::ofstream big(dir / "big");
+        big << "volume = 20\n";
+    }
+    fs::resize_file(dir / "big", kHostPrefsMaxBytes + 1);
+    fs::create_directory(dir / "folder");
+    for (const fs::path& path :
+         {fs::path("/dev/zero"), dir / "fifo", dir / "big", dir / "folder"}) {
+        LoadedHostPrefs loaded = loadHostPrefs(path.string());
+        EXPECT_FALSE(loaded.mayReplace) << path;
+        EXPECT_EQ(serialiseHostPrefs(loaded.prefs), serialiseHostPrefs(HostPrefs{})) << path;
+        ASSERT_EQ(loaded.warnings.size(), 1u) << path;
+        EXPECT_EQ(loaded.warnings[0].rfind(path.string() + ": ", 0), 0u) << loaded.warnings[0];
+    }
+    // At the limit it is still a preferences file.
+    fs::resize_file(dir / "big", kHostPrefsMaxBytes);
+    LoadedHostPrefs atLimit = loadHostPrefs((dir / "big").string());
+    EXPECT_TRUE(atLimit.mayReplace);
+    EXPECT_EQ(atLimit.prefs.volume, 20);
 }
 
 TEST(HostPrefs, MissingFileIsQuietlyTheDefaults) {
-    std::string warning = "stale";
-    HostPrefs prefs = loadHostPrefs((scratch("missing") / "host.conf").string(), warning);
-    EXPECT_TRUE(warning.empty());
-    EXPECT_EQ(prefs.windowWidth, 960);
+    LoadedHostPrefs loaded = loadHostPrefs((scratch("missing") / "host.conf").string());
+    EXPECT_TRUE(loaded.warnings.empty());
+    EXPECT_TRUE(loaded.mayReplace);
+    EXPECT_EQ(loaded.prefs.windowWidth, 960);
 }
 
 TEST(HostPrefs, SaveMakesTheFolderAndLoadsBack) {
@@ -108,11 +157,28 @@ TEST(HostPrefs, SaveMakesTheFolderAndLoadsBack) {
     prefs.unknown.emplace_back("theme", "green");
     std::string error;
     ASSERT_TRUE(saveHostPrefs(file.string(), prefs, error)) << error;
-    std::string warning;
-    HostPrefs back = loadHostPrefs(file.string(), warning);
-    EXPECT_TRUE(warning.empty()) << warning;
-    EXPECT_EQ(serialiseHostPrefs(back), serialiseHostPrefs(prefs));
-    EXPECT_FALSE(fs::exists(file.string() + ".new"));
+    LoadedHostPrefs back = loadHostPrefs(file.string());
+    EXPECT_TRUE(back.warnings.empty());
+    EXPECT_EQ(serialiseHostPrefs(back.prefs), serialiseHostPrefs(prefs));
+    // Nothing but the file is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
+              1);
+}
+
+// Names an attacker could plant beside the file are never written through.
+TEST(HostPrefs, SaveNeverFollowsAPlantedName) {
+    const fs::path dir = scratch("planted");
+    const fs::path file = dir / "host.conf";
+    const fs::path victim = dir / "victim";
+    spill(victim, "precious\n");
+    fs::create_symlink(victim, dir / "host.conf.new");
+    HostPrefs prefs;
+    prefs.volume = 40;
+    std::string error;
+    ASSERT_TRUE(saveHostPrefs(file.string(), prefs, error)) << error;
+    EXPECT_EQ(readFile(victim), "precious\n");
+    EXPECT_EQ(loadHostPrefs(file.string()).prefs.volume, 40);
+    EXPECT_TRUE(fs::is_symlink(dir / "host.conf.new"));
 }
 
 TEST(HostPrefs, UnwritablePlaceIsAnErrorLine) {
@@ -121,22 +187,7 @@ TEST(HostPrefs, UnwritablePlaceIsAnErrorLine) {
     std::string error;
     EXPECT_FALSE(saveHostPrefs((blocker / "host.conf").string(), HostPrefs{}, error));
     EXPECT_NE(error.find("cannot save the window preferences"), std::string::npos) << error;
-}
-
-TEST(HostPrefs, PathFollowsXdgConfigHome) {
-    const char* saved = std::getenv("XDG_CONFIG_HOME");
-    const std::string keep = saved != nullptr ? saved : "";
-    setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
-    EXPECT_EQ(defaultHostPrefsPath(), "/tmp/cfg/vexaron/host.conf");
-    setenv("XDG_CONFIG_HOME", "", 1);
-    const char* home = std::getenv("HOME");
-    if (home != nullptr) {
-        EXPECT_EQ(defaultHostPrefsPath(), std::string(home) + "/.config/vexaron/host.conf");
-    }
-    if (saved != nullptr)
-        setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(readFile(blocker), "x");
 }
 
 }  // namespace

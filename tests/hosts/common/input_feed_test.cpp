@@ -38,7 +38,7 @@ TEST_F(InputFeedTest, RecordingReadsBackAsTheSameEvents) {
     feed.deliverKey(machine(), 1'800'000'000, platform::KeyEvent{0x02, false, true, '!'});
     feed.deliverKey(machine(), 1'900'000'000, key("a", false));
     feed.releaseAll(machine(), 2'000'000'000);  // left, "!" and the button are still down
-    feed.finish(2'500'000'000);
+    ASSERT_TRUE(feed.finish(2'500'000'000, error)) << error;
 
     std::ifstream file(path);
     std::stringstream text;

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "hosts/common/options.h"
 
 namespace vex::hosts {
@@ -70,12 +68,12 @@ TEST(CommandLine, OptionsAndTheNumberTogether) {
               ParseOutcome::Run)
         << error;
     EXPECT_TRUE(options.headless);
-    EXPECT_TRUE(options.noMouse);
+    EXPECT_EQ(options.window.mouse, false);
     EXPECT_FALSE(options.mute);
     EXPECT_EQ(options.dumpFile, "d.txt");
     EXPECT_EQ(options.clockStart, 86398);
     EXPECT_EQ(options.settingsFile, "s.dat");
-    EXPECT_EQ(options.scale, 2);
+    EXPECT_EQ(options.window.scale, 2);
     EXPECT_EQ(options.commandLineText, "50 --mute");
 }
 
@@ -93,44 +91,6 @@ TEST(CommandLine, HelpAndVersion) {
     std::string error;
     EXPECT_EQ(parse({"--version"}, options, error), ParseOutcome::Version);
     EXPECT_EQ(parse({"--headless", "--help"}, options, error), ParseOutcome::Help);
-}
-
-TEST(CommandLine, SettingsPathFromEnvironment) {
-    struct Case {
-        const char* named;
-        const char* config;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"/x/own.dat", "/cfg", "/x/own.dat"},
-        {nullptr, "/cfg", "/cfg/vexaron/vexaron.dat"},
-        {"", "", "/home/tester/.config/vexaron/vexaron.dat"},
-        {nullptr, nullptr, "/home/tester/.config/vexaron/vexaron.dat"},
-    };
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
-    for (const char* name : {"HOME", "VEXARON_SETTINGS", "XDG_CONFIG_HOME"}) {
-        const char* value = std::getenv(name);
-        saved.push_back(
-            {name, value != nullptr ? std::optional<std::string>(value) : std::nullopt});
-    }
-    setenv("HOME", "/home/tester", 1);
-    for (const Case& c : cases) {
-        if (c.named != nullptr)
-            setenv("VEXARON_SETTINGS", c.named, 1);
-        else
-            unsetenv("VEXARON_SETTINGS");
-        if (c.config != nullptr)
-            setenv("XDG_CONFIG_HOME", c.config, 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        EXPECT_EQ(defaultSettingsPath(), c.expected);
-    }
-    for (const auto& [name, value] : saved) {
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
 }
 
 }  // namespace

@@ -80,13 +80,11 @@ TEST(WindowOptions, TheLastOfOpposingFlagsWins) {
                                options, error),
               ParseOutcome::Run)
         << error;
-    EXPECT_FALSE(options.fullscreen);
-    EXPECT_TRUE(options.windowed);
-    EXPECT_FALSE(options.noMouse);
-    EXPECT_TRUE(options.mouse);
-    EXPECT_EQ(options.scaling, ScalingMode::Stretch);
-    EXPECT_EQ(options.volume, 30);
-    EXPECT_TRUE(options.scaleGiven);
+    EXPECT_EQ(options.window.fullscreen, false);
+    EXPECT_EQ(options.window.mouse, true);
+    EXPECT_EQ(options.window.scaling, ScalingMode::Stretch);
+    EXPECT_EQ(options.window.volume, 30);
+    EXPECT_EQ(options.window.scale, 2);
 }
 
 }  // namespace

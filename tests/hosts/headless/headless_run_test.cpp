@@ -119,7 +119,8 @@ TEST_F(HeadlessRun, UsageErrorsExitTwoWithOneLine) {
         {{"--headless", "--input", path("back.txt")},
          "vexaron: " + path("back.txt") + ":2: time 1 goes backwards\n"},
         {{"--headless", "--input", path("missing.txt")},
-         "vexaron: " + path("missing.txt") + ": cannot read the input script\n"},
+         "vexaron: " + path("missing.txt") +
+             ": cannot read the input script: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         RunResult result = run(c.arguments);
