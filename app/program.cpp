@@ -75,13 +75,7 @@ bool writeEndOfRunFiles(const hosts::Options& options, const platform::Machine& 
 hosts::SdlHostSettings hostSettings(const hosts::WindowSettings& window,
                                     const hosts::Options& options) {
     hosts::SdlHostSettings settings;
-    settings.fullscreen = window.fullscreen;
-    settings.windowWidth = window.windowWidth;
-    settings.windowHeight = window.windowHeight;
-    settings.windowX = window.windowX;
-    settings.windowY = window.windowY;
-    settings.scaling = window.scaling;
-    settings.volume = window.volume;
+    settings.window = window;
     settings.mute = options.mute;
     settings.pauseOnFocusLoss = options.inputFile.empty();
     return settings;
@@ -152,7 +146,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
 #ifdef VEX_HAVE_SDL
         if (!prefsPath.empty()) prefs = hosts::loadHostPrefs(prefsPath);
         for (const std::string& warning : prefs.warnings) reportProblem(warning);
-        opened = hosts::withOverrides(prefs.prefs, options.window);
+        opened = hosts::withOverrides(prefs.prefs.window, options.window);
         auto sdlHost = hosts::SdlHost::create(hostSettings(opened, options), feed, machine, error);
         if (!sdlHost) {
             reportProblem(error);
@@ -194,11 +188,10 @@ int runVexaron(const std::vector<std::string>& arguments) {
 #ifdef VEX_HAVE_SDL
     // A scripted run is not the player's: it leaves the preferences alone.
     if (window != nullptr && prefs.mayReplace && options.inputFile.empty()) {
-        hosts::HostPrefs closed{opened, {}};
+        hosts::WindowSettings closed = opened;
         window->rememberInto(closed);
         hosts::HostPrefs remembered = prefs.prefs;
-        static_cast<hosts::WindowSettings&>(remembered) =
-            hosts::withPlayersChanges(prefs.prefs, opened, closed);
+        remembered.window = hosts::withPlayersChanges(prefs.prefs.window, opened, closed);
         if (hosts::serialiseHostPrefs(remembered) != hosts::serialiseHostPrefs(prefs.prefs) &&
             !hosts::saveHostPrefs(prefsPath, remembered, error))
             reportProblem(error);

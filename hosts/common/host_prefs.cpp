@@ -63,31 +63,31 @@ HostPrefs parseHostPrefs(const std::string& text, std::vector<std::string>& prob
             if (!size)
                 bad("window size must be a number from 64 to 16384");
             else
-                (key == "window-width" ? prefs.windowWidth : prefs.windowHeight) = *size;
+                (key == "window-width" ? prefs.window.width : prefs.window.height) = *size;
         } else if (key == "window-x" || key == "window-y") {
             auto place = number(value, -32768, 32767);
             if (!place)
                 bad("window position must be a number");
             else
-                (key == "window-x" ? prefs.windowX : prefs.windowY) = *place;
+                (key == "window-x" ? prefs.window.x : prefs.window.y) = *place;
         } else if (key == "fullscreen" || key == "mouse") {
             auto flag = onOff(value);
             if (!flag)
                 bad("must be on or off");
             else
-                (key == "fullscreen" ? prefs.fullscreen : prefs.mouse) = *flag;
+                (key == "fullscreen" ? prefs.window.fullscreen : prefs.window.mouse) = *flag;
         } else if (key == "volume") {
             auto volume = number(value, 0, 100);
             if (!volume)
                 bad("volume must be a number from 0 to 100");
             else
-                prefs.volume = *volume;
+                prefs.window.volume = *volume;
         } else if (key == "scaling") {
             auto mode = scalingModeFromName(value);
             if (!mode)
                 bad("scaling must be sharp, integer, stretch or square-pixels");
             else
-                prefs.scaling = *mode;
+                prefs.window.scaling = *mode;
         } else {
             prefs.unknown.emplace_back(key, value);
         }
@@ -100,14 +100,14 @@ std::string serialiseHostPrefs(const HostPrefs& prefs) {
     auto put = [&](const std::string& key, const std::string& value) {
         out += key + " = " + value + "\n";
     };
-    put("window-width", std::to_string(prefs.windowWidth));
-    put("window-height", std::to_string(prefs.windowHeight));
-    if (prefs.windowX) put("window-x", std::to_string(*prefs.windowX));
-    if (prefs.windowY) put("window-y", std::to_string(*prefs.windowY));
-    put("fullscreen", prefs.fullscreen ? "on" : "off");
-    put("volume", std::to_string(prefs.volume));
-    put("scaling", scalingModeName(prefs.scaling));
-    put("mouse", prefs.mouse ? "on" : "off");
+    put("window-width", std::to_string(prefs.window.width));
+    put("window-height", std::to_string(prefs.window.height));
+    if (prefs.window.x) put("window-x", std::to_string(*prefs.window.x));
+    if (prefs.window.y) put("window-y", std::to_string(*prefs.window.y));
+    put("fullscreen", prefs.window.fullscreen ? "on" : "off");
+    put("volume", std::to_string(prefs.window.volume));
+    put("scaling", scalingModeName(prefs.window.scaling));
+    put("mouse", prefs.window.mouse ? "on" : "off");
     for (const auto& [key, value] : prefs.unknown) put(key, value);
     return out;
 }

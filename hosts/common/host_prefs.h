@@ -10,7 +10,8 @@ namespace vex::hosts {
 
 // host.conf: the window as the player left it, and the lines of keys this version does not
 // know, kept as they were.
-struct HostPrefs : WindowSettings {
+struct HostPrefs {
+    WindowSettings window;
     std::vector<std::pair<std::string, std::string>> unknown;
 };
 

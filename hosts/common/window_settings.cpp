@@ -5,8 +5,8 @@ namespace vex::hosts {
 WindowSettings withOverrides(WindowSettings remembered, const WindowOverrides& overrides) {
     if (overrides.fullscreen) remembered.fullscreen = *overrides.fullscreen;
     if (overrides.scale) {
-        remembered.windowWidth = kScaleStepWidth * *overrides.scale;
-        remembered.windowHeight = kScaleStepHeight * *overrides.scale;
+        remembered.width = kScaleStepWidth * *overrides.scale;
+        remembered.height = kScaleStepHeight * *overrides.scale;
     }
     if (overrides.scaling) remembered.scaling = *overrides.scaling;
     if (overrides.volume) remembered.volume = *overrides.volume;
@@ -20,13 +20,13 @@ WindowSettings withPlayersChanges(WindowSettings remembered, const WindowSetting
         if (after != before) kept = after;
     };
     // A size or a place is one change of both numbers.
-    if (closed.windowWidth != opened.windowWidth || closed.windowHeight != opened.windowHeight) {
-        remembered.windowWidth = closed.windowWidth;
-        remembered.windowHeight = closed.windowHeight;
+    if (closed.width != opened.width || closed.height != opened.height) {
+        remembered.width = closed.width;
+        remembered.height = closed.height;
     }
-    if (closed.windowX != opened.windowX || closed.windowY != opened.windowY) {
-        remembered.windowX = closed.windowX;
-        remembered.windowY = closed.windowY;
+    if (closed.x != opened.x || closed.y != opened.y) {
+        remembered.x = closed.x;
+        remembered.y = closed.y;
     }
     take(remembered.fullscreen, opened.fullscreen, closed.fullscreen);
     take(remembered.volume, opened.volume, closed.volume);

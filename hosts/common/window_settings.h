@@ -8,9 +8,9 @@ namespace vex::hosts {
 
 // The window as it opens, and as host.conf remembers it between runs.
 struct WindowSettings {
-    int windowWidth = 960;
-    int windowHeight = 720;
-    std::optional<int> windowX, windowY;  // absent until the window was placed
+    int width = 960;
+    int height = 720;
+    std::optional<int> x, y;  // absent until the window was placed
     bool fullscreen = false;
     int volume = 100;  // percent, in steps of kVolumeStep
     ScalingMode scaling = ScalingMode::Sharp;

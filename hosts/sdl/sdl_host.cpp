@@ -33,7 +33,7 @@ std::unique_ptr<SdlHost> SdlHost::create(const SdlHostSettings& settings, InputF
         host->pacing_.emplace();
         host->pacingPath_ = pacing;
     }
-    host->volume_ = std::clamp(settings.volume, 0, 100);
+    host->volume_ = std::clamp(settings.window.volume, 0, 100);
     if (!settings.mute) {
         std::string audioError;
         host->audio_ = SdlAudio::open(audioError);
@@ -62,9 +62,9 @@ SdlHost::~SdlHost() {
     if (audio_) audio_->setPaused(true);
 }
 
-void SdlHost::rememberInto(HostPrefs& prefs) const {
-    window_->rememberInto(prefs);
-    if (audio_) prefs.volume = volume_;
+void SdlHost::rememberInto(WindowSettings& settings) const {
+    window_->rememberInto(settings);
+    if (audio_) settings.volume = volume_;
 }
 
 std::int64_t SdlHost::wallNanos() {
@@ -172,7 +172,7 @@ void SdlHost::showMessage(const std::string& text) {
 }
 
 void SdlHost::takeScreenshot() {
-    const std::string directory = screenshotDirectory(std::getenv("XDG_PICTURES_DIR"));
+    const std::string directory = screenshotDirectory();
     std::error_code ignored;
     std::filesystem::create_directories(directory, ignored);
     const std::time_t now = std::time(nullptr);

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "hosts/common/host_prefs.h"
 #include "hosts/common/host_sync.h"
 #include "hosts/common/input_feed.h"
 #include "hosts/common/pacing_log.h"
+#include "hosts/common/window_settings.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_handles.h"
 #include "hosts/sdl/sdl_input.h"
@@ -32,7 +32,7 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
     platform::GameTime nextInputTime(platform::GameTime now) override;
 
     // Window size and place, fullscreen and volume as the player left them.
-    void rememberInto(HostPrefs& prefs) const;
+    void rememberInto(WindowSettings& settings) const;
 
   private:
     SdlHost(InputFeed& feed, const SdlHostSettings& settings, platform::HostPort& machine)

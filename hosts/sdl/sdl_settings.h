@@ -1,18 +1,11 @@
 #pragma once
 
-#include <optional>
-
-#include "hosts/common/frame_scaler.h"
+#include "hosts/common/window_settings.h"
 
 namespace vex::hosts {
 
 struct SdlHostSettings {
-    bool fullscreen = false;
-    int windowWidth = 960;
-    int windowHeight = 720;
-    std::optional<int> windowX, windowY;
-    ScalingMode scaling = ScalingMode::Sharp;
-    int volume = 100;
+    WindowSettings window;  // as remembered, with this run's command line on top
     bool mute = false;
     // A scripted run must not wait for a focus that never comes back.
     bool pauseOnFocusLoss = true;

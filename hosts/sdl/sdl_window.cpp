@@ -34,15 +34,15 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const SdlHostSettings& settings, std:
         error = "no display to open a window on (is DISPLAY set? or run with --headless)";
         return nullptr;
     }
-    self->scaling_ = settings.scaling;
+    self->scaling_ = settings.window.scaling;
     self->picture_.setCrt(settings.crt);
-    self->placedAtStart_ = settings.windowX.has_value();
+    self->placedAtStart_ = settings.window.x.has_value();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    const int x = settings.windowX.value_or(SDL_WINDOWPOS_CENTERED);
-    const int y = settings.windowY.value_or(SDL_WINDOWPOS_CENTERED);
-    self->window_.reset(SDL_CreateWindow("VEXARON", x, y, std::max(64, settings.windowWidth),
-                                         std::max(64, settings.windowHeight), flags));
+    if (settings.window.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const int x = settings.window.x.value_or(SDL_WINDOWPOS_CENTERED);
+    const int y = settings.window.y.value_or(SDL_WINDOWPOS_CENTERED);
+    self->window_.reset(SDL_CreateWindow("VEXARON", x, y, std::max(64, settings.window.width),
+                                         std::max(64, settings.window.height), flags));
     if (!self->window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
@@ -73,22 +73,22 @@ void SdlWindow::toggleFullscreen() {
     dirty_ = true;
 }
 
-void SdlWindow::rememberInto(HostPrefs& prefs) const {
+void SdlWindow::rememberInto(WindowSettings& settings) const {
     SDL_Window* window = window_.get();
     const bool full = isFullscreen(window);
-    prefs.fullscreen = full;
+    settings.fullscreen = full;
     if (full) return;
     int width = 0, height = 0, x = 0, y = 0;
     SDL_GetWindowSize(window, &width, &height);
     SDL_GetWindowPosition(window, &x, &y);
     if (width > 0 && height > 0) {
-        prefs.windowWidth = width;
-        prefs.windowHeight = height;
+        settings.width = width;
+        settings.height = height;
     }
     // A window nobody moved stays centred next time.
     if (placedAtStart_ || moved_) {
-        prefs.windowX = x;
-        prefs.windowY = y;
+        settings.x = x;
+        settings.y = y;
     }
 }
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/host_prefs.h"
 #include "hosts/common/overlay_text.h"
 #include "hosts/common/picture.h"
+#include "hosts/common/window_settings.h"
 #include "hosts/sdl/sdl_handles.h"
 #include "hosts/sdl/sdl_settings.h"
 #include "platform/host_port.h"
@@ -41,7 +41,7 @@ class SdlWindow {
     // Shows the screen, and the overlays over it, if any of it changed since the last time.
     void present(const platform::HostPort& machine, bool paused, const std::string& message);
     // Size, place and fullscreen as the player left them.
-    void rememberInto(HostPrefs& prefs) const;
+    void rememberInto(WindowSettings& settings) const;
 
   private:
     struct Overlay {

@@ -44,14 +44,14 @@ TEST(HostPrefs, RoundTripKeepsUnknownKeys) {
     std::vector<std::string> problems;
     HostPrefs prefs = parseHostPrefs(text, problems);
     EXPECT_TRUE(problems.empty());
-    EXPECT_EQ(prefs.windowWidth, 1440);
-    EXPECT_EQ(prefs.windowHeight, 1080);
-    EXPECT_EQ(prefs.windowX, -20);
-    EXPECT_EQ(prefs.windowY, 35);
-    EXPECT_TRUE(prefs.fullscreen);
-    EXPECT_EQ(prefs.volume, 40);
-    EXPECT_EQ(prefs.scaling, ScalingMode::SquarePixels);
-    EXPECT_FALSE(prefs.mouse);
+    EXPECT_EQ(prefs.window.width, 1440);
+    EXPECT_EQ(prefs.window.height, 1080);
+    EXPECT_EQ(prefs.window.x, -20);
+    EXPECT_EQ(prefs.window.y, 35);
+    EXPECT_TRUE(prefs.window.fullscreen);
+    EXPECT_EQ(prefs.window.volume, 40);
+    EXPECT_EQ(prefs.window.scaling, ScalingMode::SquarePixels);
+    EXPECT_FALSE(prefs.window.mouse);
 
     const std::string written = serialiseHostPrefs(prefs);
     EXPECT_NE(written.find("crt-glow = strong\n"), std::string::npos);
@@ -64,10 +64,10 @@ TEST(HostPrefs, DefaultsLeaveThePositionToTheSystem) {
     std::vector<std::string> problems;
     HostPrefs prefs = parseHostPrefs(serialiseHostPrefs(HostPrefs{}), problems);
     EXPECT_TRUE(problems.empty());
-    EXPECT_FALSE(prefs.windowX);
-    EXPECT_EQ(prefs.scaling, ScalingMode::Sharp);
-    EXPECT_TRUE(prefs.mouse);
-    EXPECT_EQ(prefs.volume, 100);
+    EXPECT_FALSE(prefs.window.x);
+    EXPECT_EQ(prefs.window.scaling, ScalingMode::Sharp);
+    EXPECT_TRUE(prefs.window.mouse);
+    EXPECT_EQ(prefs.window.volume, 100);
 }
 
 // Each bad line stands between two good ones: it is named and skipped, and they still count.
@@ -83,8 +83,8 @@ TEST(HostPrefs, ABadLineIsNamedAndSkippedAndTheRestCounts) {
         spill(file,
               std::string("window-width = 800\n# note\n") + bad + "\nvolume = 30\ntheme = x\n");
         LoadedHostPrefs loaded = loadHostPrefs(file.string());
-        EXPECT_EQ(loaded.prefs.windowWidth, 800) << bad;
-        EXPECT_EQ(loaded.prefs.volume, 30) << bad;
+        EXPECT_EQ(loaded.prefs.window.width, 800) << bad;
+        EXPECT_EQ(loaded.prefs.window.volume, 30) << bad;
         ASSERT_EQ(loaded.prefs.unknown.size(), 1u) << bad;
         EXPECT_EQ(loaded.prefs.unknown[0].first, "theme");
         EXPECT_TRUE(loaded.mayReplace);
@@ -104,14 +104,14 @@ TEST(HostPrefs, SavingAfterABadLineKeepsTheRest) {
     const fs::path file = scratch("resave") / "host.conf";
     spill(file, "window-width = 800\nvolume = loud\nscaling = stretch\ncrt = on\n");
     HostPrefs prefs = loadHostPrefs(file.string()).prefs;
-    prefs.volume = 60;
+    prefs.window.volume = 60;
     std::string error;
     ASSERT_TRUE(saveHostPrefs(file.string(), prefs, error)) << error;
     LoadedHostPrefs back = loadHostPrefs(file.string());
     EXPECT_TRUE(back.warnings.empty());
-    EXPECT_EQ(back.prefs.windowWidth, 800);
-    EXPECT_EQ(back.prefs.volume, 60);
-    EXPECT_EQ(back.prefs.scaling, ScalingMode::Stretch);
+    EXPECT_EQ(back.prefs.window.width, 800);
+    EXPECT_EQ(back.prefs.window.volume, 60);
+    EXPECT_EQ(back.prefs.window.scaling, ScalingMode::Stretch);
     ASSERT_EQ(back.prefs.unknown.size(), 1u);
     EXPECT_EQ(back.prefs.unknown[0], std::make_pair(std::string("crt"), std::string("on")));
 }
@@ -138,22 +138,22 @@ TEST(HostPrefs, OnlyASmallRegularFileIsRead) {
     fs::resize_file(dir / "big", kHostPrefsMaxBytes);
     LoadedHostPrefs atLimit = loadHostPrefs((dir / "big").string());
     EXPECT_TRUE(atLimit.mayReplace);
-    EXPECT_EQ(atLimit.prefs.volume, 20);
+    EXPECT_EQ(atLimit.prefs.window.volume, 20);
 }
 
 TEST(HostPrefs, MissingFileIsQuietlyTheDefaults) {
     LoadedHostPrefs loaded = loadHostPrefs((scratch("missing") / "host.conf").string());
     EXPECT_TRUE(loaded.warnings.empty());
     EXPECT_TRUE(loaded.mayReplace);
-    EXPECT_EQ(loaded.prefs.windowWidth, 960);
+    EXPECT_EQ(loaded.prefs.window.width, 960);
 }
 
 TEST(HostPrefs, SaveMakesTheFolderAndLoadsBack) {
     const fs::path file = scratch("save") / "deeper" / "vexaron" / "host.conf";
     HostPrefs prefs;
-    prefs.volume = 70;
-    prefs.windowX = 10;
-    prefs.windowY = 20;
+    prefs.window.volume = 70;
+    prefs.window.x = 10;
+    prefs.window.y = 20;
     prefs.unknown.emplace_back("theme", "green");
     std::string error;
     ASSERT_TRUE(saveHostPrefs(file.string(), prefs, error)) << error;
@@ -173,11 +173,11 @@ TEST(HostPrefs, SaveNeverFollowsAPlantedName) {
     spill(victim, "precious\n");
     fs::create_symlink(victim, dir / "host.conf.new");
     HostPrefs prefs;
-    prefs.volume = 40;
+    prefs.window.volume = 40;
     std::string error;
     ASSERT_TRUE(saveHostPrefs(file.string(), prefs, error)) << error;
     EXPECT_EQ(readFile(victim), "precious\n");
-    EXPECT_EQ(loadHostPrefs(file.string()).prefs.volume, 40);
+    EXPECT_EQ(loadHostPrefs(file.string()).prefs.window.volume, 40);
     EXPECT_TRUE(fs::is_symlink(dir / "host.conf.new"));
 }
 

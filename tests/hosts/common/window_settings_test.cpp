@@ -9,10 +9,10 @@ namespace {
 
 WindowSettings remembered() {
     WindowSettings settings;
-    settings.windowWidth = 1000;
-    settings.windowHeight = 750;
-    settings.windowX = 40;
-    settings.windowY = 30;
+    settings.width = 1000;
+    settings.height = 750;
+    settings.x = 40;
+    settings.y = 30;
     settings.volume = 50;
     settings.scaling = ScalingMode::Integer;
     return settings;
@@ -27,12 +27,12 @@ TEST(WindowSettings, TheCommandLineOverridesOnlyWhatItNames) {
     overrides.mouse = false;
     const WindowSettings opened = withOverrides(remembered(), overrides);
     EXPECT_TRUE(opened.fullscreen);
-    EXPECT_EQ(opened.windowWidth, 640);
-    EXPECT_EQ(opened.windowHeight, 480);
+    EXPECT_EQ(opened.width, 640);
+    EXPECT_EQ(opened.height, 480);
     EXPECT_EQ(opened.volume, 0);
     EXPECT_FALSE(opened.mouse);
     EXPECT_EQ(opened.scaling, ScalingMode::Integer);
-    EXPECT_EQ(opened.windowX, 40);
+    EXPECT_EQ(opened.x, 40);
 }
 
 // What the command line asked is never remembered; what the player changed in the window is.
@@ -51,17 +51,17 @@ TEST(WindowSettings, OnlyThePlayersChangesAreRemembered) {
     WindowSettings kept = withPlayersChanges(remembered(), opened, closed);
     EXPECT_FALSE(kept.fullscreen);
     EXPECT_EQ(kept.volume, 30);
-    EXPECT_EQ(kept.windowWidth, 1000);
+    EXPECT_EQ(kept.width, 1000);
     EXPECT_EQ(kept.scaling, ScalingMode::Integer);
 
     closed = opened;
-    closed.windowWidth = 1500;  // resized: both numbers are the new size
-    closed.windowX = 41;        // moved
+    closed.width = 1500;  // resized: both numbers are the new size
+    closed.x = 41;        // moved
     kept = withPlayersChanges(remembered(), opened, closed);
-    EXPECT_EQ(kept.windowWidth, 1500);
-    EXPECT_EQ(kept.windowHeight, 960);
-    EXPECT_EQ(kept.windowX, 41);
-    EXPECT_EQ(kept.windowY, 30);
+    EXPECT_EQ(kept.width, 1500);
+    EXPECT_EQ(kept.height, 960);
+    EXPECT_EQ(kept.x, 41);
+    EXPECT_EQ(kept.y, 30);
     EXPECT_FALSE(kept.fullscreen);
     EXPECT_EQ(kept.volume, 50);
 }

@@ -253,6 +253,37 @@ TEST_F(WindowRun, NoAudioDeviceIsOneLineAndASilentGame) {
     EXPECT_NE(run.errorText.find("audio"), std::string::npos) << run.errorText;
 }
 
+// The command line sets up one run: it is never written to host.conf, which keeps its bad line
+// and its unknown key as they were.
+TEST_F(WindowRun, CommandLineOptionsAreForThisRunOnly) {
+    const ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    const fs::path conf = dir / "config" / "vexaron" / "host.conf";
+    fs::create_directories(conf.parent_path());
+    const std::string remembered =
+        "window-width = 800\nwindow-height = 600\nvolume = 50\nnot a setting\ntheme = green\n";
+    writeFile(conf, remembered);
+    const std::vector<std::vector<std::string>> runs = {
+        {"--fullscreen", "--scale", "2", "--volume", "30", "--scaling", "stretch", "--no-mouse"},
+        {"--windowed", "--scale", "1", "--volume", "0", "--mute"},
+    };
+    for (std::vector<std::string> args : runs) {
+        SCOPED_TRACE(args.front());
+        args.insert(args.end(), {"--run-for", "1", "--settings", "vexaron.dat"});
+        const RunResult run = runGame({args,
+                                       {{"DISPLAY", display_.name()},
+                                        {"SDL_VIDEODRIVER", "x11"},
+                                        {"SDL_AUDIODRIVER", "dummy"},
+                                        {"XDG_CONFIG_HOME", (dir / "config").string()}},
+                                       dir,
+                                       false});
+        EXPECT_EQ(run.exitStatus, 0) << run.errorText;
+        EXPECT_EQ(run.errorText,
+                  "vexaron: " + conf.string() + ":4: not a 'key = value' line (line skipped)\n");
+        EXPECT_EQ(readFile(conf), remembered);
+    }
+}
+
 // A window run killed by SIGTERM in the middle of a game: the new high score is on disk.
 TEST_F(WindowRun, SignalMidGameKeepsTheNewHighScore) {
     const ScratchDir scratch;
