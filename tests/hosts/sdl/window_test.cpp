@@ -311,8 +311,14 @@ TEST_F(WindowRun, SignalMidGameKeepsTheNewHighScore) {
          {{"DISPLAY", display_.name()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}},
          dir,
          false});
-    // The window keeps to the wall clock: 15 s of wall time is 15 s of game time.
-    std::this_thread::sleep_for(std::chrono::seconds(15));
+    // The window keeps to the wall clock, but a busy machine may start it late: the signal
+    // comes once the dump at 14.5 s is whole (a graphics dump is 201 lines).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string written = readFile(dir / "playing.txt");
+        if (std::count(written.begin(), written.end(), '\n') >= 201) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     game.signal(SIGTERM);
     const RunResult run = game.wait();
     ASSERT_EQ(run.killedBy, 0) << "killed by signal " << run.killedBy;
