@@ -27,7 +27,14 @@ std::optional<int> wholeNumber(const std::string& text, int low, int high) {
     return value;
 }
 
-// Sets `field` from the value, or says false.
+// Sets `field`; true, for a value that cannot be wrong.
+template <typename Field, typename Value>
+bool put(Field& field, const Value& value) {
+    field = value;
+    return true;
+}
+
+// Sets `field` from the value read, or says false.
 template <typename Field, typename Reading>
 bool fillWith(Field& field, const Reading& reading) {
     if (!reading) return false;
@@ -47,15 +54,9 @@ struct OptionRow {
 
 constexpr OptionRow kOptions[] = {
     {"--fullscreen", "", "start in desktop fullscreen (Alt+Enter toggles)", "",
-     [](Options& o, const std::string&) {
-         o.window.fullscreen = true;
-         return true;
-     }},
+     [](Options& o, const std::string&) { return put(o.window.fullscreen, true); }},
     {"--windowed", "", "start in a window even if fullscreen was remembered", "",
-     [](Options& o, const std::string&) {
-         o.window.fullscreen = false;
-         return true;
-     }},
+     [](Options& o, const std::string&) { return put(o.window.fullscreen, false); }},
     {"--scale", "N", "window size N x 320 by N x 240 (default: as last time, or 3)",
      "a whole number from 1 to 16",
      [](Options& o, const std::string& v) {
@@ -72,67 +73,33 @@ constexpr OptionRow kOptions[] = {
          return fillWith(o.window.volume, wholeNumber(v, 0, 100));
      }},
     {"--mute", "", "no sound", "",
-     [](Options& o, const std::string&) {
-         o.mute = true;
-         return true;
-     }},
+     [](Options& o, const std::string&) { return put(o.mute, true); }},
     {"--mouse", "", "use the mouse even if the preferences turned it off", "",
-     [](Options& o, const std::string&) {
-         o.window.mouse = true;
-         return true;
-     }},
+     [](Options& o, const std::string&) { return put(o.window.mouse, true); }},
     {"--no-mouse", "", "run as if no mouse were installed", "",
-     [](Options& o, const std::string&) {
-         o.window.mouse = false;
-         return true;
-     }},
+     [](Options& o, const std::string&) { return put(o.window.mouse, false); }},
     {"--settings", "FILE",
      "settings file (default $VEXARON_SETTINGS or\n"
      "$XDG_CONFIG_HOME/vexaron/vexaron.dat)",
-     "",
-     [](Options& o, const std::string& v) {
-         o.settingsFile = v;
-         return true;
-     }},
+     "", [](Options& o, const std::string& v) { return put(o.settingsFile, v); }},
     {"--clock", "HH:MM:SS", "time of day the clock starts at", "HH:MM:SS",
      [](Options& o, const std::string& v) { return fillWith(o.clockStart, parseClock(v)); }},
     {"--font-dir", "DIR", "look for the console fonts in DIR first", "",
-     [](Options& o, const std::string& v) {
-         o.fontDir = v;
-         return true;
-     }},
+     [](Options& o, const std::string& v) { return put(o.fontDir, v); }},
     {"--headless", "", "no window, no audio; game time runs as fast as possible", "",
-     [](Options& o, const std::string&) {
-         o.headless = true;
-         return true;
-     }},
+     [](Options& o, const std::string&) { return put(o.headless, true); }},
     {"--run-for", "SECONDS", "end after SECONDS of game time", "a number of seconds",
      [](Options& o, const std::string& v) { return fillWith(o.runFor, parseSeconds(v)); }},
     {"--input", "FILE", "timed input script", "",
-     [](Options& o, const std::string& v) {
-         o.inputFile = v;
-         return true;
-     }},
+     [](Options& o, const std::string& v) { return put(o.inputFile, v); }},
     {"--record", "FILE", "write every input that reached the game as a script", "",
-     [](Options& o, const std::string& v) {
-         o.recordFile = v;
-         return true;
-     }},
+     [](Options& o, const std::string& v) { return put(o.recordFile, v); }},
     {"--screenshot", "FILE", "PNG of the screen at the end of the run", "",
-     [](Options& o, const std::string& v) {
-         o.screenshotFile = v;
-         return true;
-     }},
+     [](Options& o, const std::string& v) { return put(o.screenshotFile, v); }},
     {"--dump", "FILE", "text dump of the screen at the end of the run", "",
-     [](Options& o, const std::string& v) {
-         o.dumpFile = v;
-         return true;
-     }},
+     [](Options& o, const std::string& v) { return put(o.dumpFile, v); }},
     {"--tone-log", "FILE", "CSV of every tone requested", "",
-     [](Options& o, const std::string& v) {
-         o.toneLogFile = v;
-         return true;
-     }},
+     [](Options& o, const std::string& v) { return put(o.toneLogFile, v); }},
     {"--help", "", "this text", "", nullptr, ParseOutcome::Help},
     {"--version", "", "the version", "", nullptr, ParseOutcome::Version},
 };
@@ -233,7 +200,9 @@ std::string manPageText() {
         ".TP\n"
         ".I $XDG_CONFIG_HOME/vexaron/host.conf\n"
         "window preferences (default ~/.config/vexaron/host.conf): window size and position,\n"
-        "fullscreen, volume, scaling and mouse, as \\fIkey = value\\fR lines.\n"
+        "fullscreen, volume, scaling and mouse, as \\fIkey = value\\fR lines. What is changed in\n"
+        "the window (Alt+Enter, F9, F10, its size and place) is remembered there; the options\n"
+        "of the command line hold for one run and are never written to it.\n"
         ".TP\n"
         ".I $XDG_CONFIG_HOME/vexaron/vexaron.dat\n"
         "the high score and the hardware choice.\n"

@@ -5,43 +5,19 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "hosts/common/host_prefs.h"
 #include "hosts/common/options.h"
 #include "hosts/common/screenshot_path.h"
+#include "support/scoped_environment.h"
 #include "support/scratch_dir.h"
 
 namespace vex::hosts {
 namespace {
 
-// Sets variables for one test and puts back what was there.
-class Environment {
-  public:
-    ~Environment() {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-    }
-    // nullptr unsets.
-    void set(const std::string& name, const char* value) {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-        if (value != nullptr)
-            ::setenv(name.c_str(), value, 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-
-  private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using Environment = test::ScopedEnvironment;
 
 std::string passwordHome() {
     const passwd* entry = ::getpwuid(::getuid());

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "hosts/common/options.h"
+#include "support/scoped_environment.h"
 
 namespace vex::hosts {
 namespace {
@@ -38,10 +39,23 @@ TEST(WindowOptions, HelpAndManualListTheSameOptionsAndTheParserTakesThem) {
     }
 }
 
-TEST(WindowOptions, HelpNamesThePreferencesFile) {
-    setenv("XDG_CONFIG_HOME", "/tmp/xdg-here", 1);
-    EXPECT_NE(usageText().find("/tmp/xdg-here/vexaron/host.conf"), std::string::npos);
-    unsetenv("XDG_CONFIG_HOME");
+// --help names the files this user's run would use, not the variables they come from.
+TEST(WindowOptions, HelpNamesTheRealFiles) {
+    test::ScopedEnvironment environment;
+    environment.set("HOME", "/home/ann");
+    environment.set("XDG_CONFIG_HOME", "/tmp/xdg-here");
+    environment.set("XDG_PICTURES_DIR", "/srv/pics");
+    environment.set("VEXARON_SETTINGS", nullptr);
+    const std::string help = usageText();
+    EXPECT_NE(help.find("  window preferences  /tmp/xdg-here/vexaron/host.conf\n"),
+              std::string::npos)
+        << help;
+    EXPECT_NE(help.find("  settings            /tmp/xdg-here/vexaron/vexaron.dat\n"),
+              std::string::npos);
+    EXPECT_NE(help.find("  screenshots (F12)   /srv/pics/vexaron\n"), std::string::npos);
+    const std::size_t files = help.find("\nfiles:\n");
+    ASSERT_NE(files, std::string::npos);
+    EXPECT_EQ(help.find('$', files), std::string::npos) << help.substr(files);
 }
 
 TEST(WindowOptions, ValuesAndTheirErrors) {
