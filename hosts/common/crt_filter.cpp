@@ -7,9 +7,9 @@ namespace vex::hosts {
 
 namespace {
 
-constexpr double kScanlineDepth = 0.45;  // how much darker a line's edges are than its middle
-constexpr double kMaskDepth = 0.25;      // how much a mask stripe dims the other two colours
-constexpr double kGain = 1.25;           // gives back part of the light the two take away
+constexpr double kScanlineDepth = 0.5625;  // how much darker a line's edges are than its middle
+constexpr double kMaskDepth = 0.25;        // how much a mask stripe dims the other two colours
+constexpr double kGain = 1.25;             // gives back part of the light the two take away
 
 std::uint32_t weighted(std::uint32_t channel, std::uint32_t weight) {
     return std::min<std::uint32_t>(255, (channel * weight + 0x8000) >> 16);

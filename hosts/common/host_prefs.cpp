@@ -70,12 +70,14 @@ HostPrefs parseHostPrefs(const std::string& text, std::vector<std::string>& prob
                 bad("window position must be a number");
             else
                 (key == "window-x" ? prefs.window.x : prefs.window.y) = *place;
-        } else if (key == "fullscreen" || key == "mouse") {
+        } else if (key == "fullscreen" || key == "mouse" || key == "crt") {
             auto flag = onOff(value);
             if (!flag)
                 bad("must be on or off");
             else
-                (key == "fullscreen" ? prefs.window.fullscreen : prefs.window.mouse) = *flag;
+                (key == "fullscreen" ? prefs.window.fullscreen
+                 : key == "mouse"    ? prefs.window.mouse
+                                     : prefs.window.crt) = *flag;
         } else if (key == "volume") {
             auto volume = number(value, 0, 100);
             if (!volume)
@@ -108,6 +110,7 @@ std::string serialiseHostPrefs(const HostPrefs& prefs) {
     put("volume", std::to_string(prefs.window.volume));
     put("scaling", scalingModeName(prefs.window.scaling));
     put("mouse", prefs.window.mouse ? "on" : "off");
+    put("crt", prefs.window.crt ? "on" : "off");
     for (const auto& [key, value] : prefs.unknown) put(key, value);
     return out;
 }

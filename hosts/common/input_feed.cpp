@@ -55,7 +55,7 @@ void InputFeed::service(platform::HostPort& machine, GameTime now) {
                 deliverMouseButton(machine, now, event.button, event.down);
                 break;
             case ScriptEvent::Kind::Screenshot:
-                if (!writeScreenshot(event.file, machine, OutputNamedBy::Script, error))
+                if (!writeScreenshot(event.file, machine, OutputNamedBy::Script, error, event.crt))
                     reportProblem(error);
                 break;
             case ScriptEvent::Kind::Dump:

@@ -138,9 +138,10 @@ std::string parseLine(const std::vector<std::string_view>& words, InputScript& s
         script.events.push_back(event);
         return "";
     }
-    if (action == "screenshot" || action == "dump") {
+    if (action == "screenshot" || action == "screenshot-crt" || action == "dump") {
         if (auto problem = expect(1); !problem.empty()) return problem;
         event.kind = action == "dump" ? ScriptEvent::Kind::Dump : ScriptEvent::Kind::Screenshot;
+        event.crt = action == "screenshot-crt";
         event.file = std::string(words[2]);
         script.events.push_back(event);
         return "";
@@ -232,7 +233,7 @@ std::string formatScriptEvent(const ScriptEvent& event) {
                 std::string(event.down ? "mouse-down " : "mouse-up ") + buttonName(event.button);
             break;
         case ScriptEvent::Kind::Screenshot:
-            line += "screenshot " + event.file;
+            line += (event.crt ? "screenshot-crt " : "screenshot ") + event.file;
             break;
         case ScriptEvent::Kind::Dump:
             line += "dump " + event.file;

@@ -20,6 +20,7 @@ struct ScriptEvent {
     platform::MouseButton button = platform::MouseButton::Left;  // MouseButton
     bool down = false;                                           // MouseButton
     std::string file;                                            // Screenshot, Dump
+    bool crt = false;                                            // Screenshot: the CRT look
 };
 
 struct InputScript {

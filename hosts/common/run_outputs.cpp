@@ -86,8 +86,8 @@ std::string toneLogCsv(const std::vector<platform::ToneRecord>& tones) {
 }
 
 bool writeScreenshot(const std::string& path, const platform::HostPort& machine,
-                     OutputNamedBy namedBy, std::string& error) {
-    const std::vector<std::uint8_t> png = encodePng(screenshotImage(machine));
+                     OutputNamedBy namedBy, std::string& error, bool crt) {
+    const std::vector<std::uint8_t> png = encodePng(screenshotImage(machine, crt));
     const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
     return writeTextFile(path, bytes, "screenshot", namedBy, error);
 }

@@ -16,9 +16,9 @@ std::string screenDump(const platform::HostPort& machine);
 // CSV of every tone request.
 std::string toneLogCsv(const std::vector<platform::ToneRecord>& tones);
 
-// Screenshot as displayed (4:3, 1280x960).
+// Screenshot as displayed (4:3, 1280x960), with the CRT look if asked.
 bool writeScreenshot(const std::string& path, const platform::HostPort& machine,
-                     OutputNamedBy namedBy, std::string& error);
+                     OutputNamedBy namedBy, std::string& error, bool crt = false);
 bool writeTextFile(const std::string& path, std::string_view text, const char* what,
                    OutputNamedBy namedBy, std::string& error);
 

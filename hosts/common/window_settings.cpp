@@ -32,6 +32,7 @@ WindowSettings withPlayersChanges(WindowSettings remembered, const WindowSetting
     take(remembered.volume, opened.volume, closed.volume);
     take(remembered.scaling, opened.scaling, closed.scaling);
     take(remembered.mouse, opened.mouse, closed.mouse);
+    take(remembered.crt, opened.crt, closed.crt);
     return remembered;
 }
 

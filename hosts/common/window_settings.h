@@ -15,6 +15,7 @@ struct WindowSettings {
     int volume = 100;  // percent, in steps of kVolumeStep
     ScalingMode scaling = ScalingMode::Sharp;
     bool mouse = true;
+    bool crt = false;  // the CRT look over the picture
 
     bool operator==(const WindowSettings&) const = default;
 };

@@ -9,7 +9,6 @@ struct SdlHostSettings {
     bool mute = false;
     // A scripted run must not wait for a focus that never comes back.
     bool pauseOnFocusLoss = true;
-    bool crt = false;  // the CRT look over the picture
 };
 
 }  // namespace vex::hosts

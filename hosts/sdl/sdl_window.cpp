@@ -35,7 +35,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const SdlHostSettings& settings, std:
         return nullptr;
     }
     self->scaling_ = settings.window.scaling;
-    self->picture_.setCrt(settings.crt);
+    self->picture_.setCrt(settings.window.crt);
     self->placedAtStart_ = settings.window.x.has_value();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.window.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -77,6 +77,7 @@ void SdlWindow::rememberInto(WindowSettings& settings) const {
     SDL_Window* window = window_.get();
     const bool full = isFullscreen(window);
     settings.fullscreen = full;
+    settings.crt = picture_.crt();
     if (full) return;
     int width = 0, height = 0, x = 0, y = 0;
     SDL_GetWindowSize(window, &width, &height);

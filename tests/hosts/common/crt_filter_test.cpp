@@ -15,7 +15,7 @@ std::vector<std::uint32_t> filtered(const PixelRect& picture, int sourceLines,
     return out;
 }
 
-// Three output rows a line: the middle row at 1.25 (the gain), the outer two at 1.25 x 0.8.
+// Three output rows a line: the middle row at 1.25 (the gain), the outer two at 1.25 x 0.75.
 // Across, the mask gives each column's own colour 1 and the other two 0.75.
 TEST(CrtFilter, ScanlinesAndMaskOnASmallPicture) {
     const PixelRect picture{1, 0, 3, 6};
@@ -25,10 +25,10 @@ TEST(CrtFilter, ScanlinesAndMaskOnASmallPicture) {
         std::uint32_t middle[3];  // rows 1 and 4
     };
     const Case cases[] = {
-        // 128 x 1.0 = 128, 128 x 0.75 = 96; 128 x 1.25 = 160, 128 x 0.9375 = 120.
-        {0xFF808080, {0xFF806060, 0xFF608060, 0xFF606080}, {0xFFA07878, 0xFF78A078, 0xFF7878A0}},
-        // 255 x 0.75 = 191; 255 x 1.25 clips at 255, 255 x 0.9375 = 239.
-        {0xFFFFFFFF, {0xFFFFBFBF, 0xFFBFFFBF, 0xFFBFBFFF}, {0xFFFFEFEF, 0xFFEFFFEF, 0xFFEFEFFF}},
+        // Outer: 128 x 0.9375 = 120, x 0.703 = 90; middle: x 1.25 = 160, x 0.9375 = 120.
+        {0xFF808080, {0xFF785A5A, 0xFF5A785A, 0xFF5A5A78}, {0xFFA07878, 0xFF78A078, 0xFF7878A0}},
+        // Outer: 255 x 0.9375 = 239, x 0.703 = 179; middle: 255 x 1.25 clips at 255.
+        {0xFFFFFFFF, {0xFFEFB3B3, 0xFFB3EFB3, 0xFFB3B3EF}, {0xFFFFEFEF, 0xFFEFFFEF, 0xFFEFEFFF}},
         {0xFF000000, {0xFF000000, 0xFF000000, 0xFF000000}, {0xFF000000, 0xFF000000, 0xFF000000}},
     };
     for (const Case& c : cases) {

@@ -39,6 +39,7 @@ TEST(HostPrefs, RoundTripKeepsUnknownKeys) {
         "volume = 40\n"
         "scaling = square-pixels\n"
         "mouse = off\n"
+        "crt = on\n"
         "crt-glow = strong\n"
         "future.key = a = b\n";
     std::vector<std::string> problems;
@@ -52,6 +53,7 @@ TEST(HostPrefs, RoundTripKeepsUnknownKeys) {
     EXPECT_EQ(prefs.window.volume, 40);
     EXPECT_EQ(prefs.window.scaling, ScalingMode::SquarePixels);
     EXPECT_FALSE(prefs.window.mouse);
+    EXPECT_TRUE(prefs.window.crt);
 
     const std::string written = serialiseHostPrefs(prefs);
     EXPECT_NE(written.find("crt-glow = strong\n"), std::string::npos);
@@ -67,6 +69,7 @@ TEST(HostPrefs, DefaultsLeaveThePositionToTheSystem) {
     EXPECT_FALSE(prefs.window.x);
     EXPECT_EQ(prefs.window.scaling, ScalingMode::Sharp);
     EXPECT_TRUE(prefs.window.mouse);
+    EXPECT_FALSE(prefs.window.crt);
     EXPECT_EQ(prefs.window.volume, 100);
 }
 
@@ -75,9 +78,9 @@ TEST(HostPrefs, ABadLineIsNamedAndSkippedAndTheRestCounts) {
     const fs::path dir = scratch("damaged");
     const fs::path file = dir / "host.conf";
     const char* badLines[] = {
-        "this is no setting",     "volume = 101",       "volume = loud",    "window-width = 12",
-        "window-height = 600px",  "fullscreen = maybe", "scaling = blurry", "= 5",
-        "window-x = 99999999999",
+        "this is no setting",    "volume = 101",           "volume = loud",    "window-width = 12",
+        "window-height = 600px", "fullscreen = maybe",     "scaling = blurry", "= 5",
+        "crt = sometimes",       "window-x = 99999999999",
     };
     for (const char* bad : badLines) {
         spill(file,
@@ -102,7 +105,7 @@ TEST(HostPrefs, ABadLineIsNamedAndSkippedAndTheRestCounts) {
 // The good lines and the unknown keys of a file with a bad line survive the next save.
 TEST(HostPrefs, SavingAfterABadLineKeepsTheRest) {
     const fs::path file = scratch("resave") / "host.conf";
-    spill(file, "window-width = 800\nvolume = loud\nscaling = stretch\ncrt = on\n");
+    spill(file, "window-width = 800\nvolume = loud\nscaling = stretch\ntheme = dark\n");
     HostPrefs prefs = loadHostPrefs(file.string()).prefs;
     prefs.window.volume = 60;
     std::string error;
@@ -113,7 +116,7 @@ TEST(HostPrefs, SavingAfterABadLineKeepsTheRest) {
     EXPECT_EQ(back.prefs.window.volume, 60);
     EXPECT_EQ(back.prefs.window.scaling, ScalingMode::Stretch);
     ASSERT_EQ(back.prefs.unknown.size(), 1u);
-    EXPECT_EQ(back.prefs.unknown[0], std::make_pair(std::string("crt"), std::string("on")));
+    EXPECT_EQ(back.prefs.unknown[0], std::make_pair(std::string("theme"), std::string("dark")));
 }
 
 // What is not a small regular file is not read, never waited on, and never replaced.

@@ -21,13 +21,14 @@ TEST(InputScript, ReadsEveryKindOfLine) {
         "1.000000001 mouse-down right\n"
         "2 mouse-up middle\n"
         "2.5 screenshot /tmp/a.png\n"
+        "2.5 screenshot-crt /tmp/b.png\n"
         "2.5 dump /tmp/a.txt\n"
         "3 quit\n",
         "s.txt", error);
     ASSERT_TRUE(script) << error;
     EXPECT_EQ(script->clockStart, 7 * 3600 + 30 * 60 + 5);
     const auto& e = script->events;
-    ASSERT_EQ(e.size(), 8u);
+    ASSERT_EQ(e.size(), 9u);
     EXPECT_EQ(e[0].time, 500'000'000);
     EXPECT_EQ(e[0].kind, Kind::Key);
     EXPECT_EQ(e[0].key.scanCode, 0x39);
@@ -44,9 +45,13 @@ TEST(InputScript, ReadsEveryKindOfLine) {
     EXPECT_FALSE(e[4].down);
     EXPECT_EQ(e[5].kind, Kind::Screenshot);
     EXPECT_EQ(e[5].file, "/tmp/a.png");
-    EXPECT_EQ(e[6].kind, Kind::Dump);
-    EXPECT_EQ(e[7].kind, Kind::Quit);
-    EXPECT_EQ(e[7].time, 3'000'000'000);
+    EXPECT_FALSE(e[5].crt);
+    EXPECT_EQ(e[6].kind, Kind::Screenshot);
+    EXPECT_TRUE(e[6].crt);
+    EXPECT_EQ(formatScriptEvent(e[6]), "2.5 screenshot-crt /tmp/b.png");
+    EXPECT_EQ(e[7].kind, Kind::Dump);
+    EXPECT_EQ(e[8].kind, Kind::Quit);
+    EXPECT_EQ(e[8].time, 3'000'000'000);
 }
 
 TEST(InputScript, TapReleasesAfterLaterLines) {

@@ -48,9 +48,11 @@ TEST(WindowSettings, OnlyThePlayersChangesAreRemembered) {
     WindowSettings closed = opened;
     closed.fullscreen = false;  // Alt+Enter
     closed.volume = 30;         // F10
+    closed.crt = true;          // the CRT look switched on
     WindowSettings kept = withPlayersChanges(remembered(), opened, closed);
     EXPECT_FALSE(kept.fullscreen);
     EXPECT_EQ(kept.volume, 30);
+    EXPECT_TRUE(kept.crt);
     EXPECT_EQ(kept.width, 1000);
     EXPECT_EQ(kept.scaling, ScalingMode::Integer);
 
