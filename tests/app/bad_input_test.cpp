@@ -1,8 +1,12 @@
 // What the program does with damaged settings, odd command lines and broken input scripts:
 // the expected outcome of every case stands beside it.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -261,6 +265,37 @@ TEST(BadInput, ScriptOutputsOnlyIntoRegularFiles) {
     EXPECT_FALSE(fs::exists(dir / "absent"));
     EXPECT_NE(readFile(dir / "plain.txt").find("HARDWARE CONFIGURATION"), std::string::npos);
     EXPECT_LT(fs::file_size(dir / "plain.txt"), 100000u);
+}
+
+// A disk that fills up in the middle of the run: the record is short, and the run says so.
+TEST(BadInput, ARecordThatCannotBeWrittenToTheEnd) {
+    const ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    std::string script;
+    for (int ms = 10; ms <= 4000; ms += 10) {
+        char line[40];
+        std::snprintf(line, sizeof line, "%d.%03d mouse-move 1 1\n", ms / 1000, ms % 1000);
+        script += line;
+    }
+    writeFile(dir / "input.txt", script + "5 quit\n");
+    // Files the game writes may grow to 4 KiB: the record reaches that part way through.
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const RunResult run = runGame({{"--headless", "--input", "input.txt", "--record", "record.txt",
+                                    "--settings", "vexaron.dat"},
+                                   {},
+                                   dir,
+                                   false});
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.errorText, "vexaron: record.txt: cannot write the input record: " +
+                                 std::string(std::strerror(EFBIG)) + "\n");
+    EXPECT_EQ(fs::file_size(dir / "record.txt"), 4096u);
 }
 
 TEST(BadInput, NoFontFound) {
