@@ -6,10 +6,14 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+
+#include "report/report.h"
 
 namespace vex::platform {
 namespace {
+
+// Far above any console font, compressed or not: refuse runaway data rather than eat memory.
+constexpr std::size_t kMaxFontBytes = 16u << 20;
 
 bool gunzip(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out) {
     z_stream stream{};
@@ -24,8 +28,7 @@ bool gunzip(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out)
         status = inflate(&stream, Z_NO_FLUSH);
         if (status != Z_OK && status != Z_STREAM_END) break;
         out.insert(out.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
-        // A font is small; refuse runaway data rather than eat memory.
-        if (out.size() > (16u << 20)) {
+        if (out.size() > kMaxFontBytes) {
             status = Z_MEM_ERROR;
             break;
         }
@@ -67,8 +70,20 @@ std::optional<Font> readFontFile(const std::filesystem::path& path, std::string&
         error = "cannot open " + path.string();
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
+    // The size up front spares reading a huge file; the count while reading holds even if the
+    // file grows meanwhile.
+    std::error_code ec;
+    std::uintmax_t size = std::filesystem::file_size(path, ec);
+    std::vector<std::uint8_t> bytes;
+    char chunk[65536];
+    while (!ec && size <= kMaxFontBytes && (in.read(chunk, sizeof chunk) || in.gcount() > 0)) {
+        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+        size = std::max<std::uintmax_t>(size, bytes.size());
+    }
+    if (ec || size > kMaxFontBytes) {
+        error = ec ? "cannot read " + path.string() : "larger than any font";
+        return std::nullopt;
+    }
     return parsePsfFont(bytes, error);
 }
 
@@ -102,21 +117,56 @@ bool looksAscii(const Font& font) {
                        font.glyphs.begin() + 'B' * 8);
 }
 
+struct FontWanted {
+    std::vector<std::string> names;
+    bool (*fits)(const Font&);
+    const char* what;  // for the warning when a font is not that
+};
+
+// The first font of the wanted names that fits, directory by directory. A font the user put
+// in `userDir` and that cannot be used is worth a line: it was meant to be used.
 std::optional<Font> findFont(const std::vector<std::filesystem::path>& dirs,
-                             const std::vector<std::string>& names, bool (*fits)(const Font&)) {
+                             const std::filesystem::path& userDir, const FontWanted& wanted) {
     for (const auto& dir : dirs) {
-        for (const auto& name : names) {
+        for (const auto& name : wanted.names) {
             for (const char* suffix : {".psf.gz", ".psf", ".psfu.gz", ".psfu", ""}) {
                 std::filesystem::path path = dir / (name + suffix);
                 std::error_code ec;
                 if (!std::filesystem::is_regular_file(path, ec)) continue;
-                std::string ignored;
-                auto font = readFontFile(path, ignored);
-                if (font && fits(*font)) return font;
+                std::string error;
+                auto font = readFontFile(path, error);
+                if (font && wanted.fits(*font)) return font;
+                if (font) error = std::string("not ") + wanted.what;
+                if (!userDir.empty() && dir == userDir)
+                    reportProblem("font " + path.string() + " not used: " + error);
             }
         }
     }
     return std::nullopt;
+}
+
+std::optional<FontPair> loadFonts(const std::vector<std::string>& directories,
+                                  const std::string& userDirectory, std::string& error) {
+    const std::vector<std::filesystem::path> dirs(directories.begin(), directories.end());
+    const std::filesystem::path userDir(userDirectory);
+    auto text =
+        findFont(dirs, userDir,
+                 {{"default8x16", "cp437-8x16", "cp437", "alt-8x16", "cp850-8x16", "cp865-8x16"},
+                  looksCp437Box,
+                  "an 8x16 font with the code page 437 box characters"});
+    auto graphics = findFont(dirs, userDir,
+                             {{"cp850-8x8", "default8x8", "cp437-8x8", "cp865-8x8", "cp857-8x8",
+                               "alt-8x8", "iso01a-8x8"},
+                              looksAscii,
+                              "an 8x8 font with the ASCII letters and digits"});
+    if (!text || !graphics) {
+        error = std::string("no code page 437 console font (") + (!text ? "8x16" : "") +
+                (!text && !graphics ? " and " : "") + (!graphics ? "8x8" : "") +
+                ") found in the console font directories; install the Debian package "
+                "console-data";
+        return std::nullopt;
+    }
+    return FontPair{std::move(*text), std::move(*graphics)};
 }
 
 }  // namespace
@@ -158,27 +208,12 @@ std::optional<FontPair> loadConsoleFonts(const std::string& extraDirectory, std:
     for (const char* d : {"/usr/share/consolefonts", "/usr/share/kbd/consolefonts",
                           "/usr/lib/kbd/consolefonts", "/lib/kbd/consolefonts"})
         dirs.emplace_back(d);
-    return loadConsoleFontsFrom(dirs, error);
+    return loadFonts(dirs, extraDirectory, error);
 }
 
 std::optional<FontPair> loadConsoleFontsFrom(const std::vector<std::string>& directories,
                                              std::string& error) {
-    std::vector<std::filesystem::path> dirs(directories.begin(), directories.end());
-    auto text = findFont(
-        dirs, {"default8x16", "cp437-8x16", "cp437", "alt-8x16", "cp850-8x16", "cp865-8x16"},
-        looksCp437Box);
-    auto graphics = findFont(
-        dirs,
-        {"cp850-8x8", "default8x8", "cp437-8x8", "cp865-8x8", "cp857-8x8", "alt-8x8", "iso01a-8x8"},
-        looksAscii);
-    if (!text || !graphics) {
-        error = std::string("no code page 437 console font (") + (!text ? "8x16" : "") +
-                (!text && !graphics ? " and " : "") + (!graphics ? "8x8" : "") +
-                ") found in the console font directories; install the Debian package "
-                "console-data";
-        return std::nullopt;
-    }
-    return FontPair{std::move(*text), std::move(*graphics)};
+    return loadFonts(directories, "", error);
 }
 
 }  // namespace vex::platform

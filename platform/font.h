@@ -28,7 +28,8 @@ struct FontPair {
 };
 
 // Looks for the console fonts in `extraDirectory` (when not empty) and the usual system
-// directories. Returns nothing and sets `error` to one line naming what is missing.
+// directories. Returns nothing and sets `error` to one line naming what is missing. A font
+// in `extraDirectory` that cannot be used is reported, one line each, and passed over.
 std::optional<FontPair> loadConsoleFonts(const std::string& extraDirectory, std::string& error);
 
 // The same search over exactly these directories, in order.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -133,19 +134,47 @@ TEST(ConsoleFontsTest, SystemFontsAreCodePage437) {
     for (int y = 0; y < 8; ++y) EXPECT_EQ(fonts->graphics8x8.row(' ', y), 0);
 }
 
-TEST(ConsoleFontsTest, AFontInTheGivenDirectoryComesFirst) {
-    const vex::test::ScratchDir scratch;
-    const auto& dir = scratch.path();
+// A font in the given directory comes first; one that cannot be used is passed over for the
+// system's with one line that names it.
+TEST(ConsoleFontsTest, TheGivenDirectoryComesFirstAndAFontItCannotUseIsReported) {
     // A made-up 8x8 font that passes the ASCII check: distinct letters, blank space.
     Bytes font = psf1(8, false, false);
     for (int y = 0; y < 8; ++y) font[4 + ' ' * 8 + y] = 0;
-    std::ofstream(dir / "cp850-8x8.psf", std::ios::binary)
-        .write(reinterpret_cast<const char*>(font.data()),
-               static_cast<std::streamsize>(font.size()));
-    std::string error;
-    auto fonts = platform::loadConsoleFonts(dir.string(), error);
-    ASSERT_TRUE(fonts.has_value()) << error;
-    EXPECT_EQ(fonts->graphics8x8.row('A', 3), 'A');
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::uintmax_t sizeOnDisk;  // grown with a hole after the bytes when larger
+        bool used;
+        const char* warning;
+    } cases[] = {
+        {"a good font", font, 0, true, nullptr},
+        {"not a font", Bytes(3000, 0x20), 0, false, "not a PSF font"},
+        {"an 8x16 font", psf1(16, false, false), 0, false, "not an 8x8 font"},
+        // Read whole, this would be a usable font with 17 MiB of padding.
+        {"far too large", font, 17u << 20, false, "larger than any font"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const vex::test::ScratchDir scratch;
+        const auto path = scratch.path() / "cp850-8x8.psf";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
+        if (c.sizeOnDisk > 0) std::filesystem::resize_file(path, c.sizeOnDisk);
+        std::string error;
+        testing::internal::CaptureStderr();
+        auto fonts = platform::loadConsoleFonts(scratch.path().string(), error);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(fonts.has_value()) << error;
+        EXPECT_EQ(fonts->graphics8x8.row('A', 3) == 'A', c.used);
+        if (c.warning == nullptr) {
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_TRUE(said.starts_with("vexaron: font " + path.string() + " not used: ")) << said;
+            EXPECT_NE(said.find(c.warning), std::string::npos) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        }
+    }
 }
 
 TEST(ConsoleFontsTest, MissingFontsNameThePackage) {
