@@ -3,38 +3,44 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 namespace vex::hosts {
 
-// The PC speaker as a mono sample stream: one square wave at a time, band-limited
-// (PolyBLEP edges, then a 6th-order low-pass) so high tones don't alias, with short gain
-// ramps so starts and stops don't click. Tones play in the order scheduled, never overlapping.
+// The PC speaker as a mono sample stream: one square wave at a time, its edges band-limited
+// steps (minimum-phase BLEPs, so nothing sounds before an edge) that keep a square's level in
+// every harmonic below about 19 kHz and fold nothing back from above the Nyquist frequency.
+// A tone that follows silence starts at the top of its wave and fades in and out over a
+// quarter of a millisecond, short enough that a tick still clicks. Tones play in the order
+// scheduled, never overlapping.
 class ToneSynth {
   public:
     explicit ToneSynth(int sampleRate);
 
-    // A tone from `startSample` (of the stream, see position()) for `lengthSamples`.
-    void schedule(std::int64_t startSample, std::int64_t lengthSamples, double frequency_hz);
+    // A tone heard from stream sample `start` (see position()) for `length` samples. A tone
+    // asked for in time starts exactly there, cutting short the one before if that is still
+    // sounding (by a few milliseconds at most); one asked for too late starts as soon as it
+    // can, after the one before. `heldForNext` keeps the tone sounding past its end until the
+    // next tone starts (a little way at most), so tones that follow each other in game time
+    // follow each other in the stream without a gap.
+    void schedule(std::int64_t start, std::int64_t length, double frequency_hz,
+                  bool heldForNext = false);
     void render(float* out, int count);
+    // The stream sample that the next render() begins with.
     std::int64_t position() const { return position_; }
     bool idle() const { return tones_.empty() && gain_ == 0.0; }
 
   private:
+    static constexpr int kStepLength = 48;  // samples a band-limited step takes to settle
+    static constexpr int kRing = 64;        // more than a step's length, a power of two
+
     struct Tone {
         std::int64_t start;
         std::int64_t end;
         double frequency_hz;
+        bool held;
     };
-    struct Biquad {
-        double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-        double z1 = 0, z2 = 0;
-        double run(double x) {
-            double y = b0 * x + z1;
-            z1 = b1 * x - a1 * y + z2;
-            z2 = b2 * x - a2 * y;
-            return y;
-        }
-    };
+    void addStep(double at, double height);
 
     int sampleRate_;
     std::int64_t position_ = 0;
@@ -43,7 +49,12 @@ class ToneSynth {
     double frequency_hz_ = 0.0;
     double gain_ = 0.0;
     double gainStep_;
-    std::array<Biquad, 3> lowPass_;
+    std::int64_t holdLimit_;
+    std::int64_t maxCut_;
+    bool sounding_ = false;
+    // What the steps already taken add to the coming samples.
+    std::array<double, kRing> pending_{};
+    std::vector<double> step_;
 };
 
 }  // namespace vex::hosts
