@@ -1,10 +1,26 @@
 #include "hosts/sdl/sdl_audio.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "hosts/sdl/quiet_stderr.h"
+#include "report/report.h"
 
 namespace vex::hosts {
+
+namespace {
+
+constexpr int kRate = 48000;
+// About 5.3 ms. A power of two: SDL 2.26 overruns the callback's buffer when it rounds
+// another size up.
+constexpr int kFrames = 256;
+// Tones are heard this long after their moment, over one buffer: room for the game's lag
+// behind the wall clock and a late callback.
+constexpr std::int64_t kMargin_ns = 10'000'000;
+
+}  // namespace
 
 std::int64_t steadyNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -20,22 +36,26 @@ std::unique_ptr<SdlAudio> SdlAudio::open(std::string& error) {
     }
     std::unique_ptr<SdlAudio> audio(new SdlAudio());
     SDL_AudioSpec want{};
-    want.freq = 48000;
+    want.freq = kRate;
     want.format = AUDIO_F32SYS;
     want.channels = 1;
-    want.samples = 1024;  // about 21 ms
+    want.samples = kFrames;
     want.callback = &SdlAudio::callback;
     want.userdata = audio.get();
     SDL_AudioSpec have{};
+    audio->synth_ = std::make_unique<ToneSynth>(kRate);
     audio->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (audio->device_ == 0) {
         error = std::string("no audio device (") + SDL_GetError() + "); the game runs silent";
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return nullptr;
+        return nullptr;  // which quits the subsystem
     }
-    audio->sampleRate_ = have.freq;
-    audio->bufferSamples_ = have.samples;
-    audio->synth_ = std::make_unique<ToneSynth>(have.freq);
+    if (const char* log = std::getenv("VEXARON_AUDIO_LOG"); log != nullptr && *log) {
+        audio->logPath_ = log;
+        audio->callbacks_.reserve(1 << 13);
+    }
+    // A device that insists on longer buffers gets a longer latency.
+    const std::int64_t buffer_ns = static_cast<std::int64_t>(have.samples) * 1'000'000'000 / kRate;
+    audio->placement_ = std::make_unique<TonePlacement>(kRate, buffer_ns + kMargin_ns);
     SDL_PauseAudioDevice(audio->device_, 0);
     return audio;
 }
@@ -43,11 +63,21 @@ std::unique_ptr<SdlAudio> SdlAudio::open(std::string& error) {
 SdlAudio::~SdlAudio() {
     if (device_ != 0) SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (!logPath_.empty()) writeLog();
 }
 
 void SdlAudio::queueTone(const platform::ToneRecord& tone) {
     std::lock_guard<std::mutex> lock(mutex_);
     incoming_.push_back(tone);
+}
+
+void SdlAudio::setWallOffset(std::int64_t offset_ns) {
+    wallOffset_.store(offset_ns);
+    anchored_.store(true);
+    if (!logPath_.empty()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        anchors_.push_back({steadyNanos(), offset_ns});
+    }
 }
 
 void SdlAudio::callback(void* self, Uint8* stream, int length) {
@@ -56,30 +86,52 @@ void SdlAudio::callback(void* self, Uint8* stream, int length) {
 }
 
 void SdlAudio::fill(float* out, int count) {
-    std::vector<platform::ToneRecord> arrived;
+    // What this buffer holds is heard from about now (plus the device's own delay).
+    const std::int64_t wall = steadyNanos();
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        arrived.swap(incoming_);
+        arrived_.swap(incoming_);
     }
-    // The first sample of this buffer is heard about one buffer from now.
-    const std::int64_t firstSampleWall =
-        steadyNanos() + static_cast<std::int64_t>(bufferSamples_) * 1'000'000'000 / sampleRate_;
-    const std::int64_t offset = wallOffset_.load();
-    for (const platform::ToneRecord& tone : arrived) {
-        std::int64_t wall = tone.start + offset;
-        std::int64_t start =
-            synth_->position() + (wall - firstSampleWall) * sampleRate_ / 1'000'000'000;
-        std::int64_t length = tone.duration * sampleRate_ / 1'000'000'000;
-        synth_->schedule(start, length, tone.frequency_hz);
-    }
+    for (const platform::ToneRecord& tone : arrived_) placement_->add(tone);
+    arrived_.clear();
+    if (anchored_.load()) placement_->place(wall, wallOffset_.load(), count, *synth_);
     synth_->render(out, count);
     const float gain = gain_.load();
     if (gain != 1.0f)
         for (int i = 0; i < count; ++i) out[i] *= gain;
+    if (!logPath_.empty()) {
+        double energy = 0;
+        for (int i = 0; i < count; ++i) energy += static_cast<double>(out[i]) * out[i];
+        callbacks_.push_back({wall, count, energy});
+    }
 }
 
 void SdlAudio::setPaused(bool paused) {
     SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
+// One line a record: "rate R latency_ns L", then "anchor WALL OFFSET" and
+// "callback WALL FRAMES ENERGY" in time order.
+void SdlAudio::writeLog() const {
+    std::FILE* file = std::fopen(logPath_.c_str(), "w");
+    if (file == nullptr) {
+        reportProblem("cannot write the audio log " + logPath_);
+        return;
+    }
+    std::fprintf(file, "rate %d latency_ns %lld\n", sampleRate_,
+                 static_cast<long long>(placement_->latency_ns()));
+    std::size_t a = 0;
+    for (const CallbackRecord& c : callbacks_) {
+        for (; a < anchors_.size() && anchors_[a].wall_ns <= c.wall_ns; ++a)
+            std::fprintf(file, "anchor %lld %lld\n", static_cast<long long>(anchors_[a].wall_ns),
+                         static_cast<long long>(anchors_[a].offset_ns));
+        std::fprintf(file, "callback %lld %d %.9g\n", static_cast<long long>(c.wall_ns), c.frames,
+                     c.energy);
+    }
+    for (; a < anchors_.size(); ++a)
+        std::fprintf(file, "anchor %lld %lld\n", static_cast<long long>(anchors_[a].wall_ns),
+                     static_cast<long long>(anchors_[a].offset_ns));
+    if (std::fclose(file) != 0) reportProblem("cannot write the audio log " + logPath_);
 }
 
 }  // namespace vex::hosts

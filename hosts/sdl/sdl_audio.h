@@ -8,14 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/tone_placement.h"
 #include "hosts/common/tone_synth.h"
-#include "platform/machine.h"
+#include "platform/host_port.h"
 
 namespace vex::hosts {
 
 // The speaker through an SDL callback device. Tones arrive on the game thread with their
-// game-time start; the callback places each one in the stream at the wall-clock moment that
-// game time stands for (the host's pacing anchor).
+// game-time start; each callback places the ones that start in its buffer by the wall-clock
+// time of that callback and the host's pacing anchor, a fixed latency after their moment.
+// With VEXARON_AUDIO_LOG set, every callback's wall time and every anchor are written to that
+// file at the end, for measuring where the tones landed.
 class SdlAudio {
   public:
     // Nothing (and `error` set) when there is no audio device.
@@ -25,26 +28,45 @@ class SdlAudio {
     SdlAudio& operator=(const SdlAudio&) = delete;
 
     void queueTone(const platform::ToneRecord& tone);
-    // wall (steady clock ns) = game time + offset.
-    void setWallOffset(std::int64_t offset_ns) { wallOffset_.store(offset_ns); }
+    // wall (steady clock ns) = game time + offset. Tones wait until the first one is known.
+    void setWallOffset(std::int64_t offset_ns);
     // 0..100 percent.
     void setVolume(int percent) { gain_.store(static_cast<float>(percent) / 100.0f); }
     // Silent while the game is paused; what was scheduled plays on when it resumes.
     void setPaused(bool paused);
+    // From a tone's moment to the callback that hands its first sample to the device.
+    std::int64_t latency_ns() const { return placement_->latency_ns(); }
 
   private:
+    struct CallbackRecord {
+        std::int64_t wall_ns;
+        int frames;
+        double energy;  // sum of squares, to find the buffer in a recording of the stream
+    };
+    struct AnchorRecord {
+        std::int64_t wall_ns;
+        std::int64_t offset_ns;
+    };
+
     SdlAudio() = default;
     static void callback(void* self, Uint8* stream, int length);
     void fill(float* out, int count);
+    void writeLog() const;
 
     SDL_AudioDeviceID device_ = 0;
     int sampleRate_ = 48000;
-    int bufferSamples_ = 1024;
     std::unique_ptr<ToneSynth> synth_;
+    std::unique_ptr<TonePlacement> placement_;  // the callback's alone
     std::mutex mutex_;
     std::vector<platform::ToneRecord> incoming_;
+    std::vector<platform::ToneRecord> arrived_;
     std::atomic<std::int64_t> wallOffset_{0};
+    std::atomic<bool> anchored_{false};
     std::atomic<float> gain_{1.0f};
+
+    std::string logPath_;
+    std::vector<CallbackRecord> callbacks_;
+    std::vector<AnchorRecord> anchors_;  // under mutex_
 };
 
 std::int64_t steadyNanos();
