@@ -24,9 +24,10 @@ display=":$(head -n1 "$work/display")"
 
 # user s, system s, wall s, peak KiB
 DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
-    VEXARON_PACING_LOG="$work/pacing.txt" \
+    VEXARON_PACING_LOG="$work/pacing.txt" VEXARON_AUDIO_LOG="$work/audio.log" \
     /usr/bin/time -f '%U %S %e %M' -o "$work/window.time" \
-    "$game" --input "$work/game.txt" --settings "$work/vexaron.dat" --no-mouse 2>/dev/null
+    "$game" --input "$work/game.txt" --settings "$work/vexaron.dat" --no-mouse \
+    --tone-log "$work/tones.csv" 2>/dev/null
 read -r wu ws we wm < "$work/window.time"
 # Game time minus wall time at every sync in play, in ns: the signed median, and the 99th
 # percentile of its size.
@@ -34,6 +35,11 @@ n=$(wc -l < "$work/pacing.txt")
 dm=$(sort -n "$work/pacing.txt" | awk -v n="$n" 'NR == int((n + 1) / 2) { print $1 / 1e6 }')
 dp=$(awk '{ print ($1 < 0 ? -$1 : $1) }' "$work/pacing.txt" | sort -n |
     awk -v n="$n" 'NR == int(0.99 * (n - 1)) + 1 { print $1 / 1e6 }')
+
+# Where that run's tones were heard: tones after silence, those not heard, latency median and
+# largest, onset error, the latency aimed for (all in ms).
+read -r tn tm tl tx te tt < <("$build/tests/tone_timing_bench" "$work/audio.raw" "$work/audio.log" \
+    "$work/tones.csv")
 
 # Start-up: a run that quits at its first moment, so its wall time is the start-up.
 printf 'clock 12:00:00\n0 quit\n' > "$work/start.txt"
@@ -55,7 +61,8 @@ hours=1
 read -r hu hs he hm < "$work/headless.time"
 
 awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v hs="$hs" \
-    -v he="$he" -v hm="$hm" -v hours="$hours" -v dm="$dm" -v dp="$dp" -v n="$n" -v ps="$pass_s" -v cs="$climb_s" -v lu="$loop_us" 'BEGIN {
+    -v he="$he" -v hm="$hm" -v hours="$hours" -v dm="$dm" -v dp="$dp" -v n="$n" -v ps="$pass_s" -v cs="$climb_s" -v lu="$loop_us" \
+    -v tn="$tn" -v tm="$tm" -v tl="$tl" -v tx="$tx" -v te="$te" -v tt="$tt" 'BEGIN {
     cpu = 100 * (wu + ws) / we
     speed = hours * 3600 / (he > 0 ? he : 0.01)
     printf "| measure | value | target |\n|---|---|---|\n"
@@ -68,5 +75,7 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     printf "| headless speed, demo loop, %d game hour | %.0f game s per wall s | >= 500 |\n", hours, speed
     printf "| peak memory, window host | %.1f MiB | |\n", wm / 1024
     printf "| peak memory, headless run | %.1f MiB | |\n", hm / 1024
+    printf "| tone onset error, window run (%d tones after silence, %d not heard) | %.3f ms | <= 1 ms |\n", tn, tm, te
+    printf "| tone latency, game moment to the callback (aimed at %.1f ms) | median %.2f ms, largest %.2f ms | <= 20 ms |\n", tt, tl, tx
     printf "| pacing drift, game time minus wall time (%d syncs in play) | median %.2f ms, p99 %.2f ms | median <= 2 ms, p99 <= 10 ms |\n", n, dm, dp
 }'

@@ -1,6 +1,7 @@
 // The real window under a virtual X server, with SDL's disk audio driver capturing the
 // stream: the window run must show what the headless run shows at the same game time and
-// sound the fire sweep at the shots' times, clean above 12 kHz.
+// sound the fire sweep at the shots' times, as squares with nothing folded back between their
+// harmonics.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -13,7 +14,10 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/game_time.h"
 #include "support/program_run.h"
+#include "support/spectrum.h"
+#include "support/tone_timing.h"
 #include "support/virtual_display.h"
 
 namespace vex::test {
@@ -125,30 +129,45 @@ long bestSweepStart(const std::vector<float>& s, long from, long to) {
     return best;
 }
 
-// Share of the whole stream's energy above `cutoff_hz`, from Hann-windowed frames.
-double shareAbove(const std::vector<float>& s, double cutoff_hz) {
+// The levels of one tone's stretch of the stream, in dB of its fundamental: each odd
+// harmonic below 18 kHz, and the strongest of what lies between them (folded-back aliases).
+struct ToneLevels {
+    std::vector<double> harmonics;  // 3rd, 5th, ...
+    double between = 0;
+};
+
+ToneLevels toneLevels(const std::vector<float>& s, long from, long to, double f0) {
     constexpr int n = 1024;
-    const int firstBin = static_cast<int>(std::ceil(cutoff_hz * n / kRate));
-    double above = 0, total = 0;
-    std::vector<double> frame(n);
-    for (std::size_t start = 0; start + n <= s.size(); start += n) {
-        double energy = 0;
-        for (int i = 0; i < n; ++i) {
-            frame[i] = s[start + i] * 0.5 * (1 - std::cos(2 * M_PI * i / (n - 1)));
-            energy += frame[i] * frame[i];
-        }
-        if (energy == 0) continue;
-        total += n * energy;
-        for (int k = firstBin; k < n / 2; ++k) {
-            double re = 0, im = 0;
-            for (int i = 0; i < n; ++i) {
-                re += frame[i] * std::cos(2 * M_PI * k * i / n);
-                im -= frame[i] * std::sin(2 * M_PI * k * i / n);
-            }
-            above += 2 * (re * re + im * im);
-        }
+    std::vector<float> frame(n, 0.0f);
+    const long length = to - from;
+    for (long i = 0; i < length && i < n; ++i) {
+        // Blackman-Harris: its side lobes stay 90 dB down, far below what is measured.
+        const double x = 2 * M_PI * i / (length - 1);
+        const double w =
+            0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
+        frame[i] = static_cast<float>(s[from + i] * w);
     }
-    return total > 0 ? above / total : 0;
+    const std::vector<double> power = powerSpectrum(frame);
+    const double binHz = static_cast<double>(kRate) / n;
+    auto peakNear = [&](double f) {
+        const int centre = static_cast<int>(std::lround(f / binHz));
+        double peak = 0;
+        for (int k = std::max(0, centre - 2); k <= std::min(n / 2, centre + 2); ++k)
+            peak = std::max(peak, power[k]);
+        return peak;
+    };
+    const double fundamental = peakNear(f0);
+    ToneLevels levels;
+    for (int m = 3; m * f0 < 18000; m += 2)
+        levels.harmonics.push_back(decibels(peakNear(m * f0) / fundamental));
+    double between = 0;
+    for (int k = 1; k <= n / 2; ++k) {
+        const double f = k * binHz;
+        const double odd = std::round((f / f0 - 1) / 2) * 2 + 1;  // the nearest odd harmonic
+        if (std::abs(f - odd * f0) > 450.0) between = std::max(between, power[k]);
+    }
+    levels.between = decibels(between / fundamental);
+    return levels;
 }
 
 class WindowRun : public ::testing::Test {
@@ -179,14 +198,16 @@ TEST_F(WindowRun, ShowsAndSoundsWhatTheHeadlessRunDoes) {
     fs::create_directories(dir / "window");
     writeFile(dir / "window" / "vexaron.dat", settings);
     const fs::path audio = dir / "window" / "audio.raw";
-    const RunResult window = runGame({{"--no-mouse", "--scale", "2", "--input", "../input.txt",
-                                       "--settings", "vexaron.dat", "--tone-log", "tones.csv"},
-                                      {{"DISPLAY", display_.name()},
-                                       {"SDL_VIDEODRIVER", "x11"},
-                                       {"SDL_AUDIODRIVER", "disk"},
-                                       {"SDL_DISKAUDIOFILE", audio.string()}},
-                                      dir / "window",
-                                      false});
+    const RunResult window =
+        runGame({{"--no-mouse", "--scale", "2", "--input", "../input.txt", "--settings",
+                  "vexaron.dat", "--tone-log", "tones.csv"},
+                 {{"DISPLAY", display_.name()},
+                  {"SDL_VIDEODRIVER", "x11"},
+                  {"SDL_AUDIODRIVER", "disk"},
+                  {"SDL_DISKAUDIOFILE", audio.string()},
+                  {"VEXARON_AUDIO_LOG", (dir / "window" / "audio.log").string()}},
+                 dir / "window",
+                 false});
     ASSERT_EQ(window.exitStatus, 0) << window.errorText;
     EXPECT_EQ(window.errorText, "");
 
@@ -200,32 +221,29 @@ TEST_F(WindowRun, ShowsAndSoundsWhatTheHeadlessRunDoes) {
     for (const Tone& t : tones) hit = hit || t.frequency_hz == 800;
     EXPECT_TRUE(hit) << "the script's shots hit nothing";
 
-    const std::string raw = readFile(audio);
-    ASSERT_GT(raw.size(), 4u * kRate);
-    ASSERT_EQ(raw.size() % 4, 0u);
-    std::vector<float> samples(raw.size() / 4);
-    std::memcpy(samples.data(), raw.data(), raw.size());
+    HeardStream stream;
+    std::string problem;
+    ASSERT_TRUE(stream.load(audio.string(), (dir / "window" / "audio.log").string(), problem))
+        << problem;
+    const std::vector<float>& samples = stream.samples();
+    ASSERT_GT(samples.size(), 4u * kRate);
 
     const std::vector<double> sweeps = fireSweeps(tones);
     ASSERT_EQ(sweeps.size(), 4u);
-    // The stream starts before the game's clock; the first sweep fixes where it does.
-    // The stream opens with the window, shortly before the game's clock starts.
-    const long first = bestSweepStart(samples, static_cast<long>((sweeps[0] - 0.1) * kRate),
-                                      static_cast<long>((sweeps[0] + 1.0) * kRate));
-    std::printf("first fire sweep at %.4f s of the stream, fit %.2f of 6\n",
-                static_cast<double>(first) / kRate, sweepFit(samples, first));
-    const double offset_s = static_cast<double>(first) / kRate - sweeps[0];
     const long length = static_cast<long>(kToneLength_s * kRate);
+    std::vector<long> starts;
     for (std::size_t n = 0; n < sweeps.size(); ++n) {
         SCOPED_TRACE("shot " + std::to_string(n + 1));
-        // Audio buffers and the disk driver's own clock may move a sweep a little.
-        const double slack_s = 0.04 + 0.03 * (sweeps[n] - sweeps[0]);
-        const long expected = static_cast<long>((sweeps[n] + offset_s) * kRate);
-        const long slack = static_cast<long>(slack_s * kRate);
+        // Where the stream was heard at the sweep's moment and the host's latency after it;
+        // the fit of a sweep is only so sharp.
+        const double moment = stream.momentOf(platform::secondsToGameTime(sweeps[n]));
+        const long expected = stream.sampleAt(moment + stream.target_ns());
+        const long slack = kRate / 200;
         const long at = bestSweepStart(samples, expected - slack, expected + slack);
         std::printf("shot %zu: sweep %+.1f ms from its time, fit %.2f of 6\n", n + 1,
                     1000.0 * (at - expected) / kRate, sweepFit(samples, at));
         EXPECT_LT(std::abs(at - expected), slack);
+        starts.push_back(at);
         for (int k = 0; k < 6; ++k) {
             const long from = at + k * length + length / 5;
             const auto f = crossingFrequency(samples, from, from + length * 3 / 5);
@@ -233,9 +251,23 @@ TEST_F(WindowRun, ShowsAndSoundsWhatTheHeadlessRunDoes) {
             EXPECT_NEAR(*f, kSweep_hz[k], 12.0) << "tone " << k + 1;
         }
     }
-    const double above = shareAbove(samples, 12000.0);
-    std::printf("energy above 12 kHz: %.1f dB of the whole\n", 10 * std::log10(above + 1e-30));
-    EXPECT_LT(above, 1e-5);
+    // Each fire tone, away from its neighbours: a square's harmonics, and nothing between them.
+    double worstBetween = -300;
+    for (std::size_t n = 0; n < starts.size(); ++n) {
+        for (int k = 0; k < 6; ++k) {
+            SCOPED_TRACE("shot " + std::to_string(n + 1) + " tone " + std::to_string(k + 1));
+            const long from = starts[n] + k * length + kRate / 1000;
+            const ToneLevels levels = toneLevels(
+                samples, from, starts[n] + (k + 1) * length - kRate / 1000, kSweep_hz[k]);
+            for (std::size_t h = 0; h < levels.harmonics.size(); ++h) {
+                const int m = 3 + 2 * static_cast<int>(h);
+                EXPECT_NEAR(levels.harmonics[h], 20 * std::log10(1.0 / m), 1.5) << "harmonic " << m;
+            }
+            EXPECT_LT(levels.between, -40.0);
+            worstBetween = std::max(worstBetween, levels.between);
+        }
+    }
+    std::printf("fire tones: strongest alias %.1f dB of the fundamental\n", worstBetween);
 }
 
 TEST_F(WindowRun, NoAudioDeviceIsOneLineAndASilentGame) {

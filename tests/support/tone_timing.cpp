@@ -1,0 +1,210 @@
+#include "support/tone_timing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "platform/game_time.h"
+
+namespace vex::test {
+
+namespace {
+
+struct Tone {
+    std::int64_t start_ns;
+    std::int64_t end_ns;
+};
+
+std::vector<Tone> readToneLog(const std::string& path) {
+    std::vector<Tone> tones;
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);  // heading
+    while (std::getline(in, line)) {
+        double requested = 0, start = 0, ticks = 0;
+        int frequency = 0;
+        if (std::sscanf(line.c_str(), "%lf,%lf,%d,%lf", &requested, &start, &frequency, &ticks) !=
+            4)
+            continue;
+        const std::int64_t start_ns = platform::secondsToGameTime(start);
+        tones.push_back({start_ns, start_ns + platform::ticksToGameTime(ticks)});
+    }
+    return tones;
+}
+
+}  // namespace
+
+bool HeardStream::load(const std::string& streamPath, const std::string& audioLogPath,
+                       std::string& problem) {
+    std::ifstream raw(streamPath, std::ios::binary);
+    if (!raw) {
+        problem = "no stream " + streamPath;
+        return false;
+    }
+    std::ostringstream bytes;
+    bytes << raw.rdbuf();
+    const std::string data = bytes.str();
+    samples_.resize(data.size() / sizeof(float));
+    std::copy(data.data(), data.data() + samples_.size() * sizeof(float),
+              reinterpret_cast<char*>(samples_.data()));
+
+    std::ifstream in(audioLogPath);
+    std::string word;
+    long long latency = 0;
+    if (!(in >> word >> rate_ >> word >> latency) || rate_ <= 0) {
+        problem = "no audio log " + audioLogPath;
+        return false;
+    }
+    target_ns_ = static_cast<double>(latency);
+    while (in >> word) {
+        long long wall = 0, offset = 0;
+        Callback c{};
+        if (word == "callback" && in >> wall >> c.frames >> c.energy) {
+            c.wall_ns = wall;
+            callbacks_.push_back(c);
+        } else if (word == "anchor" && in >> wall >> offset) {
+            anchors_.push_back({wall - offset, offset});
+        } else {
+            problem = "a line of the audio log makes no sense";
+            return false;
+        }
+    }
+    if (callbacks_.empty() || anchors_.empty()) {
+        problem = "no callbacks or no anchor in the audio log";
+        return false;
+    }
+    frames_ = callbacks_.front().frames;
+    for (const Callback& c : callbacks_) {
+        if (c.frames != frames_) {
+            problem = "callbacks of different sizes";
+            return false;
+        }
+    }
+
+    // SDL writes silence of its own before the device starts: find where the callbacks'
+    // buffers begin by their energies.
+    const long buffers = static_cast<long>(samples_.size()) / frames_;
+    std::vector<double> energy(buffers);
+    for (long b = 0; b < buffers; ++b)
+        for (int i = 0; i < frames_; ++i)
+            energy[b] += static_cast<double>(samples_[b * frames_ + i]) * samples_[b * frames_ + i];
+    long found = -1;
+    for (long first = 0; first < buffers; ++first) {
+        bool fits = true;
+        int sounding = 0;
+        for (std::size_t k = 0; k < callbacks_.size() && first + static_cast<long>(k) < buffers;
+             ++k) {
+            const double logged = callbacks_[k].energy;
+            const double seen = energy[first + k];
+            fits = std::abs(logged - seen) <= 1e-7 * std::max(logged, seen) + 1e-12;
+            if (!fits) break;
+            sounding += logged > 0;
+        }
+        if (!fits || sounding == 0) continue;
+        if (found >= 0) {
+            problem = "the audio log fits the stream in two places";
+            return false;
+        }
+        found = first;
+    }
+    if (found < 0) {
+        problem = "the audio log does not fit the stream";
+        return false;
+    }
+    first_ = found;
+    return true;
+}
+
+long HeardStream::endSample() const {
+    return std::min<long>(samples_.size(),
+                          (first_ + static_cast<long>(callbacks_.size())) * frames_);
+}
+
+double HeardStream::wallOf(long sample) const {
+    const long k = sample / frames_ - first_;
+    return static_cast<double>(callbacks_[k].wall_ns) + (sample % frames_) * 1e9 / rate_;
+}
+
+long HeardStream::sampleAt(double wall_ns) const {
+    for (std::size_t k = 0; k < callbacks_.size(); ++k) {
+        const double start = static_cast<double>(callbacks_[k].wall_ns);
+        const double end = start + frames_ * 1e9 / rate_;
+        if (wall_ns < end) {
+            const long into = wall_ns <= start
+                                  ? 0
+                                  : static_cast<long>(std::ceil((wall_ns - start) * rate_ / 1e9));
+            return std::min(endSample(), (first_ + static_cast<long>(k)) * frames_ +
+                                             std::min<long>(into, frames_ - 1));
+        }
+    }
+    return endSample();
+}
+
+double HeardStream::momentOf(std::int64_t game_ns) const {
+    const Anchor* anchor = nullptr;
+    // The log has the anchor's wall time a moment after it was made.
+    for (const Anchor& a : anchors_)
+        if (a.game_ns <= game_ns + 1'000'000) anchor = &a;
+    if (anchor == nullptr) return std::numeric_limits<double>::quiet_NaN();
+    return static_cast<double>(game_ns + anchor->offset_ns);
+}
+
+ToneTiming measureToneTiming(const std::string& streamPath, const std::string& audioLogPath,
+                             const std::string& toneLogPath) {
+    ToneTiming timing;
+    HeardStream stream;
+    if (!stream.load(streamPath, audioLogPath, timing.problem)) return timing;
+    timing.target_ms = stream.target_ns() / 1e6;
+
+    // First sounding samples after 2 ms of silence, with their wall times.
+    const std::vector<float>& samples = stream.samples();
+    std::vector<double> onsets;
+    const long silence = stream.rate() / 500;
+    long quiet = silence;
+    for (long i = stream.firstSample(); i < stream.endSample(); ++i) {
+        if (samples[i] != 0.0f && quiet >= silence) onsets.push_back(stream.wallOf(i));
+        quiet = samples[i] == 0.0f ? quiet + 1 : 0;
+    }
+
+    std::vector<double> latencies;
+    std::size_t next = 0;
+    std::int64_t lastEnd = -1'000'000'000;
+    for (const Tone& tone : readToneLog(toneLogPath)) {
+        const bool afterSilence = tone.start_ns - lastEnd >= 3'000'000;
+        lastEnd = std::max(lastEnd, tone.end_ns);
+        const double moment = stream.momentOf(tone.start_ns);
+        if (!afterSilence || std::isnan(moment)) continue;
+        while (next < onsets.size() && onsets[next] < moment - 5e6) ++next;
+        if (next < onsets.size() && onsets[next] < moment + 200e6) {
+            latencies.push_back((onsets[next] - moment) / 1e6);
+            ++next;
+        } else {
+            ++timing.missing;
+        }
+    }
+    timing.timed = static_cast<int>(latencies.size());
+    if (latencies.empty()) return timing;
+    std::sort(latencies.begin(), latencies.end());
+    timing.median_ms = latencies[latencies.size() / 2];
+    timing.earliest_ms = latencies.front();
+    timing.latest_ms = latencies.back();
+    timing.onsetError_ms = std::max(std::abs(latencies.front() - timing.target_ms),
+                                    std::abs(latencies.back() - timing.target_ms));
+    return timing;
+}
+
+std::string describe(const ToneTiming& timing) {
+    if (!timing.problem.empty()) return timing.problem;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%d tones after silence (%d not heard): latency median %.2f ms, %.2f to %.2f ms "
+                  "(target %.2f ms), onset error %.3f ms",
+                  timing.timed, timing.missing, timing.median_ms, timing.earliest_ms,
+                  timing.latest_ms, timing.target_ms, timing.onsetError_ms);
+    return text;
+}
+
+}  // namespace vex::test

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vex::test {
+
+// A window run's stream as SDL's disk audio driver wrote it, read together with the run's
+// audio log (VEXARON_AUDIO_LOG: each callback's wall time, each pacing anchor): a sample is
+// heard at its callback's wall time plus its place in the buffer; a game-time moment stands
+// for a wall time through the anchor in force.
+class HeardStream {
+  public:
+    // False, with `problem` set, when the files are missing or do not fit together.
+    bool load(const std::string& streamPath, const std::string& audioLogPath, std::string& problem);
+
+    const std::vector<float>& samples() const { return samples_; }
+    int rate() const { return rate_; }
+    double target_ns() const { return target_ns_; }  // the latency the host aims for
+    // The callbacks' samples: [firstSample(), endSample()).
+    long firstSample() const { return first_ * frames_; }
+    long endSample() const;
+    double wallOf(long sample) const;
+    // The first sample heard at or after `wall_ns`; endSample() when none is.
+    long sampleAt(double wall_ns) const;
+    // The wall time a game-time moment stands for; NaN before the first anchor.
+    double momentOf(std::int64_t game_ns) const;
+
+  private:
+    struct Callback {
+        std::int64_t wall_ns;
+        int frames;
+        double energy;
+    };
+    struct Anchor {
+        std::int64_t game_ns;
+        std::int64_t offset_ns;
+    };
+    std::vector<float> samples_;
+    std::vector<Callback> callbacks_;
+    std::vector<Anchor> anchors_;
+    int rate_ = 0;
+    double target_ns_ = 0;
+    int frames_ = 0;
+    long first_ = 0;  // the buffer of the stream where the first callback's samples begin
+};
+
+// Where the tones of a run were heard. Only tones that follow silence are timed: their first
+// sample is plain to see.
+struct ToneTiming {
+    int timed = 0;             // tones after silence found in the stream
+    int missing = 0;           // tones after silence with no sound at their time
+    double target_ms = 0;      // the latency the host aims for
+    double median_ms = 0;      // from a tone's moment to its first sample
+    double earliest_ms = 0;    // the least of those
+    double latest_ms = 0;      // the largest
+    double onsetError_ms = 0;  // the largest distance from the target
+    std::string problem;       // why the files could not be read together, if they could not
+};
+
+ToneTiming measureToneTiming(const std::string& streamPath, const std::string& audioLogPath,
+                             const std::string& toneLogPath);
+
+std::string describe(const ToneTiming& timing);
+
+}  // namespace vex::test
