@@ -34,20 +34,18 @@ std::unique_ptr<SdlHost> SdlHost::create(const SdlHostSettings& settings, InputF
         host->pacingPath_ = pacing;
     }
     host->volume_ = std::clamp(settings.window.volume, 0, 100);
-    if (!settings.mute) {
-        std::string audioError;
-        host->audio_ = SdlAudio::open(audioError);
-        if (host->audio_) {
-            SdlAudio* audio = host->audio_.get();
-            audio->setVolume(host->volume_);
-            machine.setToneListener(
-                [audio](const platform::ToneRecord& tone) { audio->queueTone(tone); });
-            host->sync_.anchorChanged = [audio](std::int64_t offset) {
-                audio->setWallOffset(offset);
-            };
-        } else {
-            reportProblem(audioError);
-        }
+    // Muted, the device is open all the same, so that F10 can bring the sound back.
+    host->muted_ = settings.mute;
+    std::string audioError;
+    host->audio_ = SdlAudio::open(audioError);
+    if (host->audio_) {
+        SdlAudio* audio = host->audio_.get();
+        audio->setVolume(host->muted_ ? 0 : host->volume_);
+        machine.setToneListener(
+            [audio](const platform::ToneRecord& tone) { audio->queueTone(tone); });
+        host->sync_.anchorChanged = [audio](std::int64_t offset) { audio->setWallOffset(offset); };
+    } else if (!settings.mute) {
+        reportProblem(audioError);
     }
     return host;
 }
@@ -160,9 +158,16 @@ void SdlHost::windowKey(WindowKey key) {
 }
 
 void SdlHost::changeVolume(int step) {
-    volume_ = std::clamp(volume_ + step, 0, 100);
-    if (audio_) audio_->setVolume(volume_);
-    showMessage(audio_ ? "VOLUME " + std::to_string(volume_) + "%" : "NO SOUND");
+    // Muted, F10 brings back the volume the player had; F9 leaves it silent.
+    if (!muted_)
+        volume_ = std::clamp(volume_ + step, 0, 100);
+    else if (step > 0)
+        muted_ = false;
+    if (audio_) audio_->setVolume(muted_ ? 0 : volume_);
+    if (!audio_)
+        showMessage("NO SOUND");
+    else
+        showMessage(muted_ ? std::string("MUTED") : "VOLUME " + std::to_string(volume_) + "%");
 }
 
 void SdlHost::showMessage(const std::string& text) {

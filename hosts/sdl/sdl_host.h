@@ -71,6 +71,7 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
     std::string pacingPath_;
     bool focused_ = true;
     int volume_ = 100;
+    bool muted_ = false;  // --mute: silent until F10
     std::string message_;
     std::int64_t messageUntil_ = 0;
 };
