@@ -93,6 +93,6 @@ uninstall:
 # A fixed VGA, Medium settings file, so the pictures never show the first-run menu.
 screenshots: build
 	@mkdir -p docs
-	@printf '%53s\n     0%10s 2m' '' '' >$(BUILD)/screenshots.dat
+	@printf 'VEXARON settings: high score, adapter, speed. 4.0%4s\n     0%10s 2m' '' '' >$(BUILD)/screenshots.dat
 	cd docs && ../$(BUILD)/vexaron --headless --no-mouse --settings ../$(BUILD)/screenshots.dat \
 	    --input ../tools/desktop/screenshots.txt

@@ -1,8 +1,10 @@
 #include "app/program.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <memory>
 
 #include "game/game_flow.h"
@@ -28,6 +30,20 @@ namespace {
 constexpr int kBadUsage = 2;
 constexpr int kFatal = 1;
 constexpr int kNoonSeconds = 12 * 3600;
+
+// A settings file named on the command line or in VEXARON_SETTINGS is the user's; only the
+// default one lives in a folder of ours.
+bool settingsFileNamed(const hosts::Options& options) {
+    const char* named = std::getenv("VEXARON_SETTINGS");
+    return options.settingsFile.has_value() || (named != nullptr && *named != '\0');
+}
+
+// Our config folder, made when it is missing; if that fails, opening the file says why.
+void makeParentFolder(const std::string& path) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    std::error_code ignored;
+    if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
+}
 
 int localTimeOfDay() {
     std::time_t now = std::time(nullptr);
@@ -131,6 +147,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
     platform::Machine machine(fonts->text8x16, fonts->graphics8x8);
     bindMachine(&machine);
     settingsFilePath = options.settingsFile.value_or(hosts::defaultSettingsPath());
+    if (!settingsFileNamed(options)) makeParentFolder(settingsFilePath);
     commandLineText = options.commandLineText;
 
     std::unique_ptr<platform::Host> host;
@@ -200,6 +217,8 @@ int runVexaron(const std::vector<std::string>& arguments) {
     host.reset();
     if (!writeEndOfRunFiles(options, machine) && status == 0) status = kFatal;
     bindMachine(nullptr);
+    // Saved and ended cleanly, yet the caller should still see that a signal ended the run.
+    if (hosts::stopSignal() != 0) status = 128 + hosts::stopSignal();
     return status;
 }
 

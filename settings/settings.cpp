@@ -1,5 +1,7 @@
 #include "settings/settings.h"
 
+#include <algorithm>
+
 #include "game/game_state.h"
 #include "report/report.h"
 #include "settings/numeric_text.h"
@@ -43,14 +45,19 @@ void openSettingsFile() {
                   "; high score and hardware choice will not be kept");
 }
 
+// Only a hand-edited file can hold more than 16 bits; it is read as the nearest that fits.
+i16 storedHighScore() {
+    return static_cast<i16>(
+        toInt16Clamped(numericValue(settingsFile().read(kHighScorePosition, 6))));
+}
+
 }  // namespace
 
 void loadHighScore() {
     openSettingsFile();
     if (gs.settingsFileOpen != 1) return;
-    // Only a hand-edited file can hold more than 16 bits; it is read as the nearest that fits.
-    gs.highScore =
-        static_cast<i16>(toInt16Clamped(numericValue(settingsFile().read(kHighScorePosition, 6))));
+    const auto lock = settingsFile().lockForUpdate();
+    gs.highScore = storedHighScore();
     if (gs.highScore == 0) writeField(kHighScorePosition, std::string(10, ' '));
 }
 
@@ -70,6 +77,9 @@ void saveHardwareChoice() {
 
 void saveHighScore() {
     if (gs.settingsFileOpen != 1) return;
+    // Another copy of the game may have stored a higher score since this one read it.
+    const auto lock = settingsFile().lockForUpdate();
+    gs.highScore = std::max(gs.highScore, storedHighScore());
     const std::string text = numberText(gs.highScore);
     if (text.size() == 7) {
         writeField(kHighScorePosition, text);

@@ -1,13 +1,12 @@
 #include "settings/settings_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace vex {
 
@@ -35,9 +34,29 @@ bool writeAll(int fd, const std::string& bytes, off_t offset, std::string& reaso
     return true;
 }
 
+// Bytes from `offset` into `bytes`, as many as it holds or the file has; returns how many.
+std::size_t readAll(int fd, std::string& bytes, off_t offset) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done,
+                                  offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+bool startsWithHeader(int fd) {
+    const std::string header = settingsHeaderLine();
+    std::string bytes(header.size(), '\0');
+    return readAll(fd, bytes, 0) == bytes.size() && bytes == header;
+}
+
 }  // namespace
 
 std::string settingsHeaderLine() {
+    // The record's own version, not the program's: files stay ours from release to release.
     std::string line = "VEXARON settings: high score, adapter, speed. 4.0";
     line.resize(kHeaderLength - 1, ' ');
     line += '\n';
@@ -59,18 +78,13 @@ bool SettingsFile::open(const std::string& path, std::string& reason) {
         reason = "no settings file given";
         return false;
     }
+    // The directory is not made here: a named file in a folder that does not exist is more
+    // likely a typing error than a wish for a new folder.
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    bool created = false;
+    bool fresh = false;
     if (fd < 0 && errno == ENOENT) {
-        const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-        std::error_code error;
-        if (!parent.empty()) std::filesystem::create_directories(parent, error);
-        if (error) {
-            reason = error.message();
-            return false;
-        }
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        created = fd >= 0;
+        fresh = fd >= 0;
     }
     if (fd < 0) {
         reason = std::strerror(errno);
@@ -82,11 +96,18 @@ bool SettingsFile::open(const std::string& path, std::string& reason) {
         ::close(fd);
         return false;
     }
-    if (created) {
+    fresh = fresh || info.st_size == 0;
+    if (!fresh && !startsWithHeader(fd)) {
+        // Some other file (a typing error, a link to elsewhere): never write a byte into it.
+        reason = "not a VEXARON settings file, so it is left as it is";
+        ::close(fd);
+        return false;
+    }
+    if (fresh) {
         // Zero bytes in the record read as no data, so a first run asks for the hardware.
-        std::string fresh = settingsHeaderLine();
-        fresh.resize(kRecordEnd, '\0');
-        if (!writeAll(fd, fresh, 0, reason)) {
+        std::string record = settingsHeaderLine();
+        record.resize(kRecordEnd, '\0');
+        if (!writeAll(fd, record, 0, reason)) {
             ::close(fd);
             return false;
         }
@@ -96,16 +117,9 @@ bool SettingsFile::open(const std::string& path, std::string& reason) {
 }
 
 std::string SettingsFile::read(int position, int length) const {
+    // Past the end of the file the rest stays zero bytes.
     std::string bytes(static_cast<std::size_t>(length), '\0');
-    if (fd_ < 0) return bytes;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done,
-                                  static_cast<off_t>(position - 1) + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // past the end: the rest stays zero bytes
-        done += static_cast<std::size_t>(n);
-    }
+    if (fd_ >= 0) readAll(fd_, bytes, static_cast<off_t>(position - 1));
     return bytes;
 }
 
@@ -115,6 +129,16 @@ bool SettingsFile::write(int position, const std::string& bytes, std::string& re
         return false;
     }
     return writeAll(fd_, bytes, static_cast<off_t>(position - 1), reason);
+}
+
+SettingsFile::UpdateLock::UpdateLock(int fd) : fd_(fd) {
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+SettingsFile::UpdateLock::~UpdateLock() {
+    if (fd_ >= 0) ::flock(fd_, LOCK_UN);
 }
 
 }  // namespace vex

@@ -13,8 +13,10 @@ class SettingsFile {
     SettingsFile(const SettingsFile&) = delete;
     SettingsFile& operator=(const SettingsFile&) = delete;
 
-    // Opens `path` for reading and writing, creating it (and its directory) with an empty
-    // record when it is missing. On failure returns false and sets `reason`.
+    // Opens `path` for reading and writing. A missing or empty file gets the header and an
+    // empty record; a file that does not start with the header is not ours and is refused
+    // untouched, as is a path whose directory does not exist. On failure returns false and
+    // sets `reason`.
     bool open(const std::string& path, std::string& reason);
     void close();
     bool isOpen() const { return fd_ >= 0; }
@@ -23,6 +25,20 @@ class SettingsFile {
     std::string read(int position, int length) const;
     // False (with `reason`) when the bytes did not reach the disk.
     bool write(int position, const std::string& bytes, std::string& reason);
+
+    // Keeps other copies of the game out while it lives, so that a read and the write that
+    // depends on it see no other write in between.
+    class UpdateLock {
+      public:
+        explicit UpdateLock(int fd);
+        ~UpdateLock();
+        UpdateLock(const UpdateLock&) = delete;
+        UpdateLock& operator=(const UpdateLock&) = delete;
+
+      private:
+        int fd_;
+    };
+    UpdateLock lockForUpdate() const { return UpdateLock(fd_); }
 
   private:
     int fd_ = -1;

@@ -7,7 +7,7 @@ game="$build/vexaron"
 work=$(mktemp -d)
 trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-printf '%53s\n     0           2m' '' > "$work/vexaron.dat"
+printf 'VEXARON settings: high score, adapter, speed. 4.0%4s\n     0           2m' '' > "$work/vexaron.dat"
 {
     echo "clock 12:00:00"
     echo "0.5 tap enter"

@@ -1,13 +1,14 @@
 #include "hosts/common/stop_signal.h"
 
 #include <csignal>
+#include <initializer_list>
 
 namespace vex::hosts {
 
 namespace {
-volatile std::sig_atomic_t stopFlag = 0;
-extern "C" void onStopSignal(int) {
-    stopFlag = 1;
+volatile std::sig_atomic_t stoppedBy = 0;
+extern "C" void onStopSignal(int number) {
+    stoppedBy = number;
 }
 }  // namespace
 
@@ -15,12 +16,15 @@ void installStopSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(number, &action, nullptr);
 }
 
 bool stopRequested() {
-    return stopFlag != 0;
+    return stoppedBy != 0;
+}
+
+int stopSignal() {
+    return stoppedBy;
 }
 
 }  // namespace vex::hosts

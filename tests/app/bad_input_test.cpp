@@ -11,6 +11,7 @@
 #include <random>
 
 #include "platform/font.h"
+#include "settings/settings_file.h"
 #include "support/program_run.h"
 
 namespace vex::test {
@@ -30,13 +31,8 @@ Screen screenIn(const fs::path& dir) {
     return Screen::Other;
 }
 
-std::string header() {
-    std::string bytes(54, ' ');
-    bytes[53] = '\n';
-    return bytes;
-}
 std::string withRecord(const std::string& highScore6, const std::string& adapterSpeed3) {
-    return header() + highScore6 + std::string(10, ' ') + adapterSpeed3;
+    return settingsHeaderLine() + highScore6 + std::string(10, ' ') + adapterSpeed3;
 }
 
 struct SettingsCase {
@@ -46,7 +42,15 @@ struct SettingsCase {
     Screen screen;               // what is on screen at 3 s
     bool complains;              // one line on stderr
     const char* highScoreField;  // bytes 55-60 after the run; nullptr: not checked
+    bool leftAlone = false;      // not ours: its bytes and time of change stay as they were
 };
+
+// When the file (what a link names) last had its bytes changed; zero when it is missing.
+timespec changeTime(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return {};
+    return info.st_mtim;
+}
 
 void write(const fs::path& file, const std::string& bytes) {
     writeFile(file, bytes);
@@ -68,8 +72,20 @@ TEST(BadInput, SettingsFile) {
         {"cut short at 60 bytes",
          [](auto&, auto& f) { write(f, withRecord("  1500", " 2m").substr(0, 60)); }, "vexaron.dat",
          Screen::Menu, false, "  1500"},
+        // Not ours: one line, no persistence, and not a byte of it written.
         {"random bytes", [&](auto&, auto& f) { write(f, noise); }, "vexaron.dat", Screen::Menu,
-         false, nullptr},
+         true, nullptr, true},
+        {"some other text file", [](auto&, auto& f) { write(f, std::string(200, '#') + "\n"); },
+         ".bashrc", Screen::Menu, true, nullptr, true},
+        {"a link to some other file",
+         [](auto& d, auto& f) {
+             write(d / "notes.txt", std::string(100, 'n'));
+             fs::create_symlink(d / "notes.txt", f);
+         },
+         "vexaron.dat", Screen::Menu, true, nullptr, true},
+        // A named file's folder is never made.
+        {"in a folder that does not exist", [](auto&, auto&) {}, "nowhere/vexaron.dat",
+         Screen::Menu, true, nullptr},
         // Unusable: one line, then a run without persistence (the menu every time).
         {"a directory in its place",
          [](auto&, auto& f) {
@@ -101,7 +117,8 @@ TEST(BadInput, SettingsFile) {
          "vexaron.dat", Screen::Attract, false, "     0"},
         {"high score -1", [](auto&, auto& f) { write(f, withRecord("    -1", " 2m")); },
          "vexaron.dat", Screen::Attract, false, "    -1"},
-        {"all zero bytes", [](auto&, auto& f) { write(f, header() + std::string(19, '\0')); },
+        {"all zero bytes",
+         [](auto&, auto& f) { write(f, settingsHeaderLine() + std::string(19, '\0')); },
          "vexaron.dat", Screen::Menu, false, "     0"},
     };
     std::string why;
@@ -114,6 +131,8 @@ TEST(BadInput, SettingsFile) {
         const fs::path& dir = scratch.path();
         const fs::path file = dir / c.settingsName;
         c.prepare(dir, file);
+        const std::string bytesBefore = c.leftAlone ? readFile(file) : "";
+        const timespec changedBefore = changeTime(file);
         write(dir / "input.txt", kLookAround);
         const RunResult run = runGame(
             {{"--headless", "--input", "input.txt", "--settings", file.string()}, {}, dir, true});
@@ -125,6 +144,13 @@ TEST(BadInput, SettingsFile) {
         } else {
             EXPECT_EQ(run.errorText, "");
         }
+        if (c.leftAlone) {
+            EXPECT_EQ(readFile(file), bytesBefore);
+            const timespec changedAfter = changeTime(file);
+            EXPECT_TRUE(changedAfter.tv_sec == changedBefore.tv_sec &&
+                        changedAfter.tv_nsec == changedBefore.tv_nsec);
+        }
+        EXPECT_EQ(fs::exists(dir / "nowhere"), false);
         if (c.highScoreField != nullptr) {
             const std::string bytes = readFile(file);
             ASSERT_GE(bytes.size(), 60u);

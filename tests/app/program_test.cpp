@@ -230,6 +230,31 @@ TEST_F(EndToEndTest, DefaultSettingsPathFollowsTheEnvironment) {
     EXPECT_EQ(bytes.substr(70, 3), " 0s");
 }
 
+// Our own config folder is made when missing; the folder of a file the user named never is.
+TEST_F(EndToEndTest, OnlyTheDefaultSettingsFolderIsMade) {
+    writeFile(path("input.txt"), "0.5 tap enter\n1.0 tap esc\n");
+    const auto runWith = [&](const std::string& named) {
+        return runGame({{"--headless", "--input", path("input.txt").string()},
+                        {{"VEXARON_SETTINGS", named},
+                         {"XDG_CONFIG_HOME", path("config").string()},
+                         {"HOME", path("home").string()}},
+                        dir_,
+                        false});
+    };
+    const RunResult byDefault = runWith("");
+    EXPECT_EQ(byDefault.exitStatus, 0) << byDefault.errorText;
+    EXPECT_EQ(byDefault.errorText, "");
+    EXPECT_EQ(readFile(path("config") / "vexaron" / "vexaron.dat").substr(0, 54),
+              settingsHeaderLine());
+
+    const fs::path named = path("nowhere") / "vexaron.dat";
+    const RunResult misnamed = runWith(named.string());
+    EXPECT_EQ(misnamed.exitStatus, 0) << misnamed.errorText;
+    EXPECT_EQ(misnamed.errorLines(), 1) << misnamed.errorText;
+    EXPECT_NE(misnamed.errorText.find(named.string()), std::string::npos) << misnamed.errorText;
+    EXPECT_FALSE(fs::exists(path("nowhere")));
+}
+
 struct UnusableCase {
     const char* name;
     std::function<fs::path(EndToEndTest&)> prepare;

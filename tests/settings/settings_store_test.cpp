@@ -1,5 +1,7 @@
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -57,8 +59,6 @@ class SettingsStoreTest : public MachineTest {
 };
 
 TEST_F(SettingsStoreTest, MissingFileIsCreatedWithHeaderAndNoData) {
-    path_ = (dir_ / "not" / "yet" / "vexaron.dat").string();
-    settingsFilePath = path_;
     loadHighScore();
     ASSERT_EQ(gs.settingsFileOpen, 1);
     EXPECT_EQ(gs.highScore, 0);
@@ -79,14 +79,16 @@ TEST_F(SettingsStoreTest, HighScoreIsStoredRightAlignedWithSignPosition) {
     };
     const Case cases[] = {{1500, "  1500"}, {32767, " 32767"}, {0, "     0"},
                           {7, "     7"},    {-1, "    -1"},    {-32768, "-32768"}};
-    writeFile("abcdefghijklmnopqrs");
-    loadHighScore();
-    ASSERT_EQ(gs.settingsFileOpen, 1);
     for (const Case& c : cases) {
+        // Stored lowest of all, as a save never lowers the stored score.
+        closeSettingsFile();
+        writeFile("-32768ghijklmnopqrs");
+        loadHighScore();
+        ASSERT_EQ(gs.settingsFileOpen, 1);
         gs.highScore = static_cast<i16>(c.highScore);
         saveHighScore();
         EXPECT_EQ(bytesAt(55, 6), c.field) << c.highScore;
-        EXPECT_EQ(bytesAt(61, 13), std::string(4, ' ') + "klmnopqrs") << "only 55-60 written";
+        EXPECT_EQ(bytesAt(61, 13), "ghijklmnopqrs") << "only 55-60 written";
         restart();
         EXPECT_EQ(gs.highScore, c.highScore) << "read back";
     }
@@ -192,6 +194,8 @@ TEST_F(SettingsStoreTest, UnusablePathRunsWithoutPersistence) {
              return (dir / "plain" / "vexaron.dat").string();
          }},
         {"empty path", [](const fs::path&) { return std::string(); }},
+        {"folder that does not exist",
+         [](const fs::path& dir) { return (dir / "nowhere" / "vexaron.dat").string(); }},
     };
     for (const Case& c : cases) {
         closeSettingsFile();
@@ -214,6 +218,105 @@ TEST_F(SettingsStoreTest, UnusablePathRunsWithoutPersistence) {
     EXPECT_TRUE(fs::is_directory(dir_ / "vexaron.dat"));
     EXPECT_TRUE(fs::is_empty(dir_ / "vexaron.dat"));
     EXPECT_EQ(fs::file_size(dir_ / "plain"), 1u);
+    EXPECT_FALSE(fs::exists(dir_ / "nowhere")) << "a named file's folder is never made";
+}
+
+// A path that names some other file (a typing error, a link to elsewhere) must never get a
+// byte written into it, not even the blanks of a zero high score.
+TEST_F(SettingsStoreTest, FileThatIsNotOursIsLeftAsItIs) {
+    struct Case {
+        const char* what;
+        std::string bytes;  // what `other` holds
+        bool throughLink;   // vexaron.dat is a link to it
+    };
+    std::string otherHeader = settingsHeaderLine();
+    otherHeader[0] = 'v';
+    const Case cases[] = {
+        {"a shell start-up file", "alias ll='ls -l'\n" + std::string(100, '#') + "\n", false},
+        {"shorter than the header", "VEXARON settings", false},
+        {"a header not quite ours", otherHeader + "  1500    ------ 2f", false},
+        {"a link to a text file", std::string(80, 't'), true},
+    };
+    for (const Case& c : cases) {
+        closeSettingsFile();
+        gs = GameState{};
+        const fs::path other = dir_ / "other";
+        fs::remove(path_);
+        std::ofstream(other, std::ios::binary | std::ios::trunc) << c.bytes;
+        if (c.throughLink) fs::create_symlink(other, path_);
+        settingsFilePath = c.throughLink ? path_ : other.string();
+        const fs::file_time_type changed = fs::last_write_time(other);
+
+        ::testing::internal::CaptureStderr();
+        loadHighScore();
+        const std::string warning = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(gs.settingsFileOpen, 0) << c.what;
+        EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << c.what << ": " << warning;
+        EXPECT_NE(warning.find(settingsFilePath), std::string::npos) << c.what << ": " << warning;
+        gs.highScore = 1500;
+        saveHighScore();
+        gs.adapterChoice = 1;
+        gs.speedLetter = "m";
+        saveHardwareChoice();
+        closeSettingsFile();
+
+        std::ifstream in(other, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes) << c.what;
+        EXPECT_EQ(fs::last_write_time(other), changed) << c.what;
+    }
+}
+
+// An empty file is as good as a missing one: it becomes ours.
+TEST_F(SettingsStoreTest, EmptyFileIsTakenAsNew) {
+    std::ofstream(path_, std::ios::binary | std::ios::trunc).flush();
+    loadHighScore();
+    ASSERT_EQ(gs.settingsFileOpen, 1);
+    EXPECT_EQ(fileBytes().substr(0, 54), settingsHeaderLine());
+    EXPECT_EQ(bytesAt(55, 10), std::string(10, ' '));
+}
+
+// Copy B of the game read the file before copy A stored its score; B's saves must not lower
+// what A stored, while the hardware choice goes to whichever chose last.
+TEST_F(SettingsStoreTest, SecondCopyNeverLowersTheStoredHighScore) {
+    writeFile("     0    ------ 2f");
+    loadHighScore();  // this process is copy B
+    ASSERT_EQ(gs.settingsFileOpen, 1);
+    ASSERT_EQ(gs.highScore, 0);
+
+    // Copy A: a process of its own with its own store on the same file.
+    const pid_t copyA = ::fork();
+    if (copyA == 0) {
+        closeSettingsFile();
+        gs = GameState{};
+        loadHighScore();
+        gs.highScore = 70;
+        saveHighScore();
+        gs.adapterChoice = 1;
+        gs.speedLetter = "s";
+        saveHardwareChoice();
+        std::_Exit(gs.settingsFileOpen == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(copyA, &status, 0), copyA);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(bytesAt(55, 6), "    70");
+
+    // B's demo game ends with B's stale high score.
+    saveHighScore();
+    EXPECT_EQ(bytesAt(55, 6), "    70");
+    EXPECT_EQ(gs.highScore, 70) << "B now knows the stored score";
+    // A higher score of B's own still goes in.
+    gs.highScore = 120;
+    saveHighScore();
+    EXPECT_EQ(bytesAt(55, 6), "   120");
+    // B's hardware choice, made after A's, is the one kept.
+    EXPECT_EQ(bytesAt(71, 3), " 1s");
+    gs.adapterChoice = 2;
+    gs.speedLetter = "m";
+    saveHardwareChoice();
+    EXPECT_EQ(bytesAt(71, 3), " 2m");
+    restart();
+    EXPECT_EQ(gs.highScore, 120);
 }
 
 TEST_F(SettingsStoreTest, ReadOnlyFileRunsWithoutPersistence) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/settings_file.h"
 #include "support/machine_fixture.h"
 #include "support/program_run.h"
 
@@ -147,10 +148,7 @@ class EndToEndTest : public ::testing::Test {
     }
     // A settings file holding `record` at 55 to 73.
     void writeSettings(const std::string& record) {
-        std::string bytes(54, ' ');
-        bytes[53] = '\n';
-        bytes += record;
-        writeFile(settings_, bytes);
+        writeFile(settings_, settingsHeaderLine() + record);
     }
     Dump dump(const std::string& name) const {
         auto d = loadDump(path(name));

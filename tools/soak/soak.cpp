@@ -22,6 +22,7 @@
 #include "platform/font.h"
 #include "platform/machine.h"
 #include "settings/settings.h"
+#include "settings/settings_file.h"
 #include "tools/soak/random_player.h"
 
 namespace {
@@ -101,8 +102,7 @@ std::string runOne(int index, std::uint64_t seed, double hours, const std::strin
     const char speed = "msf"[(index / 3) % 3];
     const std::string settingsPath = workDir + "/soak_" + std::to_string(index) + ".dat";
     {
-        std::string bytes(54, ' ');
-        bytes[53] = '\n';
+        std::string bytes = vex::settingsHeaderLine();
         bytes += std::string(16, ' ') + " " + std::to_string(adapter) + speed;
         std::ofstream(settingsPath, std::ios::binary | std::ios::trunc) << bytes;
     }

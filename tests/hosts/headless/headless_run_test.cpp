@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/program_run.h"
@@ -142,6 +145,35 @@ TEST_F(HeadlessRun, VersionAndUnwritableOutput) {
               0u)
         << result.errorText;
     EXPECT_EQ(std::count(result.errorText.begin(), result.errorText.end(), '\n'), 1);
+}
+
+// A signal (SIGHUP: the terminal closed) ends the run as cleanly as the player would: the high
+// score is saved, and the exit status is the usual 128 + the signal's number. The run waits at
+// the first-run menu; its fresh file has the zero score blanked, and a save writes "     0".
+TEST_F(HeadlessRun, SignalSavesAndEndsWithItsStatus) {
+    for (int number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(sigabbrev_np(number));
+        const std::string settings = path(std::string("s") + sigabbrev_np(number) + ".dat");
+        // The run-for only ends a run that missed its signal.
+        GameProcess game({{"--headless", "--settings", settings, "--run-for", "20000000"},
+                          {},
+                          scratch_.path(),
+                          false});
+        const auto field = [&] {
+            const std::string bytes = readFile(settings);
+            return bytes.size() < 64 ? std::string() : bytes.substr(54, 10);
+        };
+        const auto ready = [&] { return field() == std::string(10, ' '); };
+        for (int tries = 0; tries < 1000 && !ready(); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(ready()) << "the run never opened its settings file";
+        game.signal(number);
+        const RunResult run = game.wait();
+        EXPECT_EQ(run.killedBy, 0);
+        EXPECT_EQ(run.exitStatus, 128 + number) << run.errorText;
+        EXPECT_EQ(run.errorText, "");
+        EXPECT_EQ(field(), "     0    ");
+    }
 }
 
 }  // namespace

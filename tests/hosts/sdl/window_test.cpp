@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/game_time.h"
+#include "settings/settings_file.h"
 #include "support/program_run.h"
 #include "support/spectrum.h"
 #include "support/tone_timing.h"
@@ -182,8 +183,7 @@ class WindowRun : public ::testing::Test {
 TEST_F(WindowRun, ShowsAndSoundsWhatTheHeadlessRunDoes) {
     const ScratchDir scratch;
     const fs::path& dir = scratch.path();
-    const std::string settings =
-        std::string(53, ' ') + "\n" + "     0" + std::string(10, ' ') + " 2m";
+    const std::string settings = settingsHeaderLine() + "     0" + std::string(10, ' ') + " 2m";
     writeFile(dir / "input.txt", kScript);
 
     fs::create_directories(dir / "headless");
@@ -316,12 +316,14 @@ TEST_F(WindowRun, CommandLineOptionsAreForThisRunOnly) {
     }
 }
 
-// A window run killed by SIGTERM in the middle of a game: the new high score is on disk.
-TEST_F(WindowRun, SignalMidGameKeepsTheNewHighScore) {
+// A window run ended by a signal in the middle of a game (SIGHUP: its terminal closed): the new
+// high score is on disk, and the exit status says which signal it was.
+class WindowRunSignal : public WindowRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WindowRunSignal, MidGameKeepsTheNewHighScore) {
     const ScratchDir scratch;
     const fs::path& dir = scratch.path();
-    writeFile(dir / "vexaron.dat",
-              std::string(53, ' ') + "\n" + "     0" + std::string(10, ' ') + " 2m");
+    writeFile(dir / "vexaron.dat", settingsHeaderLine() + "     0" + std::string(10, ' ') + " 2m");
     std::string script =
         "clock 12:00:00\n0.5 tap enter\n2 tap 1\n3 press right\n3.4 release right\n";
     for (int tenths = 40; tenths < 600; tenths += 5)
@@ -351,10 +353,10 @@ TEST_F(WindowRun, SignalMidGameKeepsTheNewHighScore) {
         if (std::count(written.begin(), written.end(), '\n') >= 201) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    game.signal(SIGTERM);
+    game.signal(GetParam());
     const RunResult run = game.wait();
     ASSERT_EQ(run.killedBy, 0) << "killed by signal " << run.killedBy;
-    EXPECT_EQ(run.exitStatus, 0) << run.errorText;
+    EXPECT_EQ(run.exitStatus, 128 + GetParam()) << run.errorText;
 
     // Still in play at 14.5 s: the ground line stands.
     const std::string dump = readFile(dir / "playing.txt");
@@ -369,6 +371,11 @@ TEST_F(WindowRun, SignalMidGameKeepsTheNewHighScore) {
     ASSERT_GE(settings.size(), 60u);
     EXPECT_GT(std::atoi(settings.substr(54, 6).c_str()), 0) << "'" << settings.substr(54, 6) << "'";
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, WindowRunSignal, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
 
 }  // namespace
 }  // namespace vex::test
