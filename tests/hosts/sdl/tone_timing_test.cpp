@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/settings_file.h"
 #include "support/program_run.h"
 #include "support/scratch_dir.h"
 #include "support/virtual_display.h"
@@ -19,7 +20,7 @@ class WindowSound : public ::testing::Test {
     }
     RunResult runWindow(const fs::path& dir, const std::vector<std::string>& extra) {
         writeFile(dir / "vexaron.dat",
-                  std::string(53, ' ') + "\n" + "     0" + std::string(10, ' ') + " 2m");
+                  settingsHeaderLine() + "     0" + std::string(10, ' ') + " 2m");
         // A game with the march's ticks, two shots and their sweeps.
         writeFile(dir / "input.txt",
                   "clock 12:00:00\n0.5 tap enter\n2 tap 1\n4 tap space\n6 tap space\n9 quit\n");
