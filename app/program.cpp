@@ -204,7 +204,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
     machine.attachHost(nullptr);
 #ifdef VEX_HAVE_SDL
     // A scripted run is not the player's: it leaves the preferences alone.
-    if (window != nullptr && prefs.mayReplace && options.inputFile.empty()) {
+    if (window != nullptr && !prefsPath.empty() && prefs.mayReplace && options.inputFile.empty()) {
         hosts::WindowSettings closed = opened;
         window->rememberInto(closed);
         hosts::HostPrefs remembered = prefs.prefs;
