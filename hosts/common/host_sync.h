@@ -32,8 +32,9 @@ class SyncWindow {
 // up the paused time.
 class HostSync {
   public:
-    // Game time may run this far ahead of the wall clock before the host sleeps.
-    static constexpr std::int64_t kAheadSlack_ns = 1'000'000;
+    // Game time may run this far ahead of the wall clock before the host sleeps: far below a
+    // frame, and each sleep saved is a wake-up the window host does not pay for.
+    static constexpr std::int64_t kAheadSlack_ns = 3'000'000;
     // Further behind than this is a stall (debugger, suspended laptop): start afresh.
     static constexpr std::int64_t kStall_ns = 250'000'000;
     static constexpr std::int64_t kPausedFrame_ns = 16'666'667;

@@ -20,6 +20,7 @@ namespace vex::hosts {
 namespace {
 
 constexpr std::int64_t kMessage_ns = 1'500'000'000;
+constexpr std::int64_t kPumpPeriod_ns = 4'000'000;
 
 }  // namespace
 
@@ -117,6 +118,11 @@ void SdlHost::togglePause() {
 void SdlHost::handleEvents(platform::GameTime now) {
     // Ctrl+C must end a paused game too, which never gets back to the feed.
     if (stopRequested()) throw platform::ProgramExit{platform::ProgramExit::Reason::HostClosed, 0};
+    // Asking the display for events costs a system call or two; a few milliseconds is far
+    // finer than any key the game reads.
+    const std::int64_t wall = steadyNanos();
+    if (!sync_.paused() && wall < nextPumpWall_) return;
+    nextPumpWall_ = wall + kPumpPeriod_ns;
     input_->pump(*machine_, now, *this);
 }
 

@@ -66,6 +66,7 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
     std::unique_ptr<SdlInput> input_;
     std::unique_ptr<SdlAudio> audio_;
     std::int64_t nextFrameWall_ = 0;
+    std::int64_t nextPumpWall_ = 0;
     // With VEXARON_PACING_LOG set: the drift of every sync in play, written at the end.
     std::optional<PacingLog> pacing_;
     std::string pacingPath_;

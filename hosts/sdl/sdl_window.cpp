@@ -1,7 +1,6 @@
 #include "hosts/sdl/sdl_window.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "hosts/sdl/quiet_stderr.h"
 
@@ -120,7 +119,6 @@ void SdlWindow::present(const platform::HostPort& machine, bool paused,
     if (surface->w != width_ || surface->h != height_) {
         width_ = surface->w;
         height_ = surface->h;
-        shown_.assign(static_cast<std::size_t>(width_) * height_, 0);
         picture_.configure(scaling_, width_, height_);
         dirty_ = true;
     }
@@ -141,22 +139,28 @@ void SdlWindow::present(const platform::HostPort& machine, bool paused,
     std::vector<PlacedOverlay> overlays;
     for (const Overlay* overlay : {&pausedOverlay_, &messageOverlay_})
         if (overlay->shown) overlays.push_back({&overlay->image, overlay->x, overlay->y});
-    composeRows(picture_.pixels(), width_, height_, first, last, dimmed_, overlays, shown_.data());
-    show(surface, first, last);
+    show(surface, first, last, overlays);
 }
 
-void SdlWindow::show(SDL_Surface* surface, int first, int last) {
-    const std::uint32_t* rows = shown_.data() + static_cast<std::size_t>(first) * width_;
+void SdlWindow::show(SDL_Surface* surface, int first, int last,
+                     const std::vector<PlacedOverlay>& overlays) {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    auto* target = static_cast<std::uint8_t*>(surface->pixels) +
-                   static_cast<std::size_t>(first) * surface->pitch;
     const Uint32 format = surface->format->format;
-    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
-        for (int y = first; y < last; ++y, rows += width_, target += surface->pitch)
-            std::memcpy(target, rows, static_cast<std::size_t>(width_) * 4);
+    if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
+        surface->pitch == width_ * 4) {
+        // The usual case: the rows are drawn where the window takes them from.
+        composeRows(picture_.pixels(), width_, height_, first, last, dimmed_, overlays,
+                    static_cast<std::uint32_t*>(surface->pixels));
     } else {
-        SDL_ConvertPixels(width_, last - first, SDL_PIXELFORMAT_ARGB8888, rows, width_ * 4, format,
-                          target, surface->pitch);
+        shown_.resize(static_cast<std::size_t>(width_) * height_);
+        composeRows(picture_.pixels(), width_, height_, first, last, dimmed_, overlays,
+                    shown_.data());
+        SDL_ConvertPixels(width_, last - first, SDL_PIXELFORMAT_ARGB8888,
+                          shown_.data() + static_cast<std::size_t>(first) * width_, width_ * 4,
+                          format,
+                          static_cast<std::uint8_t*>(surface->pixels) +
+                              static_cast<std::size_t>(first) * surface->pitch,
+                          surface->pitch);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     const SDL_Rect changed{0, first, width_, last - first};

@@ -55,7 +55,8 @@ class SdlWindow {
     // Makes the overlay show `text` ("" for none); true when that changes what is shown.
     bool placeOverlay(const platform::HostPort& machine, Overlay& overlay, const std::string& text,
                       bool centred);
-    void show(SDL_Surface* surface, int first, int last);
+    void show(SDL_Surface* surface, int first, int last,
+              const std::vector<PlacedOverlay>& overlays);
 
     std::optional<SdlSubsystem> video_;
     SdlPtr<SDL_Window> window_;
@@ -68,7 +69,8 @@ class SdlWindow {
     bool dirty_ = true;  // to be redrawn even if the screen is unchanged
     std::int64_t framePeriod_ = 16'666'667;
     Picture picture_;
-    std::vector<std::uint32_t> shown_;  // the picture with the overlays, as in the window
+    // The picture with the overlays, for a window that takes another pixel format.
+    std::vector<std::uint32_t> shown_;
 };
 
 }  // namespace vex::hosts
