@@ -14,6 +14,7 @@
 #include "hosts/common/options.h"
 #include "hosts/common/run_outputs.h"
 #include "hosts/common/stop_signal.h"
+#include "hosts/common/version.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/font.h"
 #include "platform/machine.h"
@@ -108,7 +109,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
             std::fputs(hosts::usageText().c_str(), stdout);
             return 0;
         case hosts::ParseOutcome::Version:
-            std::puts("vexaron 4.0");
+            std::printf("vexaron %s\n", hosts::kVersion);
             return 0;
         case hosts::ParseOutcome::Error:
             reportProblem(error);

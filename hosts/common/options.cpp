@@ -7,6 +7,7 @@
 #include "hosts/common/decimal_time.h"
 #include "hosts/common/host_prefs.h"
 #include "hosts/common/screenshot_path.h"
+#include "hosts/common/version.h"
 
 namespace vex::hosts {
 
@@ -170,7 +171,8 @@ std::string usageText() {
 
 std::string manPageText() {
     std::string out =
-        ".TH VEXARON 6 \"\" \"vexaron 4.0\" \"Games\"\n"
+        std::string(".TH VEXARON 6 \"\" \"vexaron ") + kVersion +
+        "\" \"Games\"\n"
         ".SH NAME\n"
         "vexaron \\- arcade shooter from the DOS days\n"
         ".SH SYNOPSIS\n"
@@ -192,10 +194,39 @@ std::string manPageText() {
     }
     out +=
         ".SH KEYS\n"
-        "Arrows move, Space fires, S turns the sound on or off, Esc or Q ends the game.\n"
-        "P or Pause pauses a game in play; F9 and F10 lower and raise the volume; F12 saves a\n"
-        "screenshot; Alt+Enter toggles fullscreen. A gamepad's D\\-pad and left stick are the\n"
-        "arrows, A fires, B is S, Back is Esc and Start is Enter (1 on the attract screen).\n"
+        ".TP\n"
+        ".B Title screen\n"
+        "S opens the hardware configuration menu, Esc quits, and any other key or a mouse button\n"
+        "goes on. On a gamepad Start goes on and Back quits.\n"
+        ".TP\n"
+        ".B Hardware menu\n"
+        "The Up and Down arrows (the mouse moved up and down, the D\\-pad) pick an entry, Enter\n"
+        "(a mouse button, Start) chooses it, and Esc (Back) leaves the menu.\n"
+        ".TP\n"
+        ".B Attract screen\n"
+        "1 or 2 starts a one\\- or two\\-player game (with the mouse the left button for one\n"
+        "player and the right for two, on a gamepad Start for one); B changes the background\n"
+        "colour on CGA and EGA; Esc (Back) quits.\n"
+        ".TP\n"
+        ".B Playing\n"
+        "The Left and Right arrows (or keypad 4 and 6) move the base, Space fires, S turns the\n"
+        "sound on or off, Esc or Q ends the game, and P or Pause pauses it. The mouse moved\n"
+        "sideways moves the base and a button fires. On a gamepad the D\\-pad or the left stick\n"
+        "moves, A fires, B turns the sound on or off, Back ends the game and Start pauses.\n"
+        ".TP\n"
+        ".B The window\n"
+        "F12 saves a screenshot, F9 and F10 lower and raise the volume, and Alt+Enter switches\n"
+        "fullscreen on and off. Closing the window or Ctrl+C ends the program; the high score is\n"
+        "kept.\n"
+        ".PP\n"
+        "The gamepad is read as keys: the D\\-pad and the left stick are the arrow keys, A is the\n"
+        "space bar, B is S, Back is Esc, and Start is Enter on the title screen and the menu, 1 "
+        "on\n"
+        "the attract screen and pause in play. Pads can be plugged in and out at any time.\n"
+        ".PP\n"
+        "The game pauses by itself when its window loses the focus and goes on when the window\n"
+        "gets it back. P and Pause pause only during play; on the other screens P is an ordinary\n"
+        "key.\n"
         ".SH FILES\n"
         ".TP\n"
         ".I $XDG_CONFIG_HOME/vexaron/host.conf\n"
@@ -213,7 +244,8 @@ std::string manPageText() {
         "directory.\n"
         ".SH EXIT STATUS\n"
         "0 on a normal end, 2 for a bad command line or input script, 1 for any other fatal\n"
-        "error.\n";
+        "error. A run ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT saves the high score first and\n"
+        "exits with 128 + the signal's number.\n";
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/common/version.h"
 #include "support/program_run.h"
 
 namespace vex::test {
@@ -135,7 +136,7 @@ TEST_F(HeadlessRun, UsageErrorsExitTwoWithOneLine) {
 TEST_F(HeadlessRun, VersionAndUnwritableOutput) {
     RunResult version = run({"--version"});
     EXPECT_EQ(version.exitStatus, 0);
-    EXPECT_EQ(version.output, "vexaron 4.0\n");
+    EXPECT_EQ(version.output, std::string("vexaron ") + hosts::kVersion + "\n");
 
     RunResult result = run({"--headless", "--run-for", "0.5", "--settings", path("s.dat"),
                             "--screenshot", "/nonexistent-dir/shot.png"});
