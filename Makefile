@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
 PACKAGES := cmake g++ make pkg-config libsdl2-dev libgtest-dev zlib1g-dev console-data
-TEST_PACKAGES := xvfb xauth
+TEST_PACKAGES := xvfb xauth xdotool
 
 .PHONY: all deps test-deps configure build play test clean
 

@@ -4,6 +4,8 @@
 // harmonics.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -177,6 +179,16 @@ class WindowRun : public ::testing::Test {
         if (!display_.name().empty()) return;
         GTEST_SKIP() << "no Xvfb (make test installs it)";
     }
+    // A host.conf of `text` under `dir`, and the environment of a window run that uses it.
+    std::vector<std::pair<std::string, std::string>> withHostConf(const fs::path& dir,
+                                                                  const std::string& text) const {
+        fs::create_directories(dir / "config" / "vexaron");
+        writeFile(dir / "config" / "vexaron" / "host.conf", text);
+        return {{"DISPLAY", display_.name()},
+                {"SDL_VIDEODRIVER", "x11"},
+                {"SDL_AUDIODRIVER", "dummy"},
+                {"XDG_CONFIG_HOME", (dir / "config").string()}};
+    }
     VirtualDisplay display_;
 };
 
@@ -291,10 +303,9 @@ TEST_F(WindowRun, CommandLineOptionsAreForThisRunOnly) {
     const ScratchDir scratch;
     const fs::path& dir = scratch.path();
     const fs::path conf = dir / "config" / "vexaron" / "host.conf";
-    fs::create_directories(conf.parent_path());
     const std::string remembered =
         "window-width = 800\nwindow-height = 600\nvolume = 50\nnot a setting\ntheme = green\n";
-    writeFile(conf, remembered);
+    const auto environment = withHostConf(dir, remembered);
     const std::vector<std::vector<std::string>> runs = {
         {"--fullscreen", "--scale", "2", "--volume", "30", "--scaling", "stretch", "--no-mouse"},
         {"--windowed", "--scale", "1", "--volume", "0", "--mute"},
@@ -302,18 +313,50 @@ TEST_F(WindowRun, CommandLineOptionsAreForThisRunOnly) {
     for (std::vector<std::string> args : runs) {
         SCOPED_TRACE(args.front());
         args.insert(args.end(), {"--run-for", "1", "--settings", "vexaron.dat"});
-        const RunResult run = runGame({args,
-                                       {{"DISPLAY", display_.name()},
-                                        {"SDL_VIDEODRIVER", "x11"},
-                                        {"SDL_AUDIODRIVER", "dummy"},
-                                        {"XDG_CONFIG_HOME", (dir / "config").string()}},
-                                       dir,
-                                       false});
+        const RunResult run = runGame({args, environment, dir, false});
         EXPECT_EQ(run.exitStatus, 0) << run.errorText;
         EXPECT_EQ(run.errorText,
                   "vexaron: " + conf.string() + ":4: not a 'key = value' line (line skipped)\n");
         EXPECT_EQ(readFile(conf), remembered);
     }
+}
+
+// What the player changes in the window, here F9 and a new size, is what host.conf keeps; the
+// command line's --scale is not.
+TEST_F(WindowRun, WhatThePlayerChangesIsRemembered) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0)
+        GTEST_SKIP() << "no xdotool (make test installs it)";
+    const ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    const fs::path conf = dir / "config" / "vexaron" / "host.conf";
+    GameProcess game({{"--scale", "2", "--run-for", "5", "--settings", "vexaron.dat"},
+                      withHostConf(dir,
+                                   "window-width = 800\nwindow-height = 600\nvolume = 50\n"
+                                   "theme = green\n"),
+                      dir,
+                      false});
+    // The player: the volume one step down, the window made 700 by 500.
+    std::vector<std::string> words = {"xdotool", "search",      "--sync", "--name",
+                                      "VEXARON", "windowfocus", "--sync", "key",
+                                      "F9",      "windowsize",  "700",    "500"};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t player = ::fork();
+    if (player == 0) {
+        ::setenv("DISPLAY", display_.name().c_str(), 1);
+        ::execv("/usr/bin/xdotool", argv.data());
+        std::_Exit(127);
+    }
+    int playerStatus = 0;
+    ::waitpid(player, &playerStatus, 0);
+    EXPECT_TRUE(WIFEXITED(playerStatus) && WEXITSTATUS(playerStatus) == 0);
+    const RunResult run = game.wait();
+    EXPECT_EQ(run.exitStatus, 0) << run.errorText;
+    const std::string kept = readFile(conf);
+    EXPECT_NE(kept.find("volume = 40\n"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("window-width = 700\nwindow-height = 500\n"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("theme = green\n"), std::string::npos) << kept;
 }
 
 // A window run ended by a signal in the middle of a game (SIGHUP: its terminal closed): the new
