@@ -74,7 +74,11 @@ soak: deps
 soak-long:
 	@$(MAKE) soak SOAK_HOURS=12
 
+# DOSBox is the yardstick for the window host's CPU use.
+BENCH_PACKAGES := dosbox procps
+
 bench: build proof-deps
+	@sh tools/ensure-packages $(BENCH_PACKAGES)
 	@bash tools/bench.sh $(BUILD)
 
 # ---- Desktop: install into PREFIX, the README's screenshots ----

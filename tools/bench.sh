@@ -1,6 +1,6 @@
 #!/bin/bash
 # Prints one table of the game's costs: the window host on a scripted 30-second game under
-# Xvfb, and the headless host over the demo loop. Usage: tools/bench.sh BUILD_DIR
+# Xvfb beside DOSBox on the same display, and the headless host over the demo loop. Usage: tools/bench.sh BUILD_DIR
 set -euo pipefail
 build=${1:-build}
 game="$build/vexaron"
@@ -22,13 +22,48 @@ xvfb=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=":$(head -n1 "$work/display")"
 
-# user s, system s, wall s, peak KiB
+# CPU use in % of one core of process $1 over the $3 seconds after the first $2: its user and
+# system ticks, all threads.
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+cpu_between() {
+    local a b
+    sleep "$2"
+    a=$(ticks "$1")
+    sleep "$3"
+    b=$(ticks "$1")
+    awk -v a="$a" -v b="$b" -v hz="$(getconf CLK_TCK)" -v s="$3" \
+        'BEGIN { printf "%.2f", 100 * (b - a) / hz / s }'
+}
+play_from=6 play_for=24  # seconds of the scripted game that are play
+
+# user s, system s, wall s, peak KiB; and the CPU use in play alone
 DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
     VEXARON_PACING_LOG="$work/pacing.txt" VEXARON_AUDIO_LOG="$work/audio.log" \
     /usr/bin/time -f '%U %S %e %M' -o "$work/window.time" \
     "$game" --input "$work/game.txt" --settings "$work/vexaron.dat" --no-mouse \
-    --tone-log "$work/tones.csv" 2>/dev/null
+    --tone-log "$work/tones.csv" 2>/dev/null &
+timer=$!
+for _ in $(seq 50); do pid=$(pgrep -P "$timer" -x vexaron) && break; sleep 0.02; done
+wplay=$(cpu_between "$pid" "$play_from" "$play_for")
+wait "$timer"
 read -r wu ws we wm < "$work/window.time"
+
+# The same measure of Debian's DOSBox at 20000 cycles under the same display, running a
+# program that redraws all of mode 13h's memory over and over until a key is pressed.
+mkdir -p "$work/dos" "$work/dosbox-home"
+printf '\xb8\x13\x00\xcd\x10\xb8\x00\xa0\x8e\xc0\x31\xdb\x31\xff\xb9\x00\xfa\x89\xf8\x00\xd8' \
+    > "$work/dos/BUSY.COM"  # mode 13h; es = A000; bx = 0; di = 0; cx = 64000; al = di + bl
+printf '\xaa\xe2\xf9\x43\xb4\x01\xcd\x16\x74\xed\xb8\x03\x00\xcd\x10\xc3' \
+    >> "$work/dos/BUSY.COM"  # stosb; loop; bx++; no key: again; text mode; ret
+printf '[cpu]\ncore=normal\ncycles=20000\n[autoexec]\nmount c "%s"\nc:\nBUSY.COM\n' \
+    "$work/dos" > "$work/dosbox.conf"
+HOME="$work/dosbox-home" DISPLAY=$display SDL_AUDIODRIVER=disk \
+    SDL_DISKAUDIOFILE="$work/dosbox.raw" dosbox -conf "$work/dosbox.conf" -noconsole \
+    >/dev/null 2>&1 &
+dosbox=$!
+dplay=$(cpu_between "$dosbox" "$play_from" "$play_for")
+kill "$dosbox"
+wait "$dosbox" 2>/dev/null || true
 # Game time minus wall time at every sync in play, in ns: the signed median, and the 99th
 # percentile of its size.
 n=$(wc -l < "$work/pacing.txt")
@@ -41,12 +76,15 @@ dp=$(awk '{ print ($1 < 0 ? -$1 : $1) }' "$work/pacing.txt" | sort -n |
 read -r tn tm tl tx te tt < <("$build/tests/tone_timing_bench" "$work/audio.raw" "$work/audio.log" \
     "$work/tones.csv")
 
-# Start-up: a run that quits at its first moment, so its wall time is the start-up.
-printf 'clock 12:00:00\n0 quit\n' > "$work/start.txt"
-DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio2.raw" \
-    /usr/bin/time -f '%e' -o "$work/start.time" \
-    "$game" --input "$work/start.txt" --settings "$work/vexaron.dat" --no-mouse 2>/dev/null
-read -r se < "$work/start.time"
+# Start-up: runs that show their first frame and quit 5 ms of game time later; the median
+# wall time of five, exit included, is what the player waits for the first frame at most.
+printf 'clock 12:00:00\n0.005 quit\n' > "$work/start.txt"
+for _ in 1 2 3 4 5; do
+    DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio2.raw" \
+        /usr/bin/time -f '%e' -a -o "$work/start.time" \
+        "$game" --input "$work/start.txt" --settings "$work/vexaron.dat" --no-mouse 2>/dev/null
+done
+se=$(sort -n "$work/start.time" | sed -n 3p)
 
 # The game's own pace on the modelled PC.
 "$build/tests/march_bench" > "$work/march.txt"
@@ -62,18 +100,22 @@ read -r hu hs he hm < "$work/headless.time"
 
 awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v hs="$hs" \
     -v he="$he" -v hm="$hm" -v hours="$hours" -v dm="$dm" -v dp="$dp" -v n="$n" -v ps="$pass_s" -v cs="$climb_s" -v lu="$loop_us" \
-    -v tn="$tn" -v tm="$tm" -v tl="$tl" -v tx="$tx" -v te="$te" -v tt="$tt" 'BEGIN {
+    -v tn="$tn" -v tm="$tm" -v tl="$tl" -v tx="$tx" -v te="$te" -v tt="$tt" \
+    -v wplay="$wplay" -v dplay="$dplay" -v pf="$play_from" -v pl="$play_for" 'BEGIN {
     cpu = 100 * (wu + ws) / we
     speed = hours * 3600 / (he > 0 ? he : 0.01)
     printf "| measure | value | target |\n|---|---|---|\n"
     printf "| game time of a full 55-alien pass, VGA Medium | %s s | about 0.25 s |\n", ps
     printf "| game time of the missile from the base to the top burst, VGA Medium | %s s | about 0.7 s |\n", cs
     printf "| game time of one busy-loop iteration | %s us | about 3 us |\n", lu
-    printf "| CPU use, window host, scripted 30-s game under Xvfb | %.1f %% of one core | <= 15 %% |\n", cpu
+    printf "| CPU use, window host, scripted 30-s game under Xvfb, whole run | %.1f %% of one core | |\n", cpu
+    printf "| CPU use, window host, in play (%d s from %d s) | %.2f %% of one core | <= 2 %% |\n", pl, pf, wplay
+    printf "| CPU use, DOSBox at 20000 cycles redrawing mode 13h, same display, same %d s | %.1f %% of one core | |\n", pl, dplay
+    printf "| window host in play / DOSBox | %.3f | <= 0.05 |\n", wplay / (dplay > 0 ? dplay : 0.01)
     printf "| wall time of that run | %.1f s | about 32 s |\n", we
-    printf "| start-up to the first frame (window run that quits at 0 s) | %.0f ms | <= 300 ms |\n", 1000 * se
+    printf "| start-up to the first frame (median of 5 runs that show one frame and quit) | %.0f ms | <= 100 ms |\n", 1000 * se
     printf "| headless speed, demo loop, %d game hour | %.0f game s per wall s | >= 500 |\n", hours, speed
-    printf "| peak memory, window host | %.1f MiB | |\n", wm / 1024
+    printf "| peak memory, window host | %.1f MiB | <= 40 MiB |\n", wm / 1024
     printf "| peak memory, headless run | %.1f MiB | |\n", hm / 1024
     printf "| tone onset error, window run (%d tones after silence, %d not heard) | %.3f ms | <= 1 ms |\n", tn, tm, te
     printf "| tone latency, game moment to the callback (aimed at %.1f ms) | median %.2f ms, largest %.2f ms | <= 20 ms |\n", tt, tl, tx
