@@ -7,7 +7,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
 PACKAGES := cmake g++ make pkg-config libsdl2-dev libgtest-dev zlib1g-dev console-data
-TEST_PACKAGES := xvfb xauth xdotool
+DEB_PACKAGES := dpkg-dev lintian appstream desktop-file-utils
+TEST_PACKAGES := xvfb xauth xdotool $(DEB_PACKAGES)
 
 .PHONY: all deps test-deps configure build play test clean
 
@@ -83,8 +84,10 @@ bench: build proof-deps
 
 # ---- Desktop: install into PREFIX, the README's screenshots ----
 PREFIX ?= /usr/local
+ICON_SIZES := 16 22 24 32 48 64 128 256
 INSTALLED := bin/vexaron share/man/man6/vexaron.6 share/applications/vexaron.desktop \
-	share/icons/hicolor/128x128/apps/vexaron.png
+	share/metainfo/org.vexaron.vexaron.metainfo.xml \
+	$(foreach s,$(ICON_SIZES),share/icons/hicolor/$(s)x$(s)/apps/vexaron.png)
 
 .PHONY: install uninstall screenshots
 
@@ -100,3 +103,39 @@ screenshots: build
 	@printf 'VEXARON settings: high score, adapter, speed. 4.0%4s\n     0%10s 2m' '' '' >$(BUILD)/screenshots.dat
 	cd docs && ../$(BUILD)/vexaron --headless --no-mouse --settings ../$(BUILD)/screenshots.dat \
 	    --input ../tools/desktop/screenshots.txt
+
+# ---- The Debian package: make deb; make test checks it with lintian and the validators ----
+DEB_BUILD := build-deb
+VERSION := $(shell grep '^project' CMakeLists.txt | grep -o 'VERSION [0-9.]*' | cut -d' ' -f2)
+DEB := vexaron_$(VERSION)_$(shell dpkg --print-architecture 2>/dev/null).deb
+
+.PHONY: deb deb-deps test-package
+
+deb-deps:
+	@sh tools/ensure-packages $(PACKAGES) $(DEB_PACKAGES)
+
+# Built as Debian builds its packages: its hardening flags, no build type of our own, and the
+# program in /usr/games as its policy has games.
+deb: deb-deps
+	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
+	    -DCMAKE_INSTALL_BINDIR=games \
+	    -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+	@cmake --build $(DEB_BUILD) -j $(JOBS) --target vexaron vexaron_desktop_files
+	@bash tools/deb/make-deb.sh $(DEB_BUILD) .
+
+test: test-package
+
+# Each check runs when its tool is there (the test set-up installs them all).
+test-package: deb
+	@if command -v desktop-file-validate >/dev/null; then \
+	    desktop-file-validate data/vexaron.desktop && echo "desktop entry: valid"; \
+	else echo "desktop entry: not checked, no desktop-file-validate"; fi
+	@if command -v appstreamcli >/dev/null; then \
+	    appstreamcli validate --no-net $(DEB_BUILD)/org.vexaron.vexaron.metainfo.xml; \
+	else echo "metainfo: not checked, no appstreamcli"; fi
+	@if command -v lintian >/dev/null; then \
+	    lintian --fail-on error,warning --info $(DEB) && echo "lintian: no error, no warning"; \
+	else echo "package: not checked, no lintian"; fi
+
