@@ -202,6 +202,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
         reportProblem(error);
         if (status == 0) status = kFatal;
     }
+    if (feed.scriptOutputFailed() && status == 0) status = kFatal;
     machine.attachHost(nullptr);
 #ifdef VEX_HAVE_SDL
     // A scripted run is not the player's: it leaves the preferences alone.

@@ -56,18 +56,23 @@ void InputFeed::service(platform::HostPort& machine, GameTime now) {
                 break;
             case ScriptEvent::Kind::Screenshot:
                 if (!writeScreenshot(event.file, machine, OutputNamedBy::Script, error, event.crt))
-                    reportProblem(error);
+                    outputFailed(error);
                 break;
             case ScriptEvent::Kind::Dump:
                 if (!writeTextFile(event.file, screenDump(machine), "dump", OutputNamedBy::Script,
                                    error))
-                    reportProblem(error);
+                    outputFailed(error);
                 break;
             case ScriptEvent::Kind::Quit:
                 throw ProgramExit{ProgramExit::Reason::ScriptQuit, 0};
         }
     }
     if (runFor_ && now >= *runFor_) throw ProgramExit{ProgramExit::Reason::RunTimeReached, 0};
+}
+
+void InputFeed::outputFailed(const std::string& error) {
+    reportProblem(error);
+    outputFailed_ = true;
 }
 
 GameTime InputFeed::nextEventTime() const {

@@ -39,9 +39,12 @@ class InputFeed {
     // The run ended at `now`: the record ends there too. False and `error` when any of the
     // record could not be written.
     bool finish(platform::GameTime now, std::string& error);
+    // A script's dump or screenshot line could not be written (each was reported).
+    bool scriptOutputFailed() const { return outputFailed_; }
 
   private:
     void record(const ScriptEvent& event);
+    void outputFailed(const std::string& error);
 
     std::vector<ScriptEvent> events_;
     std::size_t nextEvent_ = 0;
@@ -50,6 +53,7 @@ class InputFeed {
     std::string recordPath_;
     std::vector<platform::KeyEvent> heldKeys_;
     std::vector<platform::MouseButton> heldButtons_;
+    bool outputFailed_ = false;
 };
 
 }  // namespace vex::hosts

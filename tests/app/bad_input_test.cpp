@@ -283,7 +283,7 @@ TEST(BadInput, ScriptOutputsOnlyIntoRegularFiles) {
          {},
          dir,
          false});
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.errorLines(), 4) << run.errorText;
     for (const char* name : {"link.txt", "link.png", "dangling.txt", "fifo.txt"})
         EXPECT_NE(run.errorText.find(name), std::string::npos) << name << ": " << run.errorText;
