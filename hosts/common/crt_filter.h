@@ -3,27 +3,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "hosts/common/frame_scaler.h"
-
 namespace vex::hosts {
 
-// The look of a CRT monitor over the scaled picture, in the output's own pixels: each source
-// line a scanline, brightest at its middle, and a soft three-colour shadow mask across. The
-// weights are worked out once per size, one per output row and three per output column, so
-// a row costs three multiplications a pixel.
-class CrtFilter {
-  public:
-    // For a picture at `picture` showing `sourceLines` lines.
-    void configure(const PixelRect& picture, int sourceLines);
-    bool configuredFor(const PixelRect& picture, int sourceLines) const;
-    // Output row y, whole (only its pixels inside the picture change).
-    void apply(std::uint32_t* row, int y) const;
+// The look of a CRT monitor, in the output's own pixels: each source line a scanline,
+// brightest at its middle, and a soft three-colour shadow mask across. Both are weights the
+// scaler folds into its own: the mask into each source row as it is scaled across, the
+// scanlines into the weights of each output row, so the look costs no pass of its own.
 
-  private:
-    PixelRect picture_;
-    int sourceLines_ = 0;
-    std::vector<std::uint32_t> rows_;     // per picture row, in 256ths
-    std::vector<std::uint32_t> columns_;  // per picture column: red, green, blue in 256ths
-};
+// The light of each of `pictureHeight` output rows showing `sourceLines` lines, in 256ths
+// (at most 256).
+std::vector<std::uint32_t> crtScanlines(int pictureHeight, int sourceLines);
+
+// The shadow mask over one row of the picture, from its left edge: red, green and blue
+// stripes, each column letting its own colour through brighter and the other two dimmer.
+void crtMask(std::uint32_t* row, int width);
 
 }  // namespace vex::hosts

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "hosts/common/crt_filter.h"
+
 namespace vex::hosts {
 
 namespace {
@@ -19,8 +21,8 @@ constexpr ModeName kModeNames[] = {{ScalingMode::Sharp, "sharp"},
                                    {ScalingMode::Stretch, "stretch"},
                                    {ScalingMode::SquarePixels, "square-pixels"}};
 
-// Weighted sum of `count` pixels `stride` apart, weights in 256ths summing to 256.
-std::uint32_t mix(const std::uint32_t* src, std::size_t stride, const std::uint32_t* weights,
+// Weighted sum of `count` pixels `stride` apart, weights in 256ths summing to at most 256.
+inline std::uint32_t mix(const std::uint32_t* src, std::size_t stride, const std::uint32_t* weights,
                   int count) {
     std::uint32_t rb = 0x800080, g = 0x008000;
     for (int k = 0; k < count; ++k) {
@@ -71,6 +73,12 @@ PixelRect pictureRect(ScalingMode mode, int srcWidth, int srcHeight, int outWidt
             break;
     }
     return largest(4, 3);
+}
+
+void FrameScaler::setCrt(bool on) {
+    if (on == crt_) return;
+    crt_ = on;
+    valid_ = false;
 }
 
 void FrameScaler::configure(ScalingMode mode, int outWidth, int outHeight) {
@@ -150,27 +158,48 @@ void FrameScaler::build(int srcWidth, int srcHeight) {
     weights_.clear();
     columns_ = taps(picture_.width, srcWidth, factor, nearest);
     rows_ = taps(picture_.height, srcHeight, factor, nearest);
+    if (crt_) {
+        // Each output row's weights then add up to its scanline's light instead of 256.
+        const std::vector<std::uint32_t> light = crtScanlines(picture_.height, srcHeight);
+        for (int i = 0; i < picture_.height; ++i) {
+            std::uint32_t* weights = &weights_[rows_[i].weight];
+            std::uint32_t left = light[i];
+            for (int k = 0; k + 1 < rows_[i].count; ++k) {
+                weights[k] = (weights[k] * light[i] + 128) >> 8;
+                left -= std::min(left, weights[k]);
+            }
+            weights[rows_[i].count - 1] = left;
+        }
+    }
     wide_.assign(static_cast<std::size_t>(picture_.width) * srcHeight, kBlack);
     out_.assign(static_cast<std::size_t>(outWidth_) * outHeight_, kBlack);
-    redrawn_.assign(static_cast<std::size_t>(outHeight_), 0);
     valid_ = true;
 }
 
 void FrameScaler::scaleRow(const std::uint32_t* src, std::uint32_t* dst) const {
+    std::uint32_t* at = dst;
     for (const Tap& tap : columns_)
-        *dst++ = tap.count == 1 ? src[tap.first]
-                                : mix(src + tap.first, 1, &weights_[tap.weight], tap.count);
+        *at++ = tap.count == 1 ? src[tap.first]
+                               : mix(src + tap.first, 1, &weights_[tap.weight], tap.count);
+    if (crt_) crtMask(dst, picture_.width);
 }
 
 void FrameScaler::blendRows(const Tap& tap, int skip, int count, std::uint32_t* dst) const {
     const std::size_t stride = static_cast<std::size_t>(picture_.width);
     const std::uint32_t* top = &wide_[tap.first * stride + skip];
-    if (tap.count == 1) {
+    const std::uint32_t* weights = &weights_[tap.weight];
+    if (tap.count == 1 && weights[0] == 256) {
         std::memcpy(dst, top, static_cast<std::size_t>(count) * 4);
         return;
     }
-    const std::uint32_t* weights = &weights_[tap.weight];
-    for (int x = 0; x < count; ++x) dst[x] = mix(top + x, stride, weights, tap.count);
+    // One and two weights are nearly every row: loops the compiler can unroll.
+    if (tap.count == 1) {
+        for (int x = 0; x < count; ++x) dst[x] = mix(top + x, stride, weights, 1);
+    } else if (tap.count == 2) {
+        for (int x = 0; x < count; ++x) dst[x] = mix(top + x, stride, weights, 2);
+    } else {
+        for (int x = 0; x < count; ++x) dst[x] = mix(top + x, stride, weights, tap.count);
+    }
 }
 
 std::pair<int, int> FrameScaler::update(const ScreenPixels& source,
@@ -180,10 +209,10 @@ std::pair<int, int> FrameScaler::update(const ScreenPixels& source,
         build(source.width, source.height);
         full = true;
     }
-    std::fill(redrawn_.begin(), redrawn_.end(), 0);
     const std::size_t srcStride = static_cast<std::size_t>(srcWidth_);
     const std::size_t wideStride = static_cast<std::size_t>(picture_.width);
-    std::vector<char> changed(static_cast<std::size_t>(srcHeight_), full);
+    std::vector<char>& changed = sourceChanged_;
+    changed.assign(static_cast<std::size_t>(srcHeight_), full);
     bool any = full;
     for (int y = 0; y < srcHeight_; ++y) {
         if (!full && !(y < static_cast<int>(changedRows.size()) && changedRows[y])) continue;
@@ -205,7 +234,6 @@ std::pair<int, int> FrameScaler::update(const ScreenPixels& source,
         if (y < 0 || y >= outHeight_) continue;
         blendRows(tap, skip, count,
                   &out_[static_cast<std::size_t>(y) * outWidth_ + std::max(0, picture_.x)]);
-        redrawn_[y] = 1;
         first = std::min(first, y);
         last = std::max(last, y + 1);
     }

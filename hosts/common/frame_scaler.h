@@ -31,6 +31,9 @@ PixelRect pictureRect(ScalingMode mode, int srcWidth, int srcHeight, int outWidt
 class FrameScaler {
   public:
     void configure(ScalingMode mode, int outWidth, int outHeight);
+    // The CRT look folded into the weights: a mask across, scanlines down.
+    void setCrt(bool on);
+    bool crt() const { return crt_; }
     // Takes the new source and one flag per source row, set where it changed; returns the
     // output rows [first, last) that changed (empty when none).
     std::pair<int, int> update(const ScreenPixels& source, const std::vector<char>& changedRows);
@@ -40,10 +43,7 @@ class FrameScaler {
     int width() const { return outWidth_; }
     int height() const { return outHeight_; }
     const std::uint32_t* pixels() const { return out_.data(); }
-    std::uint32_t* pixels() { return out_.data(); }
     PixelRect picture() const { return picture_; }
-    // After an update: one flag per output row, set where that row was redrawn.
-    const std::vector<char>& redrawnRows() const { return redrawn_; }
 
     // Which source pixels make one output pixel, with weights in 256ths summing to 256.
     struct Tap {
@@ -62,12 +62,13 @@ class FrameScaler {
     int outWidth_ = 0, outHeight_ = 0;
     int srcWidth_ = 0, srcHeight_ = 0;
     bool valid_ = false;
+    bool crt_ = false;
     PixelRect picture_;
     std::vector<Tap> columns_, rows_;
     std::vector<std::uint32_t> weights_;
     std::vector<std::uint32_t> wide_;  // each source row scaled across, srcHeight rows
     std::vector<std::uint32_t> out_;
-    std::vector<char> redrawn_;
+    std::vector<char> sourceChanged_;  // kept to spare an allocation every frame
 };
 
 }  // namespace vex::hosts

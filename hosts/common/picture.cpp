@@ -6,12 +6,6 @@ void Picture::configure(ScalingMode mode, int width, int height) {
     scaler_.configure(mode, width, height);
 }
 
-void Picture::setCrt(bool on) {
-    if (on == crt_) return;
-    crt_ = on;
-    scaler_.invalidate();
-}
-
 void Picture::invalidate() {
     reader_.invalidate();
     scaler_.invalidate();
@@ -19,15 +13,7 @@ void Picture::invalidate() {
 
 std::pair<int, int> Picture::update(const platform::HostPort& machine) {
     reader_.read(machine);
-    const ScreenPixels& source = reader_.pixels();
-    const auto rows = scaler_.update(source, reader_.changedRows());
-    if (!crt_ || rows.first == rows.second) return rows;
-    if (!filter_.configuredFor(scaler_.picture(), source.height))
-        filter_.configure(scaler_.picture(), source.height);
-    const std::vector<char>& redrawn = scaler_.redrawnRows();
-    for (int y = rows.first; y < rows.second; ++y)
-        if (redrawn[y]) filter_.apply(scaler_.pixels() + static_cast<std::size_t>(y) * width(), y);
-    return rows;
+    return scaler_.update(reader_.pixels(), reader_.changedRows());
 }
 
 RgbImage toRgb(const std::uint32_t* argb, int width, int height) {

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "hosts/common/crt_filter.h"
 #include "hosts/common/frame_scaler.h"
 #include "hosts/common/rgb_image.h"
 #include "hosts/common/screen_source.h"
@@ -21,8 +20,8 @@ constexpr int kScreenshotHeight = 960;
 class Picture {
   public:
     void configure(ScalingMode mode, int width, int height);
-    void setCrt(bool on);
-    bool crt() const { return crt_; }
+    void setCrt(bool on) { scaler_.setCrt(on); }
+    bool crt() const { return scaler_.crt(); }
     // Reads the screen and redraws what changed; returns the output rows [first, last) that
     // changed (empty when none), the rows a window has to upload.
     std::pair<int, int> update(const platform::HostPort& machine);
@@ -39,8 +38,6 @@ class Picture {
   private:
     ScreenReader reader_;
     FrameScaler scaler_;
-    CrtFilter filter_;
-    bool crt_ = false;
 };
 
 RgbImage toRgb(const std::uint32_t* argb, int width, int height);
