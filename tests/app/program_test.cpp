@@ -221,9 +221,11 @@ TEST_F(EndToEndTest, EndingTheRunMidGameKeepsANewHighScore) {
 
 TEST_F(EndToEndTest, DefaultSettingsPathFollowsTheEnvironment) {
     const fs::path named = path("named.dat");
-    ::setenv("VEXARON_SETTINGS", named.c_str(), 1);
-    const RunResult r = run("0.5 tap enter\n1.0 tap esc\n", {}, false);
-    ::unsetenv("VEXARON_SETTINGS");
+    writeFile(path("input.txt"), "0.5 tap enter\n1.0 tap esc\n");
+    const RunResult r = runGame({{"--headless", "--input", path("input.txt").string()},
+                                 {{"VEXARON_SETTINGS", named.string()}},
+                                 dir_,
+                                 false});
     EXPECT_EQ(r.exitStatus, 0) << r.errorText;
     const std::string bytes = readFile(named);
     ASSERT_GE(bytes.size(), 73u);

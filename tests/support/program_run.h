@@ -101,6 +101,14 @@ class GameProcess {
             ::dup2(::fileno(errors_.get()), 2) < 0)
             std::_Exit(126);
         if (!request.workDir.empty() && ::chdir(request.workDir.c_str()) != 0) std::_Exit(126);
+        // The player's own host.conf, settings and pictures stay out of every run.
+        if (!request.workDir.empty()) {
+            const fs::path home = fs::absolute(request.workDir);
+            ::setenv("HOME", home.c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+            ::unsetenv("XDG_PICTURES_DIR");
+            ::unsetenv("VEXARON_SETTINGS");
+        }
         for (const auto& [name, value] : request.env) {
             if (value.empty())
                 ::unsetenv(name.c_str());
