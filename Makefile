@@ -8,7 +8,7 @@ ARGS ?=
 
 PACKAGES := cmake g++ make pkg-config libsdl2-dev libgtest-dev zlib1g-dev console-data
 DEB_PACKAGES := dpkg-dev lintian appstream desktop-file-utils
-TEST_PACKAGES := xvfb xauth xdotool $(DEB_PACKAGES)
+TEST_PACKAGES := xvfb xauth xdotool x11-apps $(DEB_PACKAGES)
 
 .PHONY: all deps test-deps configure build play test clean
 

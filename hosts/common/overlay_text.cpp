@@ -62,15 +62,16 @@ OverlayImage renderOverlayText(const platform::Font& font8x8, const std::string&
 }
 
 void composeRows(const std::uint32_t* picture, int width, int height, int first, int last, bool dim,
-                 const std::vector<PlacedOverlay>& overlays, std::uint32_t* out) {
+                 const std::vector<PlacedOverlay>& overlays, std::uint32_t* out, int outStride) {
     first = std::max(first, 0);
     last = std::min(last, height);
     for (int y = first; y < last; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * width;
+        const std::uint32_t* from = picture + static_cast<std::size_t>(y) * width;
+        std::uint32_t* to = out + static_cast<std::size_t>(y) * outStride;
         if (dim)
-            std::transform(picture + row, picture + row + width, out + row, dimmed);
+            std::transform(from, from + width, to, dimmed);
         else
-            std::copy_n(picture + row, width, out + row);
+            std::copy_n(from, width, to);
     }
     for (const PlacedOverlay& placed : overlays) {
         const OverlayImage& image = *placed.image;
@@ -81,7 +82,7 @@ void composeRows(const std::uint32_t* picture, int width, int height, int first,
         for (int y = top; y < bottom; ++y) {
             const std::uint32_t* src =
                 image.argb.data() + static_cast<std::size_t>(y - placed.y) * image.width;
-            std::uint32_t* dst = out + static_cast<std::size_t>(y) * width;
+            std::uint32_t* dst = out + static_cast<std::size_t>(y) * outStride;
             for (int x = left; x < right; ++x) dst[x] = over(dst[x], src[x - placed.x]);
         }
     }

@@ -26,9 +26,9 @@ struct PlacedOverlay {
 };
 
 // Rows [first, last) of the window's picture as shown: `picture` (width x height, 0xAARRGGBB),
-// at half brightness when `dim` (the game is paused), the overlays drawn over it, into `out`
-// (the same size). Overlays may lie partly outside.
+// at half brightness when `dim` (the game is paused), the overlays drawn over it, into `out`,
+// whose rows are `outStride` pixels apart. Overlays may lie partly outside.
 void composeRows(const std::uint32_t* picture, int width, int height, int first, int last, bool dim,
-                 const std::vector<PlacedOverlay>& overlays, std::uint32_t* out);
+                 const std::vector<PlacedOverlay>& overlays, std::uint32_t* out, int outStride);
 
 }  // namespace vex::hosts

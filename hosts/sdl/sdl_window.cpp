@@ -4,9 +4,31 @@
 
 #include "hosts/sdl/quiet_stderr.h"
 
+// Last: the X11 headers define names like None and Status.
+#include <SDL_syswm.h>
+
 namespace vex::hosts {
 
 namespace {
+
+constexpr Uint64 kSizeCheck_ms = 1000;
+
+// The window's size on the screen, or 0 by 0 when unknown. SDL takes a window to be as large
+// as the display as soon as it asks for fullscreen; without a window manager to grant that,
+// the window stays as it was.
+std::pair<int, int> sizeOnScreen(SDL_Window* window) {
+#ifdef VEX_HAVE_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    XWindowAttributes attributes;
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 &&
+        XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) != 0)
+        return {attributes.width, attributes.height};
+#else
+    (void)window;
+#endif
+    return {0, 0};
+}
 
 bool isFullscreen(SDL_Window* window) {
     return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -40,8 +62,17 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const SdlHostSettings& settings, std:
     if (settings.window.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const int x = settings.window.x.value_or(SDL_WINDOWPOS_CENTERED);
     const int y = settings.window.y.value_or(SDL_WINDOWPOS_CENTERED);
-    self->window_.reset(SDL_CreateWindow("VEXARON", x, y, std::max(64, settings.window.width),
-                                         std::max(64, settings.window.height), flags));
+    int width = std::max(64, settings.window.width);
+    int height = std::max(64, settings.window.height);
+    // No bigger than the display shows (host.conf may come from a larger one).
+    SDL_Rect usable{};
+    const SDL_Point place{x, y};
+    const int display = settings.window.x ? std::max(0, SDL_GetPointDisplayIndex(&place)) : 0;
+    if (SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        width = std::min(width, usable.w);
+        height = std::min(height, usable.h);
+    }
+    self->window_.reset(SDL_CreateWindow("VEXARON", x, y, width, height, flags));
     if (!self->window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
@@ -69,7 +100,12 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const SdlHostSettings& settings, std:
 void SdlWindow::toggleFullscreen() {
     SDL_Window* window = window_.get();
     SDL_SetWindowFullscreen(window, isFullscreen(window) ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    redraw();
+}
+
+void SdlWindow::redraw() {
     dirty_ = true;
+    sizeCheckDue_ = 0;
 }
 
 void SdlWindow::rememberInto(WindowSettings& settings) const {
@@ -116,9 +152,19 @@ void SdlWindow::present(const platform::HostPort& machine, bool paused,
                         const std::string& message) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
     if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return;
-    if (surface->w != width_ || surface->h != height_) {
-        width_ = surface->w;
-        height_ = surface->h;
+    int width = surface->w, height = surface->h;
+    if (const Uint64 now = SDL_GetTicks64(); now >= sizeCheckDue_) {
+        onScreen_ = sizeOnScreen(window_.get());
+        sizeCheckDue_ = now + kSizeCheck_ms;
+    }
+    // The surface's top left corner is what the screen shows of it.
+    if (onScreen_.first > 0 && onScreen_.second > 0) {
+        width = std::min(width, onScreen_.first);
+        height = std::min(height, onScreen_.second);
+    }
+    if (width != width_ || height != height_) {
+        width_ = width;
+        height_ = height;
         picture_.configure(scaling_, width_, height_);
         dirty_ = true;
     }
@@ -147,14 +193,14 @@ void SdlWindow::show(SDL_Surface* surface, int first, int last,
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     const Uint32 format = surface->format->format;
     if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
-        surface->pitch == width_ * 4) {
+        surface->pitch % 4 == 0) {
         // The usual case: the rows are drawn where the window takes them from.
         composeRows(picture_.pixels(), width_, height_, first, last, dimmed_, overlays,
-                    static_cast<std::uint32_t*>(surface->pixels));
+                    static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4);
     } else {
         shown_.resize(static_cast<std::size_t>(width_) * height_);
         composeRows(picture_.pixels(), width_, height_, first, last, dimmed_, overlays,
-                    shown_.data());
+                    shown_.data(), width_);
         SDL_ConvertPixels(width_, last - first, SDL_PIXELFORMAT_ARGB8888,
                           shown_.data() + static_cast<std::size_t>(first) * width_, width_ * 4,
                           format,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hosts/common/overlay_text.h"
@@ -34,7 +35,7 @@ class SdlWindow {
     // Placed by the player (or the window manager).
     void noteMoved() { moved_ = true; }
     // Shown again in full at the next present (uncovered, resized, an overlay changed).
-    void redraw() { dirty_ = true; }
+    void redraw();
     // The CRT look over the picture, on or off.
     void setCrt(bool on) { picture_.setCrt(on); }
     bool crt() const { return picture_.crt(); }
@@ -60,7 +61,9 @@ class SdlWindow {
 
     std::optional<SdlSubsystem> video_;
     SdlPtr<SDL_Window> window_;
-    int width_ = 0, height_ = 0;  // of the window surface last drawn
+    int width_ = 0, height_ = 0;  // of the picture last drawn
+    std::pair<int, int> onScreen_{0, 0};
+    Uint64 sizeCheckDue_ = 0;  // SDL ticks
     Overlay pausedOverlay_, messageOverlay_;
     bool dimmed_ = false;
     ScalingMode scaling_ = ScalingMode::Sharp;

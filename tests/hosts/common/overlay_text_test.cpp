@@ -64,7 +64,7 @@ TEST(ComposeRows, DimsCopiesAndClipsOnlyTheAskedRows) {
         SCOPED_TRACE(c.what);
         std::vector<std::uint32_t> out(kWidth * kHeight, untouched);
         composeRows(picture.data(), kWidth, kHeight, c.first, c.last, c.dim,
-                    {{&box, c.boxX, c.boxY}}, out.data());
+                    {{&box, c.boxX, c.boxY}}, out.data(), kWidth);
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
                 std::uint32_t want = c.dim ? 0xFF402061 : 0xFF8040C2;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -357,6 +358,104 @@ TEST_F(WindowRun, WhatThePlayerChangesIsRemembered) {
     EXPECT_NE(kept.find("volume = 40\n"), std::string::npos) << kept;
     EXPECT_NE(kept.find("window-width = 700\nwindow-height = 500\n"), std::string::npos) << kept;
     EXPECT_NE(kept.find("theme = green\n"), std::string::npos) << kept;
+}
+
+// What an X tool prints when run against `display`; empty when it fails.
+std::string toolOutput(const std::string& display, std::vector<std::string> words) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        ::setenv("DISPLAY", display.c_str(), 1);
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        std::_Exit(127);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "";
+}
+
+class WindowOnScreen : public WindowRun {
+  protected:
+    void SetUp() override {
+        WindowRun::SetUp();
+        if (IsSkipped()) return;
+        for (const char* tool : {"/usr/bin/xdotool", "/usr/bin/xwd"})
+            if (::access(tool, X_OK) != 0)
+                GTEST_SKIP() << "no " << tool << " (make test installs it)";
+    }
+    // The window run with `hostConf`, its window found; the id is empty when it never showed.
+    std::string openWindow(const fs::path& dir, const std::string& hostConf,
+                           std::optional<GameProcess>& game) {
+        writeFile(dir / "vexaron.dat",
+                  settingsHeaderLine() + "     0" + std::string(10, ' ') + " 2m");
+        game.emplace(RunRequest{{"--run-for", "6", "--no-mouse", "--settings", "vexaron.dat"},
+                                withHostConf(dir, hostConf),
+                                dir,
+                                false});
+        std::string id =
+            toolOutput(display_.name(), {"xdotool", "search", "--sync", "--name", "VEXARON"});
+        return id.substr(0, id.find('\n'));
+    }
+    // The window's pixels as xwd dumps them, header and all.
+    std::string windowImage(const std::string& id) {
+        return toolOutput(display_.name(), {"xwd", "-silent", "-id", id});
+    }
+};
+
+// host.conf written on a larger display: the window opens within this one.
+TEST_F(WindowOnScreen, SizeFromHostConfIsCappedToTheDisplay) {
+    const ScratchDir scratch;
+    std::optional<GameProcess> game;
+    const std::string id =
+        openWindow(scratch.path(), "window-width = 5000\nwindow-height = 4000\n", game);
+    ASSERT_FALSE(id.empty());
+    const std::string geometry = toolOutput(display_.name(), {"xdotool", "getwindowgeometry", id});
+    int width = 0, height = 0;
+    const std::size_t at = geometry.find("Geometry: ");
+    ASSERT_NE(at, std::string::npos) << geometry;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height), 2);
+    EXPECT_GE(width, 64);
+    EXPECT_LE(width, 1280);
+    EXPECT_GE(height, 64);
+    EXPECT_LE(height, 1024);
+    EXPECT_EQ(game->wait().exitStatus, 0);
+}
+
+// Without a window manager Alt+Enter cannot make the window fullscreen: the picture must stay
+// drawn for the window as it is, not for the whole display and cut off.
+TEST_F(WindowOnScreen, FullscreenRefusedKeepsThePictureWhole) {
+    const ScratchDir scratch;
+    std::optional<GameProcess> game;
+    const std::string id =
+        openWindow(scratch.path(), "window-width = 800\nwindow-height = 600\n", game);
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::string before = windowImage(id);
+    toolOutput(display_.name(), {"xdotool", "key", "--window", id, "alt+Return"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const std::string after = windowImage(id);
+    ASSERT_GT(before.size(), 800u * 600u);
+    EXPECT_NE(before.find_first_not_of('\0', before.size() / 2), std::string::npos)
+        << "nothing drawn";
+    EXPECT_TRUE(before == after) << "the picture changed when fullscreen was refused";
+    EXPECT_EQ(game->wait().exitStatus, 0);
 }
 
 // A window run ended by a signal in the middle of a game (SIGHUP: its terminal closed): the new
