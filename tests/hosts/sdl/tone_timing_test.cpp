@@ -4,7 +4,14 @@
 #include "support/tone_timing.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
+#include "platform/game_time.h"
 #include "settings/settings_file.h"
 #include "support/program_run.h"
 #include "support/scratch_dir.h"
@@ -18,7 +25,7 @@ class WindowSound : public ::testing::Test {
     void SetUp() override {
         if (display_.name().empty()) GTEST_SKIP() << "no Xvfb (make test installs it)";
     }
-    RunResult runWindow(const fs::path& dir, const std::vector<std::string>& extra) {
+    RunResult runWindow(const fs::path& dir, const std::vector<std::string>& extra) const {
         writeFile(dir / "vexaron.dat",
                   settingsHeaderLine() + "     0" + std::string(10, ' ') + " 2m");
         // A game with the march's ticks, two shots and their sweeps.
@@ -52,6 +59,65 @@ TEST_F(WindowSound, EveryToneStartsOneFixedLatencyAfterItsMoment) {
     EXPECT_EQ(timing.missing, 0);
     EXPECT_LE(timing.onsetError_ms, 1.0);
     EXPECT_LE(timing.latest_ms, 20.0);
+}
+
+double steadyNow_ns() {
+    return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+// A key pressed on the virtual display, as the player would.
+bool pressKey(const std::string& display, const char* key) {
+    const std::string env = "DISPLAY=" + display;
+    char* const argv[] = {const_cast<char*>("xdotool"), const_cast<char*>("key"),
+                          const_cast<char*>(key), nullptr};
+    char* const envp[] = {const_cast<char*>(env.c_str()), nullptr};
+    pid_t child = 0;
+    if (::posix_spawn(&child, "/usr/bin/xdotool", nullptr, nullptr, argv, envp) != 0) return false;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(WindowSound, MutedRunsSilentUntilF10) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0)
+        GTEST_SKIP() << "no xdotool (make test installs it)";
+    const ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    double before = 0, after = 0;
+    bool pressed = false;
+    std::thread player([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5000));
+        before = steadyNow_ns();
+        pressed = pressKey(display_.name(), "F10");
+        after = steadyNow_ns();
+    });
+    const RunResult run = runWindow(dir, {"--mute"});
+    player.join();
+    ASSERT_EQ(run.exitStatus, 0) << run.errorText;
+    EXPECT_EQ(run.errorText, "");
+    ASSERT_TRUE(pressed);
+
+    HeardStream stream;
+    std::string problem;
+    ASSERT_TRUE(stream.load((dir / "audio.raw").string(), (dir / "audio.log").string(), problem))
+        << problem;
+    // Tones were asked for before the key: the march ran from 2 s.
+    const std::string tones = readFile(dir / "tones.csv");
+    ASSERT_NE(tones.find('\n'), tones.rfind('\n')) << "no tones at all";
+    const std::string firstLine = tones.substr(tones.find('\n') + 1);  // after the heading
+    const double firstTone = stream.momentOf(
+        platform::secondsToGameTime(std::stod(firstLine.substr(firstLine.find(',') + 1))));
+    ASSERT_LT(firstTone, before - 1e9);
+    const long pressedAt = stream.sampleAt(before);
+    const long heardAt = stream.sampleAt(after + 50e6);
+    const std::vector<float>& samples = stream.samples();
+    long loudBefore = 0, loudAfter = 0;
+    for (long i = stream.firstSample(); i < pressedAt; ++i) loudBefore += samples[i] != 0.0f;
+    for (long i = heardAt; i < stream.endSample(); ++i) loudAfter += samples[i] != 0.0f;
+    EXPECT_EQ(loudBefore, 0) << "sound while muted";
+    EXPECT_GT(loudAfter, stream.rate() / 10) << "F10 brought no sound back";
 }
 
 }  // namespace
