@@ -73,7 +73,7 @@ constexpr OptionRow kOptions[] = {
      [](Options& o, const std::string& v) {
          return fillWith(o.window.volume, wholeNumber(v, 0, 100));
      }},
-    {"--mute", "", "no sound", "",
+    {"--mute", "", "start silent (F10 brings the sound back)", "",
      [](Options& o, const std::string&) { return put(o.mute, true); }},
     {"--mouse", "", "use the mouse even if the preferences turned it off", "",
      [](Options& o, const std::string&) { return put(o.window.mouse, true); }},

@@ -13,8 +13,8 @@ namespace vex::hosts {
 namespace {
 
 constexpr int kRate = 48000;
-// About 5.3 ms. A power of two: SDL 2.26 overruns the callback's buffer when it rounds
-// another size up.
+// About 5.3 ms. A power of two: asked for 240 frames, SDL 2.26's dummy driver wrote 256 into
+// a buffer of 240.
 constexpr int kFrames = 256;
 // Tones are heard this long after their moment, over one buffer: room for the game's lag
 // behind the wall clock and a late callback.
