@@ -71,9 +71,10 @@ dm=$(sort -n "$work/pacing.txt" | awk -v n="$n" 'NR == int((n + 1) / 2) { print 
 dp=$(awk '{ print ($1 < 0 ? -$1 : $1) }' "$work/pacing.txt" | sort -n |
     awk -v n="$n" 'NR == int(0.99 * (n - 1)) + 1 { print $1 / 1e6 }')
 
-# Where that run's tones were heard: tones after silence, those not heard, latency median and
-# largest, onset error, the latency aimed for (all in ms).
-read -r tn tm tl tx te tt < <("$build/tests/tone_timing_bench" "$work/audio.raw" "$work/audio.log" \
+# Where that run's tones were heard: tones after silence, those not heard, those late (the game
+# or the callback behind), latency median and largest, onset error of all and of those on time,
+# the latency aimed for (all in ms).
+read -r tn tm tk tl tx te to tt < <("$build/tests/tone_timing_bench" "$work/audio.raw" "$work/audio.log" \
     "$work/tones.csv")
 
 # Start-up: runs that show their first frame and quit 5 ms of game time later; the median
@@ -100,7 +101,7 @@ read -r hu hs he hm < "$work/headless.time"
 
 awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v hs="$hs" \
     -v he="$he" -v hm="$hm" -v hours="$hours" -v dm="$dm" -v dp="$dp" -v n="$n" -v ps="$pass_s" -v cs="$climb_s" -v lu="$loop_us" \
-    -v tn="$tn" -v tm="$tm" -v tl="$tl" -v tx="$tx" -v te="$te" -v tt="$tt" \
+    -v tn="$tn" -v tm="$tm" -v tk="$tk" -v to="$to" -v tl="$tl" -v tx="$tx" -v te="$te" -v tt="$tt" \
     -v wplay="$wplay" -v dplay="$dplay" -v pf="$play_from" -v pl="$play_for" 'BEGIN {
     cpu = 100 * (wu + ws) / we
     speed = hours * 3600 / (he > 0 ? he : 0.01)
@@ -117,7 +118,7 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     printf "| headless speed, demo loop, %d game hour | %.0f game s per wall s | >= 500 |\n", hours, speed
     printf "| peak memory, window host | %.1f MiB | <= 40 MiB |\n", wm / 1024
     printf "| peak memory, headless run | %.1f MiB | |\n", hm / 1024
-    printf "| tone onset error, window run (%d tones after silence, %d not heard) | %.3f ms | <= 1 ms |\n", tn, tm, te
+    printf "| tone onset error, window run (%d tones after silence, %d not heard, %d late) | %.3f ms (on time: %.3f ms) | <= 1 ms |\n", tn, tm, tk, te, to
     printf "| tone latency, game moment to the callback (aimed at %.1f ms) | median %.2f ms, largest %.2f ms | <= 20 ms |\n", tt, tl, tx
     printf "| pacing drift, game time minus wall time (%d syncs in play) | median %.2f ms, p99 %.2f ms | median <= 2 ms, p99 <= 10 ms |\n", n, dm, dp
 }'

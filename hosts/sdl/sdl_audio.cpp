@@ -92,7 +92,11 @@ void SdlAudio::fill(float* out, int count) {
         std::lock_guard<std::mutex> lock(mutex_);
         arrived_.swap(incoming_);
     }
-    for (const platform::ToneRecord& tone : arrived_) placement_->add(tone);
+    for (const platform::ToneRecord& tone : arrived_) {
+        placement_->add(tone);
+        if (!logPath_.empty()) arrivals_.push_back(tone.start);
+    }
+    const int arrived = static_cast<int>(arrived_.size());
     arrived_.clear();
     if (anchored_.load()) placement_->place(wall, wallOffset_.load(), count, *synth_);
     synth_->render(out, count);
@@ -102,7 +106,7 @@ void SdlAudio::fill(float* out, int count) {
     if (!logPath_.empty()) {
         double energy = 0;
         for (int i = 0; i < count; ++i) energy += static_cast<double>(out[i]) * out[i];
-        callbacks_.push_back({wall, count, energy});
+        callbacks_.push_back({wall, count, energy, arrived});
     }
 }
 
@@ -110,8 +114,9 @@ void SdlAudio::setPaused(bool paused) {
     SDL_PauseAudioDevice(device_, paused ? 1 : 0);
 }
 
-// One line a record: "rate R latency_ns L", then "anchor WALL OFFSET" and
-// "callback WALL FRAMES ENERGY" in time order.
+// One line a record: "rate R latency_ns L", then in time order "anchor WALL OFFSET" and
+// "callback WALL FRAMES ENERGY", each callback followed by "arrived START" for every tone it
+// was the first to see.
 void SdlAudio::writeLog() const {
     std::FILE* file = std::fopen(logPath_.c_str(), "w");
     if (file == nullptr) {
@@ -120,13 +125,15 @@ void SdlAudio::writeLog() const {
     }
     std::fprintf(file, "rate %d latency_ns %lld\n", sampleRate_,
                  static_cast<long long>(placement_->latency_ns()));
-    std::size_t a = 0;
+    std::size_t a = 0, t = 0;
     for (const CallbackRecord& c : callbacks_) {
         for (; a < anchors_.size() && anchors_[a].wall_ns <= c.wall_ns; ++a)
             std::fprintf(file, "anchor %lld %lld\n", static_cast<long long>(anchors_[a].wall_ns),
                          static_cast<long long>(anchors_[a].offset_ns));
         std::fprintf(file, "callback %lld %d %.9g\n", static_cast<long long>(c.wall_ns), c.frames,
                      c.energy);
+        for (int i = 0; i < c.arrived; ++i, ++t)
+            std::fprintf(file, "arrived %lld\n", static_cast<long long>(arrivals_[t]));
     }
     for (; a < anchors_.size(); ++a)
         std::fprintf(file, "anchor %lld %lld\n", static_cast<long long>(anchors_[a].wall_ns),

@@ -17,8 +17,8 @@ namespace vex::hosts {
 // The speaker through an SDL callback device. Tones arrive on the game thread with their
 // game-time start; each callback places the ones that start in its buffer by the wall-clock
 // time of that callback and the host's pacing anchor, a fixed latency after their moment.
-// With VEXARON_AUDIO_LOG set, every callback's wall time and every anchor are written to that
-// file at the end, for measuring where the tones landed.
+// With VEXARON_AUDIO_LOG set, every callback's wall time, the tones it was the first to see
+// and every anchor are written to that file at the end, for measuring where the tones landed.
 class SdlAudio {
   public:
     // Nothing (and `error` set) when there is no audio device.
@@ -42,6 +42,7 @@ class SdlAudio {
         std::int64_t wall_ns;
         int frames;
         double energy;  // sum of squares, to find the buffer in a recording of the stream
+        int arrived;    // tones that reached this callback, in `arrivals_`
     };
     struct AnchorRecord {
         std::int64_t wall_ns;
@@ -66,7 +67,8 @@ class SdlAudio {
 
     std::string logPath_;
     std::vector<CallbackRecord> callbacks_;
-    std::vector<AnchorRecord> anchors_;  // under mutex_
+    std::vector<platform::GameTime> arrivals_;  // their game-time starts
+    std::vector<AnchorRecord> anchors_;         // under mutex_
 };
 
 std::int64_t steadyNanos();

@@ -1,5 +1,6 @@
 // Where a window run's tones were heard: tone_timing_bench STREAM AUDIO_LOG TONE_LOG prints
-// "timed missing median_ms latest_ms onset_error_ms target_ms" on one line.
+// "timed missing late median_ms latest_ms onset_error_ms on_time_error_ms target_ms" on one
+// line.
 #include <cstdio>
 
 #include "support/tone_timing.h"
@@ -14,7 +15,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tone_timing_bench: %s\n", timing.problem.c_str());
         return 1;
     }
-    std::printf("%d %d %.3f %.3f %.3f %.3f\n", timing.timed, timing.missing, timing.median_ms,
-                timing.latest_ms, timing.onsetError_ms, timing.target_ms);
+    std::printf("%d %d %d %.3f %.3f %.3f %.3f %.3f\n", timing.timed, timing.missing, timing.late,
+                timing.median_ms, timing.latest_ms, timing.onsetError_ms, timing.onTimeError_ms,
+                timing.target_ms);
     return 0;
 }

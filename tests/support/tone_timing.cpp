@@ -67,6 +67,8 @@ bool HeardStream::load(const std::string& streamPath, const std::string& audioLo
             callbacks_.push_back(c);
         } else if (word == "anchor" && in >> wall >> offset) {
             anchors_.push_back({wall - offset, offset});
+        } else if (word == "arrived" && in >> offset && !callbacks_.empty()) {
+            arrivals_.push_back({offset, static_cast<double>(callbacks_.back().wall_ns)});
         } else {
             problem = "a line of the audio log makes no sense";
             return false;
@@ -152,6 +154,22 @@ double HeardStream::momentOf(std::int64_t game_ns) const {
     return static_cast<double>(game_ns + anchor->offset_ns);
 }
 
+double HeardStream::arrivalOf(std::int64_t game_ns) const {
+    for (const auto& [start, wall] : arrivals_)
+        if (start == game_ns) return wall;
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+double HeardStream::firstHeardFrom(double wall_ns) const {
+    const double span = frames_ * 1e9 / rate_;
+    for (const Callback& c : callbacks_) {
+        const double start = static_cast<double>(c.wall_ns);
+        if (wall_ns < start) return start;
+        if (wall_ns < start + span) return wall_ns;
+    }
+    return std::numeric_limits<double>::infinity();
+}
+
 ToneTiming measureToneTiming(const std::string& streamPath, const std::string& audioLogPath,
                              const std::string& toneLogPath) {
     ToneTiming timing;
@@ -178,12 +196,23 @@ ToneTiming measureToneTiming(const std::string& streamPath, const std::string& a
         const double moment = stream.momentOf(tone.start_ns);
         if (!afterSilence || std::isnan(moment)) continue;
         while (next < onsets.size() && onsets[next] < moment - 5e6) ++next;
-        if (next < onsets.size() && onsets[next] < moment + 200e6) {
-            latencies.push_back((onsets[next] - moment) / 1e6);
-            ++next;
-        } else {
+        if (next >= onsets.size() || onsets[next] >= moment + 200e6) {
             ++timing.missing;
+            continue;
         }
+        const double heard = onsets[next++];
+        const double latency = (heard - moment) / 1e6;
+        latencies.push_back(latency);
+        const double due = moment + stream.target_ns();
+        const double chance = stream.firstHeardFrom(std::max(due, stream.arrivalOf(tone.start_ns)));
+        const double error = std::abs(latency - timing.target_ms);
+        if (chance > due) {
+            ++timing.late;
+            timing.lateAfterChance_ms = std::max(timing.lateAfterChance_ms, (heard - chance) / 1e6);
+        } else {
+            timing.onTimeError_ms = std::max(timing.onTimeError_ms, error);
+        }
+        timing.onsetError_ms = std::max(timing.onsetError_ms, error);
     }
     timing.timed = static_cast<int>(latencies.size());
     if (latencies.empty()) return timing;
@@ -191,19 +220,17 @@ ToneTiming measureToneTiming(const std::string& streamPath, const std::string& a
     timing.median_ms = latencies[latencies.size() / 2];
     timing.earliest_ms = latencies.front();
     timing.latest_ms = latencies.back();
-    timing.onsetError_ms = std::max(std::abs(latencies.front() - timing.target_ms),
-                                    std::abs(latencies.back() - timing.target_ms));
     return timing;
 }
 
 std::string describe(const ToneTiming& timing) {
     if (!timing.problem.empty()) return timing.problem;
-    char text[256];
+    char text[320];
     std::snprintf(text, sizeof text,
-                  "%d tones after silence (%d not heard): latency median %.2f ms, %.2f to %.2f ms "
-                  "(target %.2f ms), onset error %.3f ms",
-                  timing.timed, timing.missing, timing.median_ms, timing.earliest_ms,
-                  timing.latest_ms, timing.target_ms, timing.onsetError_ms);
+                  "%d tones after silence (%d not heard, %d late): latency median %.2f ms, %.2f "
+                  "to %.2f ms (target %.2f ms); onset error %.3f ms, %.3f ms of the tones on time",
+                  timing.timed, timing.missing, timing.late, timing.median_ms, timing.earliest_ms,
+                  timing.latest_ms, timing.target_ms, timing.onsetError_ms, timing.onTimeError_ms);
     return text;
 }
 

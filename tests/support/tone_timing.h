@@ -7,9 +7,9 @@
 namespace vex::test {
 
 // A window run's stream as SDL's disk audio driver wrote it, read together with the run's
-// audio log (VEXARON_AUDIO_LOG: each callback's wall time, each pacing anchor): a sample is
-// heard at its callback's wall time plus its place in the buffer; a game-time moment stands
-// for a wall time through the anchor in force.
+// audio log (VEXARON_AUDIO_LOG: each callback's wall time and the tones it was the first to
+// see, each pacing anchor): a sample is heard at its callback's wall time plus its place in
+// the buffer; a game-time moment stands for a wall time through the anchor in force.
 class HeardStream {
   public:
     // False, with `problem` set, when the files are missing or do not fit together.
@@ -26,6 +26,11 @@ class HeardStream {
     long sampleAt(double wall_ns) const;
     // The wall time a game-time moment stands for; NaN before the first anchor.
     double momentOf(std::int64_t game_ns) const;
+    // The wall time of the first callback that saw the tone starting at `game_ns`; NaN if none.
+    double arrivalOf(std::int64_t game_ns) const;
+    // The first moment from `wall_ns` on at which a callback's buffer is heard: `wall_ns` itself
+    // unless it falls between buffers (the next callback came late).
+    double firstHeardFrom(double wall_ns) const;
 
   private:
     struct Callback {
@@ -40,6 +45,7 @@ class HeardStream {
     std::vector<float> samples_;
     std::vector<Callback> callbacks_;
     std::vector<Anchor> anchors_;
+    std::vector<std::pair<std::int64_t, double>> arrivals_;  // tone start, callback wall
     int rate_ = 0;
     double target_ns_ = 0;
     int frames_ = 0;
@@ -47,16 +53,20 @@ class HeardStream {
 };
 
 // Where the tones of a run were heard. Only tones that follow silence are timed: their first
-// sample is plain to see.
+// sample is plain to see. A tone is late when it reached the sound device after its time, or
+// its time fell between two buffers: the game or the callback ran late (a busy machine).
 struct ToneTiming {
-    int timed = 0;             // tones after silence found in the stream
-    int missing = 0;           // tones after silence with no sound at their time
-    double target_ms = 0;      // the latency the host aims for
-    double median_ms = 0;      // from a tone's moment to its first sample
-    double earliest_ms = 0;    // the least of those
-    double latest_ms = 0;      // the largest
-    double onsetError_ms = 0;  // the largest distance from the target
-    std::string problem;       // why the files could not be read together, if they could not
+    int timed = 0;                  // tones after silence found in the stream
+    int missing = 0;                // tones after silence with no sound at their time
+    int late = 0;                   // of the timed ones
+    double target_ms = 0;           // the latency the host aims for
+    double median_ms = 0;           // from a tone's moment to its first sample
+    double earliest_ms = 0;         // the least of those
+    double latest_ms = 0;           // the largest
+    double onsetError_ms = 0;       // the largest distance from the target
+    double onTimeError_ms = 0;      // the same, of the tones that were not late
+    double lateAfterChance_ms = 0;  // how long the latest late tone waited past its first chance
+    std::string problem;            // why the files could not be read together, if they could not
 };
 
 ToneTiming measureToneTiming(const std::string& streamPath, const std::string& audioLogPath,
