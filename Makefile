@@ -140,3 +140,32 @@ test-package: deb
 	    lintian --fail-on error,warning --info $(DEB) && echo "lintian: no error, no warning"; \
 	else echo "package: not checked, no lintian"; fi
 
+
+# ---- The web page: build-web/site is the whole site; the browser tests drive Debian's Chromium ----
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8080
+WEB_PACKAGES := emscripten nodejs gzip console-data cmake make
+WEB_TEST_PACKAGES := chromium npm
+# Debian's emscripten finds its JavaScript tools through Debian's node modules.
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
+
+.PHONY: web web-deps web-play web-test-deps test-web
+
+web-deps:
+	@sh tools/ensure-packages $(WEB_PACKAGES)
+
+web: web-deps
+	@$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+	@$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web-play: web
+	node tools/web/serve.mjs $(WEB_BUILD)/site $(WEB_PORT)
+
+web-test-deps:
+	@sh tools/ensure-packages $(WEB_PACKAGES) $(WEB_TEST_PACKAGES)
+	@[ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund
+
+test: test-web
+
+test-web: web-test-deps web build
+	WEB_SITE=$(WEB_BUILD)/site VEXARON=$(BUILD)/vexaron node --test tests/hosts/web/page/

@@ -1,7 +1,5 @@
 #include "platform/font.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -9,33 +7,13 @@
 
 #include "report/report.h"
 
+#include "platform/gunzip.h"
+
 namespace vex::platform {
 namespace {
 
 // Far above any console font, compressed or not: refuse runaway data rather than eat memory.
 constexpr std::size_t kMaxFontBytes = 16u << 20;
-
-bool gunzip(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out) {
-    z_stream stream{};
-    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return false;
-    stream.next_in = const_cast<Bytef*>(in.data());
-    stream.avail_in = static_cast<uInt>(in.size());
-    std::uint8_t buffer[16384];
-    int status = Z_OK;
-    while (status == Z_OK) {
-        stream.next_out = buffer;
-        stream.avail_out = sizeof buffer;
-        status = inflate(&stream, Z_NO_FLUSH);
-        if (status != Z_OK && status != Z_STREAM_END) break;
-        out.insert(out.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
-        if (out.size() > kMaxFontBytes) {
-            status = Z_MEM_ERROR;
-            break;
-        }
-    }
-    inflateEnd(&stream);
-    return status == Z_STREAM_END;
-}
 
 std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |

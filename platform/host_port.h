@@ -40,6 +40,8 @@ struct KeyEvent {
     bool extended = false;
     bool pressed = true;
     char ascii = 0;
+
+    bool operator==(const KeyEvent&) const = default;
 };
 
 // One tone request, as logged.

@@ -1,8 +1,8 @@
 #include "platform/machine.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/costs.h"
@@ -187,7 +187,8 @@ float Machine::random() {
 }
 
 void Machine::randomize(float seed) {
-    std::uint32_t x = std::bit_cast<std::uint32_t>(seed);
+    std::uint32_t x = 0;
+    std::memcpy(&x, &seed, sizeof x);  // the browser build's library has no std::bit_cast
     x ^= x >> 16;
     x *= 0x45D9F3Bu;
     x ^= x >> 16;

@@ -1,7 +1,10 @@
 #include "hosts/common/decimal_time.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace vex::hosts {
 
@@ -67,6 +70,21 @@ std::string formatClock(int secondsSinceMidnight) {
     std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", secondsSinceMidnight / 3600,
                   secondsSinceMidnight / 60 % 60, secondsSinceMidnight % 60);
     return buffer;
+}
+
+std::string formatShortest(float value) {
+    char exponentForm[32];
+    int digits = 1;
+    for (; digits < 9; ++digits) {
+        std::snprintf(exponentForm, sizeof exponentForm, "%.*e", digits - 1, value);
+        if (std::strtof(exponentForm, nullptr) == value) break;
+    }
+    std::snprintf(exponentForm, sizeof exponentForm, "%.*e", digits - 1, value);
+    const char* e = std::strchr(exponentForm, 'e');
+    const int exponent = e != nullptr ? std::atoi(e + 1) : 0;
+    char plain[64];
+    std::snprintf(plain, sizeof plain, "%.*f", std::max(0, digits - 1 - exponent), value);
+    return std::strlen(plain) <= std::strlen(exponentForm) ? plain : exponentForm;
 }
 
 }  // namespace vex::hosts

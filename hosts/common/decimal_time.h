@@ -18,6 +18,10 @@ std::string formatSeconds(platform::GameTime time);
 // Seconds with exactly 6 decimals, rounded to the nearest microsecond.
 std::string formatSeconds6(platform::GameTime time);
 
+// The shortest text that reads back as exactly `value`, in plain or exponent form, whichever is
+// shorter (std::to_chars's own choice; the browser build's library has no float to_chars).
+std::string formatShortest(float value);
+
 // "HH:MM:SS" to seconds since midnight.
 std::optional<int> parseClock(std::string_view text);
 std::string formatClock(int secondsSinceMidnight);

@@ -1,7 +1,5 @@
 #include "hosts/common/run_outputs.h"
 
-#include <charconv>
-
 #include "hosts/common/cp437.h"
 #include "hosts/common/decimal_time.h"
 #include "hosts/common/picture.h"
@@ -77,10 +75,8 @@ std::string screenDump(const platform::HostPort& machine) {
 std::string toneLogCsv(const std::vector<platform::ToneRecord>& tones) {
     std::string out = "requested_s,start_s,frequency_hz,duration_ticks\n";
     for (const platform::ToneRecord& tone : tones) {
-        char ticks[32];
-        auto result = std::to_chars(ticks, ticks + sizeof ticks, tone.duration_ticks);
         out += formatSeconds6(tone.requested) + "," + formatSeconds6(tone.start) + "," +
-               std::to_string(tone.frequency_hz) + "," + std::string(ticks, result.ptr) + "\n";
+               std::to_string(tone.frequency_hz) + "," + formatShortest(tone.duration_ticks) + "\n";
     }
     return out;
 }

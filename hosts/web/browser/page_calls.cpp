@@ -1,0 +1,134 @@
+// The calls the page makes into the game: its event handlers and the test hook. They only
+// leave things in PageInput (or read the machine); the game takes them at its next sync.
+
+#include <emscripten.h>
+
+#include "hosts/common/gamepad_map.h"
+#include "hosts/web/browser/page_input.h"
+#include "hosts/web/browser/web_session.h"
+#include "hosts/web/web_keys.h"
+
+namespace vex::hosts {
+
+PageInput& pageInput() {
+    static PageInput input;
+    return input;
+}
+
+namespace {
+
+// The buttons of the browser's standard gamepad layout.
+PadButton standardButton(int index) {
+    switch (index) {
+        case 0:
+            return PadButton::A;
+        case 1:
+            return PadButton::B;
+        case 8:
+            return PadButton::Back;
+        case 9:
+            return PadButton::Start;
+        case 12:
+            return PadButton::DpadUp;
+        case 13:
+            return PadButton::DpadDown;
+        case 14:
+            return PadButton::DpadLeft;
+        case 15:
+            return PadButton::DpadRight;
+        default:
+            return PadButton::Other;
+    }
+}
+
+void push(const PageInput::Event& event) {
+    pageInput().events.push_back(event);
+}
+
+}  // namespace
+
+}  // namespace vex::hosts
+
+using vex::hosts::PageInput;
+using vex::hosts::pageInput;
+
+extern "C" {
+
+// 1 when the key reaches the game (the page then keeps it from scrolling or the like).
+EMSCRIPTEN_KEEPALIVE int vex_key(const char* code, const char* key, int down) {
+    auto event = vex::hosts::translateBrowserKey(code, key, down != 0);
+    if (!event) return 0;
+    PageInput::Event e;
+    e.key = *event;
+    vex::hosts::push(e);
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE void vex_pause_key() {
+    pageInput().pauseToggle = true;
+}
+
+EMSCRIPTEN_KEEPALIVE void vex_mouse_move(int dx, int dy) {
+    vex::hosts::push({PageInput::Kind::MouseMove, {}, dx, dy, 0});
+}
+
+// button: 0 left, 1 right, 2 middle.
+EMSCRIPTEN_KEEPALIVE void vex_mouse_button(int button, int down) {
+    vex::hosts::push({PageInput::Kind::MouseButton, {}, 0, button, down});
+}
+
+EMSCRIPTEN_KEEPALIVE void vex_pad_button(int pad, int index, int down) {
+    const auto button = vex::hosts::standardButton(index);
+    if (button == vex::hosts::PadButton::Other) return;
+    vex::hosts::push({PageInput::Kind::PadButton, {}, pad, static_cast<int>(button), down});
+}
+
+// axis 0 left stick across, 1 down; value -32768..32767.
+EMSCRIPTEN_KEEPALIVE void vex_pad_axis(int pad, int axis, int value) {
+    if (axis > 1) return;
+    const auto which = axis == 0 ? vex::hosts::PadAxis::LeftX : vex::hosts::PadAxis::LeftY;
+    vex::hosts::push({PageInput::Kind::PadAxis, {}, pad, static_cast<int>(which), value});
+}
+
+EMSCRIPTEN_KEEPALIVE void vex_pad_gone(int pad) {
+    vex::hosts::push({PageInput::Kind::PadGone, {}, pad, 0, 0});
+}
+
+EMSCRIPTEN_KEEPALIVE void vex_focus(int focused) {
+    pageInput().focused = focused != 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void vex_resize(int width, int height) {
+    PageInput& page = pageInput();
+    if (width < 1 || height < 1 || (width == page.outWidth && height == page.outHeight)) return;
+    page.outWidth = width;
+    page.outHeight = height;
+    page.sizeChanged = true;
+}
+
+EMSCRIPTEN_KEEPALIVE void vex_audio(int sampleRate) {
+    pageInput().audioRate = sampleRate;
+    pageInput().audioChanged = true;
+}
+
+EMSCRIPTEN_KEEPALIVE void vex_run_script(const char* text) {
+    pageInput().script = std::string(text);
+}
+
+EMSCRIPTEN_KEEPALIVE void vex_restart() {
+    pageInput().restart = true;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vex_dump() {
+    return vex::hosts::sessionDump();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vex_tone_log() {
+    return vex::hosts::sessionToneLog();
+}
+
+EMSCRIPTEN_KEEPALIVE double vex_game_time() {
+    return vex::hosts::sessionGameTime();
+}
+
+}  // extern "C"

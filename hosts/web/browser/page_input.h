@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace vex::hosts {
+
+// What the page hands the game between two syncs. The page's event handlers fill it through
+// the exported calls (page_calls.cpp) while the game sleeps; the host empties it at its sync.
+struct PageInput {
+    enum class Kind { Key, MouseMove, MouseButton, PadButton, PadAxis, PadGone };
+    struct Event {
+        Kind kind = Kind::Key;
+        platform::KeyEvent key{};
+        int pad = 0, control = 0, value = 0;  // also dx, dy and the mouse button
+    };
+    std::vector<Event> events;
+    bool focused = true;
+    bool pauseToggle = false;
+    int outWidth = 960, outHeight = 720;
+    bool sizeChanged = true;
+    // Sound may start (the page saw a key or click): the context's sample rate, else 0.
+    int audioRate = 0;
+    bool audioChanged = false;
+    // A script to run, or a fresh game: the running one ends at its next sync.
+    std::optional<std::string> script;
+    bool restart = false;
+};
+
+PageInput& pageInput();
+
+}  // namespace vex::hosts

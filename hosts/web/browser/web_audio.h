@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "hosts/common/tone_synth.h"
+#include "platform/machine.h"
+
+namespace vex::hosts {
+
+// The speaker through Web Audio. The same synthesis as the window build renders the stream
+// here; the page plays it chunk by chunk, back to back, from a fixed moment on. Sample n of
+// the stream sounds at origin + kLatency + n / rate (wall clock), so a tone whose game-time
+// start stands for wall time w is placed at w - origin and heard kLatency after w.
+class WebAudio {
+  public:
+    static constexpr std::int64_t kLatency_ns = 60'000'000;
+    // How far behind the wall clock rendering stays, for tones that arrive a little late.
+    static constexpr std::int64_t kMargin_ns = 4'000'000;
+
+    // Sound on, at the page's sample rate.
+    void start(int rate);
+    void stop();
+    // After a pause: what was queued is gone, the stream starts afresh.
+    void resume() {
+        if (running()) restart();
+    }
+    bool running() const { return synth_ != nullptr; }
+
+    void queueTone(const platform::ToneRecord& tone) {
+        if (running()) incoming_.push_back(tone);
+    }
+    // wall (ns) = game time + offset.
+    void setWallOffset(std::int64_t offset_ns) { wallOffset_ = offset_ns; }
+    // Places what arrived and hands the page the stream up to `wall_ns` - kMargin_ns.
+    void pump(std::int64_t wall_ns);
+
+  private:
+    void restart();
+
+    std::unique_ptr<ToneSynth> synth_;
+    int rate_ = 0;
+    std::int64_t origin_ns_ = 0;
+    std::int64_t wallOffset_ = 0;
+    std::vector<platform::ToneRecord> incoming_;
+    std::vector<float> chunk_;
+};
+
+}  // namespace vex::hosts

@@ -1,0 +1,211 @@
+#include "hosts/web/browser/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+
+#include "hosts/web/browser/page_input.h"
+
+namespace vex::hosts {
+
+namespace {
+
+// Game time runs ahead of the wall clock by up to one pacing step before the host sleeps; the
+// page's events reach the game at these steps.
+constexpr platform::GameTime kPaceStep = 8 * platform::kNanosPerMilli;
+constexpr std::int64_t kFramePeriod_ns = 16'666'667;
+
+EM_JS(void, vexDrawRows, (const std::uint32_t* pixels, int width, int height, int first, int last),
+      { Module.page.drawRows(HEAPU8, pixels, width, height, first, last); });
+
+// 0 title or menu, 1 attract screen, 2 play: which touch keys apply, and the pointer lock.
+EM_JS(void, vexScreenShown, (int screen), { Module.page.screenShown(screen); });
+EM_JS(void, vexPausedShown, (int paused), { Module.page.pausedShown(paused != = 0); });
+
+// ARGB words to the canvas's RGBA bytes.
+std::uint32_t toRgba(std::uint32_t argb) {
+    return 0xFF000000u | (argb & 0x0000FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
+}
+
+}  // namespace
+
+WebHost::WebHost(InputFeed& feed, StoredSettings& settings, bool fast, bool pauseOnFocusLoss)
+    : feed_(feed), settings_(settings), fast_(fast), pauseOnFocusLoss_(pauseOnFocusLoss) {
+    sync_.anchorChanged = [this](std::int64_t offset) { audio_.setWallOffset(offset); };
+}
+
+std::int64_t WebHost::wallNanos() {
+    return static_cast<std::int64_t>(emscripten_get_now() * 1e6);
+}
+
+void WebHost::waitUntil(std::int64_t wall_ns, bool /*paused*/) {
+    const std::int64_t wait = wall_ns - wallNanos();
+    if (wait > 0) emscripten_sleep(static_cast<unsigned>((wait + 999'999) / 1'000'000));
+}
+
+void WebHost::sync(platform::Machine& machine, platform::GameTime now) {
+    if (machine_ == nullptr) {
+        machine.setToneListener(
+            [this](const platform::ToneRecord& tone) { audio_.queueTone(tone); });
+    }
+    machine_ = &machine;
+    PageInput& page = pageInput();
+    if (page.script || page.restart)
+        throw platform::ProgramExit{platform::ProgramExit::Reason::HostClosed, 0};
+    if (fast_) {
+        handleEvents(now);
+    } else if (now >= nextPace_) {
+        sync_.sync(*this, now);
+        nextPace_ = now + kPaceStep;
+    }
+    feed_.service(machine, now);
+    const std::int64_t wall = wallNanos();
+    if (wall >= nextFrameWall_) {
+        presentFrame();
+        nextFrameWall_ = std::max(nextFrameWall_ + kFramePeriod_ns, wall);
+        // Running flat out, the page still gets its turn once a frame.
+        if (fast_) emscripten_sleep(0);
+    }
+}
+
+platform::GameTime WebHost::nextInputTime(platform::GameTime now) {
+    const platform::GameTime next = std::min(now + platform::kNanosPerMilli, feed_.nextEventTime());
+    return next <= now ? now + 1 : next;
+}
+
+void WebHost::handleEvents(platform::GameTime now) {
+    PageInput& page = pageInput();
+    if (page.script || page.restart)
+        throw platform::ProgramExit{platform::ProgramExit::Reason::HostClosed, 0};
+    if (page.audioChanged) {
+        page.audioChanged = false;
+        if (page.audioRate > 0 && !fast_)
+            audio_.start(page.audioRate);
+        else
+            audio_.stop();
+    }
+    if (pauseOnFocusLoss_ && !fast_) sync_.setPaused(PauseReason::Focus, !page.focused);
+    const bool inPlay = machine_->keyboardMode() == platform::KeyboardMode::Game;
+    if (page.pauseToggle) {
+        page.pauseToggle = false;
+        if (inPlay && !fast_)
+            sync_.setPaused(PauseReason::Manual, !sync_.pausedFor(PauseReason::Manual));
+    }
+    std::vector<PageInput::Event> events;
+    events.swap(page.events);
+    int dx = 0, dy = 0;
+    const PadScreen screen = padScreenOf(machine_->screenMode(), machine_->keyboardMode());
+    for (const PageInput::Event& event : events) {
+        switch (event.kind) {
+            case PageInput::Kind::Key: {
+                auto same = [&](const platform::KeyEvent& k) {
+                    return k.scanCode == event.key.scanCode && k.extended == event.key.extended;
+                };
+                auto held = std::find_if(swallowed_.begin(), swallowed_.end(), same);
+                if (!event.key.pressed && held != swallowed_.end()) {
+                    swallowed_.erase(held);
+                    break;
+                }
+                if (sync_.paused() && event.key.pressed) {
+                    swallowed_.push_back(event.key);
+                    break;
+                }
+                feed_.deliverKey(*machine_, now, event.key);
+                break;
+            }
+            case PageInput::Kind::MouseMove:
+                if (!sync_.paused()) {
+                    dx += event.pad;
+                    dy += event.control;
+                }
+                break;
+            case PageInput::Kind::MouseButton:
+                if (sync_.paused() && event.value != 0) break;
+                feed_.deliverMouseButton(*machine_, now,
+                                         static_cast<platform::MouseButton>(event.control),
+                                         event.value != 0);
+                break;
+            case PageInput::Kind::PadButton:
+                deliverPad(pads_[event.pad].button(static_cast<PadButton>(event.control),
+                                                   event.value != 0, screen),
+                           now);
+                break;
+            case PageInput::Kind::PadAxis:
+                deliverPad(pads_[event.pad].axis(static_cast<PadAxis>(event.control), event.value),
+                           now);
+                break;
+            case PageInput::Kind::PadGone:
+                deliverPad(pads_[event.pad].releaseAll(), now);
+                pads_.erase(event.pad);
+                break;
+        }
+    }
+    if (dx != 0 || dy != 0) feed_.deliverMouseMove(*machine_, now, dx, dy);
+}
+
+void WebHost::deliverPad(const GamepadMapper::Output& output, platform::GameTime now) {
+    if (output.pauseToggle && !fast_)
+        sync_.setPaused(PauseReason::Manual, !sync_.pausedFor(PauseReason::Manual));
+    for (const platform::KeyEvent& key : output.keys) {
+        if (sync_.paused() && key.pressed) continue;
+        feed_.deliverKey(*machine_, now, key);
+    }
+}
+
+void WebHost::pauseChanged(bool paused, platform::GameTime now) {
+    if (paused) {
+        feed_.releaseAll(*machine_, now);
+        for (auto& [id, pad] : pads_) pad.releaseAll();
+    } else {
+        audio_.resume();
+    }
+    paused_ = paused;
+    vexPausedShown(paused ? 1 : 0);
+    presentFrame();
+}
+
+void WebHost::presentFrame() {
+    if (machine_ == nullptr) return;
+    draw(*machine_);
+    settings_.save();
+    if (!paused_) audio_.pump(wallNanos());
+}
+
+void WebHost::draw(const platform::Machine& machine) {
+    PageInput& page = pageInput();
+    bool changed = reader_.read(machine, pixels_);
+    if (page.sizeChanged) {
+        page.sizeChanged = false;
+        scaler_.configure(ScalingMode::Sharp, page.outWidth, page.outHeight);
+        scaler_.invalidate();
+        changed = !pixels_.argb.empty();
+    }
+    if (changed) {
+        const auto [first, last] = scaler_.update(pixels_);
+        if (first < last) {
+            const int width = scaler_.width();
+            rgba_.resize(static_cast<std::size_t>(width) * scaler_.height());
+            const std::uint32_t* from = scaler_.pixels() + static_cast<std::size_t>(first) * width;
+            std::uint32_t* to = rgba_.data() + static_cast<std::size_t>(first) * width;
+            std::transform(from, from + static_cast<std::size_t>(last - first) * width, to, toRgba);
+            vexDrawRows(rgba_.data(), width, scaler_.height(), first, last);
+        }
+    }
+    const int screen = static_cast<int>(padScreenOf(machine.screenMode(), machine.keyboardMode()));
+    if (screen != shownScreen_) {
+        shownScreen_ = screen;
+        vexScreenShown(screen);
+    }
+}
+
+void WebHost::finish(const platform::Machine& machine) {
+    draw(machine);
+    settings_.save();
+    audio_.stop();
+}
+
+void WebHost::idle(const platform::Machine& machine) {
+    draw(machine);
+}
+
+}  // namespace vex::hosts

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "hosts/common/frame_scaler.h"
+#include "hosts/common/gamepad_map.h"
+#include "hosts/common/host_sync.h"
+#include "hosts/common/input_feed.h"
+#include "hosts/web/browser/web_audio.h"
+#include "hosts/web/browser/web_storage.h"
+#include "platform/host.h"
+
+namespace vex::hosts {
+
+// The game in a web page, on the page's own thread: at its syncs the host paces game time to
+// the wall clock by sleeping (the page runs meanwhile), takes what the page's handlers left in
+// PageInput, draws the canvas and feeds the sound.
+class WebHost : public platform::Host, private SyncWindow {
+  public:
+    // `fast`: game time as fast as it computes (for tests), no sound.
+    // `pauseOnFocusLoss`: off for scripted runs, which must not wait for a focus.
+    WebHost(InputFeed& feed, StoredSettings& settings, bool fast, bool pauseOnFocusLoss);
+
+    void sync(platform::Machine& machine, platform::GameTime now) override;
+    platform::GameTime nextInputTime(platform::GameTime now) override;
+
+    // After the run: the screen as it was left, and the settings as the game left them.
+    void finish(const platform::Machine& machine);
+    // Between runs: redraws after a resize.
+    void idle(const platform::Machine& machine);
+
+  private:
+    std::int64_t wallNanos() override;
+    void waitUntil(std::int64_t wall_ns, bool paused) override;
+    void handleEvents(platform::GameTime now) override;
+    void presentFrame() override;
+    void pauseChanged(bool paused, platform::GameTime now) override;
+
+    void draw(const platform::Machine& machine);
+    void deliverPad(const GamepadMapper::Output& output, platform::GameTime now);
+
+    InputFeed& feed_;
+    StoredSettings& settings_;
+    bool fast_;
+    bool pauseOnFocusLoss_;
+    platform::Machine* machine_ = nullptr;
+    HostSync sync_;
+    WebAudio audio_;
+    ScreenReader reader_;
+    ScreenPixels pixels_;
+    FrameScaler scaler_;
+    std::vector<std::uint32_t> rgba_;
+    platform::GameTime nextPace_ = 0;
+    std::int64_t nextFrameWall_ = 0;
+    int shownScreen_ = -1;
+    bool paused_ = false;
+    std::map<int, GamepadMapper> pads_;
+    std::vector<platform::KeyEvent> swallowed_;  // pressed while paused: no release either
+};
+
+}  // namespace vex::hosts

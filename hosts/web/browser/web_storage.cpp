@@ -1,0 +1,92 @@
+#include "hosts/web/browser/web_storage.h"
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "hosts/web/stored_record.h"
+
+namespace vex::hosts {
+
+namespace {
+
+// Local storage may be switched off (private modes): then nothing is kept, as with a
+// settings file that cannot be opened.
+// The record holds zero bytes until the game writes its fields: one byte per character, and
+// a character that is no byte becomes 0xFF, which no record holds.
+EM_JS(char*, vexLoadRecord, (int* length), {
+    let text = null;
+    try {
+        text = window.localStorage.getItem("vexaron.dat");
+    } catch (e) {
+    }
+    if (text == = null) return 0;
+    const at = _malloc(text.length + 1);
+    for (let i = 0; i < text.length; ++i) {
+        const c = text.charCodeAt(i);
+        HEAPU8[at + i] = c < 256 ? c : 255;
+    }
+    HEAP32[length >> 2] = text.length;
+    return at;
+});
+
+EM_JS(void, vexStoreRecord, (const char* text, int length), {
+    let record = "";
+    for (let i = 0; i < length; ++i) record += String.fromCharCode(HEAPU8[text + i]);
+    try {
+        window.localStorage.setItem("vexaron.dat", record);
+    } catch (e) {
+        console.warn("vexaron: cannot keep the settings in local storage: " + e);
+    }
+});
+
+EM_JS(void, vexWarn, (const char* line), { console.warn("vexaron: " + UTF8ToString(line)); });
+
+std::optional<std::string> storedText() {
+    int length = 0;
+    char* text = vexLoadRecord(&length);
+    if (text == nullptr) return std::nullopt;
+    std::string out(text, static_cast<std::size_t>(length));
+    std::free(text);
+    return out;
+}
+
+std::string fileRecord() {
+    std::ifstream file(StoredSettings::kPath, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    bytes.resize(kStoredRecordLength, '\0');
+    return bytes;
+}
+
+}  // namespace
+
+void StoredSettings::prepare() {
+    std::string warning;
+    const std::optional<std::string> record = acceptStoredRecord(storedText(), warning);
+    if (!warning.empty()) vexWarn(warning.c_str());
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(kPath).parent_path(), error);
+    std::filesystem::remove(kPath, error);
+    if (record) {
+        std::ofstream(kPath, std::ios::binary) << *record;
+        saved_ = *record;
+    } else {
+        saved_.clear();
+    }
+}
+
+void StoredSettings::save() {
+    if (!std::filesystem::exists(kPath)) return;
+    const std::string record = fileRecord();
+    if (record == saved_) return;
+    saved_ = record;
+    const std::string text = recordToStore(record, storedText());
+    vexStoreRecord(text.data(), static_cast<int>(text.size()));
+}
+
+}  // namespace vex::hosts

@@ -1,0 +1,313 @@
+// The page around the game: canvas, sound, keys, mouse, gamepads, touch keys, local storage
+// and the hook for automated tests. The game itself is vexaron.js/vexaron.wasm.
+"use strict";
+
+(() => {
+  const FONTS = ["default8x16.psf", "cp850-8x8.psf"];
+  const PLAY = 2;  // the screens as the game reports them: 0 title or menu, 1 attract, 2 play
+  const fast = new URLSearchParams(location.search).has("headless");
+  const canvas = document.getElementById("screen");
+  const stage = document.getElementById("stage");
+  const pausedBox = document.getElementById("paused");
+  const endedBox = document.getElementById("ended");
+  const soundNote = document.getElementById("sound");
+  const touch = document.getElementById("touch");
+  const draw = canvas.getContext("2d", { alpha: false });
+  let image = null;
+  let screen = -1;
+  let ended = false;
+  let audio = null;
+  let streamStart = 0;  // audio clock time of the stream's sample 0
+  let scriptRun = null;
+  let started = false;
+  let markReady;
+  const ready = new Promise((resolve) => { markReady = resolve; });
+  const held = new Set();       // codes whose press reached the game
+  const swallowed = new Set();  // codes whose press the page kept: their release too
+  const fontData = FONTS.map((name) =>
+    fetch("fonts/" + name).then((r) => {
+      if (!r.ok) throw new Error("fonts/" + name + ": " + r.status);
+      return r.arrayBuffer();
+    }));
+
+  function failed(text) {
+    console.error("vexaron: " + text);
+    endedBox.textContent = "VEXARON cannot start: " + text;
+    endedBox.hidden = false;
+  }
+
+  const Module = window.Module = {
+    arguments: fast ? ["--fast"] : [],
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    preRun: [() => {
+      Module.addRunDependency("fonts");
+      Promise.all(fontData).then((buffers) => {
+        Module.FS.mkdir("/fonts");
+        buffers.forEach((b, i) => Module.FS.writeFile("/fonts/" + FONTS[i], new Uint8Array(b)));
+        Module.removeRunDependency("fonts");
+      }, (e) => failed("cannot load the fonts: " + e.message));
+    }],
+    onRuntimeInitialized: () => {
+      started = true;
+      resize();
+      markReady();
+    },
+    page: {
+      drawRows(heap, at, width, height, first, last) {
+        if (canvas.width !== width || canvas.height !== height || !image) {
+          canvas.width = width;
+          canvas.height = height;
+          image = draw.createImageData(width, height);
+        }
+        const from = at + first * width * 4;
+        image.data.set(heap.subarray(from, at + last * width * 4), first * width * 4);
+        draw.putImageData(image, 0, 0, 0, first, width, last - first);
+        window.vexaron.lastDrawAt = performance.now();
+      },
+      screenShown(which) {
+        screen = which;
+        document.body.dataset.screen = which;
+        for (const b of touch.querySelectorAll("button"))
+          b.classList.toggle("off", !b.dataset.on.includes(String(which)));
+        if (which === PLAY && document.pointerLockElement !== canvas && document.hasFocus()) {
+          const lock = canvas.requestPointerLock();
+          if (lock && lock.catch) lock.catch(() => {});
+        } else if (which !== PLAY && document.pointerLockElement === canvas) {
+          document.exitPointerLock();
+        }
+      },
+      pausedShown(paused) {
+        pausedBox.hidden = !paused;
+      },
+      runEnded(how, problem) {
+        if (problem) console.warn("vexaron: " + problem);
+        if (how === 2) return;  // another run was asked for
+        if (scriptRun) {
+          const run = scriptRun;
+          scriptRun = null;
+          if (how === 3) run.reject(new Error(problem));
+          else run.resolve(how === 1 ? "script" : "player");
+          return;
+        }
+        ended = true;
+        endedBox.hidden = false;
+      },
+      restartStream(latency) {
+        streamStart = audio.currentTime + latency;
+        return performance.now();
+      },
+      playChunk(samples, first) {
+        const buffer = audio.createBuffer(1, samples.length, audio.sampleRate);
+        buffer.copyToChannel(samples, 0);
+        const source = audio.createBufferSource();
+        source.buffer = buffer;
+        source.connect(audio.destination);
+        source.start(Math.max(streamStart + first / audio.sampleRate, audio.currentTime));
+      },
+      failed,
+    },
+  };
+
+  // ---- sound: browsers allow it only after a key or click ----
+  function startSound() {
+    if (audio || fast || !started) return;
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    audio = new Context({ latencyHint: "interactive" });
+    audio.resume().then(() => {
+      Module._vex_audio(audio.sampleRate);
+      soundNote.classList.add("on");
+    });
+  }
+
+  // ---- the picture: the canvas's own pixels match the screen's ----
+  function resize() {
+    if (!started) return;
+    const box = canvas.getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
+    let width = Math.round(box.width * ratio);
+    let height = Math.round(width * 3 / 4);
+    if (width < 1 || height < 1) return;
+    Module._vex_resize(width, height);
+  }
+  new ResizeObserver(resize).observe(canvas);
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
+  }
+  document.getElementById("full").addEventListener("click", (e) => {
+    toggleFullscreen();
+    e.currentTarget.blur();
+  });
+
+  // ---- keys ----
+  function restart() {
+    ended = false;
+    endedBox.hidden = true;
+    Module._vex_restart();
+  }
+
+  function sendKey(code, key, down) {
+    return started && Module.ccall("vex_key", "number", ["string", "string", "number"],
+                                   [code, key, down ? 1 : 0]) === 1;
+  }
+
+  window.addEventListener("keydown", (e) => {
+    startSound();
+    if (!started) return;
+    if (ended) {
+      e.preventDefault();
+      if (!e.repeat) restart();
+      return;
+    }
+    if (e.repeat) {
+      // The game makes its own repeats.
+      if (held.has(e.code) || swallowed.has(e.code)) e.preventDefault();
+      return;
+    }
+    if (e.altKey && (e.code === "Enter" || e.code === "NumpadEnter")) {
+      toggleFullscreen();
+      swallowed.add(e.code);
+      e.preventDefault();
+      return;
+    }
+    if ((e.code === "KeyP" || e.code === "Pause") && screen === PLAY) {
+      Module._vex_pause_key();
+      swallowed.add(e.code);
+      e.preventDefault();
+      return;
+    }
+    if (e.ctrlKey || e.metaKey || /^F\d+$/.test(e.code)) return;  // the browser's own keys
+    if (sendKey(e.code, e.key, true)) {
+      held.add(e.code);
+      e.preventDefault();
+    }
+  });
+
+  window.addEventListener("keyup", (e) => {
+    if (swallowed.delete(e.code)) {
+      e.preventDefault();
+      return;
+    }
+    if (held.delete(e.code)) {
+      sendKey(e.code, e.key, false);
+      e.preventDefault();
+    }
+  });
+
+  // ---- mouse: locked to the canvas during play ----
+  const BUTTONS = { 0: 0, 2: 1, 1: 2 };  // the browser's left, right, middle to the game's
+  canvas.addEventListener("mousedown", (e) => {
+    startSound();
+    if (ended) return restart();
+    if (!(e.button in BUTTONS) || !started) return;
+    if (screen === PLAY && document.pointerLockElement !== canvas) {
+      const lock = canvas.requestPointerLock();
+      if (lock && lock.catch) lock.catch(() => {});
+    }
+    Module._vex_mouse_button(BUTTONS[e.button], 1);
+    e.preventDefault();
+  });
+  window.addEventListener("mouseup", (e) => {
+    if (e.button in BUTTONS && started) Module._vex_mouse_button(BUTTONS[e.button], 0);
+  });
+  canvas.addEventListener("mousemove", (e) => {
+    if (started && (e.movementX || e.movementY)) Module._vex_mouse_move(e.movementX, e.movementY);
+  });
+  canvas.addEventListener("contextmenu", (e) => e.preventDefault());
+  endedBox.addEventListener("click", () => {
+    if (ended) restart();
+  });
+  pausedBox.addEventListener("click", () => {
+    window.focus();
+    if (document.hasFocus()) Module._vex_pause_key();
+  });
+
+  // ---- pause while the page is hidden or not focused ----
+  function focusChanged() {
+    if (started) Module._vex_focus(document.visibilityState === "visible" && document.hasFocus() ? 1 : 0);
+  }
+  window.addEventListener("blur", focusChanged);
+  window.addEventListener("focus", focusChanged);
+  document.addEventListener("visibilitychange", focusChanged);
+
+  // ---- gamepads, read once a frame ----
+  const pads = new Map();
+  function readPads() {
+    const now = navigator.getGamepads ? navigator.getGamepads() : [];
+    const seen = new Set();
+    for (const pad of now) {
+      if (!pad || !started) continue;
+      seen.add(pad.index);
+      const last = pads.get(pad.index) || { buttons: [], axes: [] };
+      pad.buttons.forEach((b, i) => {
+        if (b.pressed !== !!last.buttons[i]) Module._vex_pad_button(pad.index, i, b.pressed ? 1 : 0);
+        last.buttons[i] = b.pressed;
+      });
+      for (let i = 0; i < 2 && i < pad.axes.length; ++i) {
+        const value = Math.max(-32768, Math.min(32767, Math.round(pad.axes[i] * 32767)));
+        if (value !== last.axes[i]) Module._vex_pad_axis(pad.index, i, value);
+        last.axes[i] = value;
+      }
+      pads.set(pad.index, last);
+    }
+    for (const index of pads.keys()) {
+      if (!seen.has(index)) {
+        Module._vex_pad_gone(index);
+        pads.delete(index);
+      }
+    }
+    requestAnimationFrame(readPads);
+  }
+  requestAnimationFrame(readPads);
+
+  // ---- touch keys, on touch screens only ----
+  if (window.matchMedia("(pointer: coarse)").matches || navigator.maxTouchPoints > 0) {
+    touch.hidden = false;
+    for (const b of touch.querySelectorAll("button")) {
+      const code = b.dataset.code;
+      const key = b.dataset.key || "";
+      const up = () => {
+        if (!b.classList.contains("down")) return;
+        b.classList.remove("down");
+        sendKey(code, key, false);
+      };
+      b.addEventListener("pointerdown", (e) => {
+        e.preventDefault();
+        startSound();
+        if (ended) return restart();
+        b.setPointerCapture(e.pointerId);
+        b.classList.add("down");
+        sendKey(code, key, true);
+      });
+      b.addEventListener("pointerup", up);
+      b.addEventListener("pointercancel", up);
+      b.addEventListener("lostpointercapture", up);
+    }
+  }
+
+  // ---- the hook for automated tests ----
+  window.vexaron = {
+    lastDrawAt: 0,
+    ready,
+    // Plays an input script (the --input format) from a fresh start; resolves at its end.
+    runScript(text) {
+      if (scriptRun) scriptRun.reject(new Error("another script was started"));
+      ended = false;
+      endedBox.hidden = true;
+      return new Promise((resolve, reject) => {
+        scriptRun = { resolve, reject };
+        Module.ccall("vex_run_script", null, ["string"], [text]);
+      });
+    },
+    dump: () => Module.UTF8ToString(Module._vex_dump()),
+    toneLog: () => Module.UTF8ToString(Module._vex_tone_log()),
+    gameTime: () => Module._vex_game_time(),
+  };
+
+  const game = document.createElement("script");
+  game.src = "vexaron.js";
+  document.body.appendChild(game);
+})();

@@ -1,0 +1,45 @@
+#include "hosts/web/stored_record.h"
+
+#include "settings/numeric_text.h"
+#include "settings/settings_file.h"
+
+namespace vex::hosts {
+
+namespace {
+
+constexpr std::size_t kHighScoreAt = 54;  // position 55, counted from 0
+constexpr std::size_t kHighScoreLength = 6;
+
+bool isRecord(const std::string& text) {
+    const std::string header = settingsHeaderLine();
+    if (text.size() != kStoredRecordLength || text.compare(0, header.size(), header) != 0)
+        return false;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+int highScoreOf(const std::string& record) {
+    return toInt16Clamped(numericValue(record.substr(kHighScoreAt, kHighScoreLength)));
+}
+
+}  // namespace
+
+std::optional<std::string> acceptStoredRecord(const std::optional<std::string>& stored,
+                                              std::string& warning) {
+    warning.clear();
+    if (!stored) return std::nullopt;
+    if (isRecord(*stored)) return stored;
+    warning = "the stored settings record (vexaron.dat) is damaged; starting with a fresh one";
+    return std::nullopt;
+}
+
+std::string recordToStore(const std::string& record, const std::optional<std::string>& stored) {
+    std::string out = record;
+    if (stored && isRecord(*stored) && isRecord(record) &&
+        highScoreOf(*stored) > highScoreOf(record))
+        out.replace(kHighScoreAt, kHighScoreLength, stored->substr(kHighScoreAt, kHighScoreLength));
+    return out;
+}
+
+}  // namespace vex::hosts

@@ -1,0 +1,30 @@
+#include "platform/gunzip.h"
+
+#include <zlib.h>
+
+namespace vex::platform {
+
+bool gunzip(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return false;
+    stream.next_in = const_cast<Bytef*>(in.data());
+    stream.avail_in = static_cast<uInt>(in.size());
+    std::uint8_t buffer[16384];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = buffer;
+        stream.avail_out = sizeof buffer;
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END) break;
+        out.insert(out.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
+        // Refuse runaway data rather than eat memory.
+        if (out.size() > (16u << 20)) {
+            status = Z_MEM_ERROR;
+            break;
+        }
+    }
+    inflateEnd(&stream);
+    return status == Z_STREAM_END;
+}
+
+}  // namespace vex::platform

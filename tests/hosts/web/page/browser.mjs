@@ -1,0 +1,82 @@
+// What the page tests share: the site on a local server, Debian's Chromium, the desktop
+// build's headless run of the same script.
+import { execFile } from "node:child_process";
+import { mkdtemp, readFile, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { promisify } from "node:util";
+import { chromium } from "playwright-core";
+import { serveSite } from "../../../../tools/web/serve.mjs";
+
+const root = resolve(import.meta.dirname, "../../../..");
+export const site = resolve(root, process.env.WEB_SITE || "build-web/site");
+export const desktopBinary = resolve(root, process.env.VEXARON || "build/vexaron");
+export const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
+export const chromiumArgs = ["--disable-gpu", "--disable-background-networking",
+  "--disable-component-update", "--no-first-run"];
+
+// The site served and a browser open for one test file; close() ends both.
+export async function openBrowser() {
+  const server = await serveSite(site, 0);
+  const browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  let context = null;
+  return {
+    base,
+    browser,
+    // A fresh profile (empty local storage unless `storage` gives the record) at `query`. The
+    // previous one closes: a page in the background would get its timers slowed down.
+    async page(query = "", { storage, ...options } = {}) {
+      if (context) await context.close();
+      context = await browser.newContext({ viewport: { width: 1024, height: 800 }, ...options });
+      if (storage !== undefined)
+        await context.addInitScript((text) => {
+          if (!sessionStorage.getItem("seeded")) {
+            localStorage.setItem("vexaron.dat", text);
+            sessionStorage.setItem("seeded", "1");
+          }
+        }, storage);
+      const page = await context.newPage();
+      page.warnings = [];
+      page.on("console", (m) => {
+        if (m.type() === "warning" || m.type() === "error") page.warnings.push(m.text());
+      });
+      page.on("pageerror", (e) => page.warnings.push("page error: " + e.message));
+      await page.goto(base + query);
+      await page.evaluate(() => window.vexaron.ready);
+      return page;
+    },
+    async close() {
+      if (context) await context.close();
+      await browser.close();
+      await new Promise((done) => server.close(done));
+    },
+  };
+}
+
+// Waits until the screen dump passes `test` (a function of the dump text, run in the page).
+export function waitForScreen(page, test, timeout = 20000) {
+  return page.waitForFunction(`(${test})(window.vexaron.dump())`, null, { timeout, polling: 50 });
+}
+
+export const storedRecord = (page) =>
+  page.evaluate(() => window.localStorage.getItem("vexaron.dat"));
+
+// The desktop build's headless run of `script` with a fresh settings file: its screen dump,
+// tone log and settings record.
+export async function desktopRun(script) {
+  const dir = await mkdtemp(join(tmpdir(), "vexaron-web-"));
+  try {
+    const file = (name) => join(dir, name);
+    await import("node:fs/promises").then((fs) => fs.writeFile(file("script.txt"), script));
+    await promisify(execFile)(desktopBinary, ["--headless", "--input", file("script.txt"),
+      "--dump", file("dump.txt"), "--tone-log", file("tones.csv"), "--settings", file("s.dat")]);
+    return {
+      dump: await readFile(file("dump.txt"), "utf8"),
+      toneLog: await readFile(file("tones.csv"), "utf8"),
+      record: await readFile(file("s.dat"), "latin1"),
+    };
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+}
