@@ -4,19 +4,21 @@
 #include <memory>
 #include <vector>
 
+#include "hosts/common/tone_placement.h"
 #include "hosts/common/tone_synth.h"
 #include "platform/machine.h"
 
 namespace vex::hosts {
 
-// The speaker through Web Audio. The same synthesis as the window build renders the stream
-// here; the page plays it chunk by chunk, back to back, from a fixed moment on. Sample n of
-// the stream sounds at origin + kLatency + n / rate (wall clock), so a tone whose game-time
-// start stands for wall time w is placed at w - origin and heard kLatency after w.
+// The speaker through Web Audio. The window build's synthesis and tone placement render the
+// stream here; the page plays it chunk by chunk, back to back, from a fixed moment on: sample
+// n sounds at origin + kLatency + n / rate (wall clock), so every tone is heard kLatency after
+// the wall-clock moment its game-time start stands for.
 class WebAudio {
   public:
     static constexpr std::int64_t kLatency_ns = 60'000'000;
-    // How far behind the wall clock rendering stays, for tones that arrive a little late.
+    // Rendering stays this far behind the wall clock, so that tones the game asks for a little
+    // late still find their place.
     static constexpr std::int64_t kMargin_ns = 4'000'000;
 
     // Sound on, at the page's sample rate.
@@ -29,7 +31,7 @@ class WebAudio {
     bool running() const { return synth_ != nullptr; }
 
     void queueTone(const platform::ToneRecord& tone) {
-        if (running()) incoming_.push_back(tone);
+        if (running()) placement_->add(tone);
     }
     // wall (ns) = game time + offset.
     void setWallOffset(std::int64_t offset_ns) { wallOffset_ = offset_ns; }
@@ -40,10 +42,10 @@ class WebAudio {
     void restart();
 
     std::unique_ptr<ToneSynth> synth_;
+    std::unique_ptr<TonePlacement> placement_;
     int rate_ = 0;
     std::int64_t origin_ns_ = 0;
     std::int64_t wallOffset_ = 0;
-    std::vector<platform::ToneRecord> incoming_;
     std::vector<float> chunk_;
 };
 

@@ -15,12 +15,18 @@ namespace {
 constexpr platform::GameTime kPaceStep = 8 * platform::kNanosPerMilli;
 constexpr std::int64_t kFramePeriod_ns = 16'666'667;
 
+// clang-format off
 EM_JS(void, vexDrawRows, (const std::uint32_t* pixels, int width, int height, int first, int last),
       { Module.page.drawRows(HEAPU8, pixels, width, height, first, last); });
+// clang-format on
 
 // 0 title or menu, 1 attract screen, 2 play: which touch keys apply, and the pointer lock.
+// clang-format off
 EM_JS(void, vexScreenShown, (int screen), { Module.page.screenShown(screen); });
-EM_JS(void, vexPausedShown, (int paused), { Module.page.pausedShown(paused != = 0); });
+// clang-format on
+// clang-format off
+EM_JS(void, vexPausedShown, (int paused), { Module.page.pausedShown(paused !== 0); });
+// clang-format on
 
 // ARGB words to the canvas's RGBA bytes.
 std::uint32_t toRgba(std::uint32_t argb) {
@@ -43,7 +49,7 @@ void WebHost::waitUntil(std::int64_t wall_ns, bool /*paused*/) {
     if (wait > 0) emscripten_sleep(static_cast<unsigned>((wait + 999'999) / 1'000'000));
 }
 
-void WebHost::sync(platform::Machine& machine, platform::GameTime now) {
+void WebHost::sync(platform::HostPort& machine, platform::GameTime now) {
     if (machine_ == nullptr) {
         machine.setToneListener(
             [this](const platform::ToneRecord& tone) { audio_.queueTone(tone); });
@@ -171,25 +177,21 @@ void WebHost::presentFrame() {
     if (!paused_) audio_.pump(wallNanos());
 }
 
-void WebHost::draw(const platform::Machine& machine) {
+void WebHost::draw(const platform::HostPort& machine) {
     PageInput& page = pageInput();
-    bool changed = reader_.read(machine, pixels_);
     if (page.sizeChanged) {
         page.sizeChanged = false;
-        scaler_.configure(ScalingMode::Sharp, page.outWidth, page.outHeight);
-        scaler_.invalidate();
-        changed = !pixels_.argb.empty();
+        picture_.configure(ScalingMode::Sharp, page.outWidth, page.outHeight);
+        picture_.invalidate();
     }
-    if (changed) {
-        const auto [first, last] = scaler_.update(pixels_);
-        if (first < last) {
-            const int width = scaler_.width();
-            rgba_.resize(static_cast<std::size_t>(width) * scaler_.height());
-            const std::uint32_t* from = scaler_.pixels() + static_cast<std::size_t>(first) * width;
-            std::uint32_t* to = rgba_.data() + static_cast<std::size_t>(first) * width;
-            std::transform(from, from + static_cast<std::size_t>(last - first) * width, to, toRgba);
-            vexDrawRows(rgba_.data(), width, scaler_.height(), first, last);
-        }
+    const auto [first, last] = picture_.update(machine);
+    if (first < last) {
+        const int width = picture_.width();
+        rgba_.resize(static_cast<std::size_t>(width) * picture_.height());
+        const std::uint32_t* from = picture_.pixels() + static_cast<std::size_t>(first) * width;
+        std::uint32_t* to = rgba_.data() + static_cast<std::size_t>(first) * width;
+        std::transform(from, from + static_cast<std::size_t>(last - first) * width, to, toRgba);
+        vexDrawRows(rgba_.data(), width, picture_.height(), first, last);
     }
     const int screen = static_cast<int>(padScreenOf(machine.screenMode(), machine.keyboardMode()));
     if (screen != shownScreen_) {
@@ -198,13 +200,13 @@ void WebHost::draw(const platform::Machine& machine) {
     }
 }
 
-void WebHost::finish(const platform::Machine& machine) {
+void WebHost::finish(const platform::HostPort& machine) {
     draw(machine);
     settings_.save();
     audio_.stop();
 }
 
-void WebHost::idle(const platform::Machine& machine) {
+void WebHost::idle(const platform::HostPort& machine) {
     draw(machine);
 }
 

@@ -4,10 +4,10 @@
 #include <map>
 #include <vector>
 
-#include "hosts/common/frame_scaler.h"
 #include "hosts/common/gamepad_map.h"
 #include "hosts/common/host_sync.h"
 #include "hosts/common/input_feed.h"
+#include "hosts/common/picture.h"
 #include "hosts/web/browser/web_audio.h"
 #include "hosts/web/browser/web_storage.h"
 #include "platform/host.h"
@@ -23,13 +23,13 @@ class WebHost : public platform::Host, private SyncWindow {
     // `pauseOnFocusLoss`: off for scripted runs, which must not wait for a focus.
     WebHost(InputFeed& feed, StoredSettings& settings, bool fast, bool pauseOnFocusLoss);
 
-    void sync(platform::Machine& machine, platform::GameTime now) override;
+    void sync(platform::HostPort& machine, platform::GameTime now) override;
     platform::GameTime nextInputTime(platform::GameTime now) override;
 
     // After the run: the screen as it was left, and the settings as the game left them.
-    void finish(const platform::Machine& machine);
+    void finish(const platform::HostPort& machine);
     // Between runs: redraws after a resize.
-    void idle(const platform::Machine& machine);
+    void idle(const platform::HostPort& machine);
 
   private:
     std::int64_t wallNanos() override;
@@ -38,19 +38,17 @@ class WebHost : public platform::Host, private SyncWindow {
     void presentFrame() override;
     void pauseChanged(bool paused, platform::GameTime now) override;
 
-    void draw(const platform::Machine& machine);
+    void draw(const platform::HostPort& machine);
     void deliverPad(const GamepadMapper::Output& output, platform::GameTime now);
 
     InputFeed& feed_;
     StoredSettings& settings_;
     bool fast_;
     bool pauseOnFocusLoss_;
-    platform::Machine* machine_ = nullptr;
+    platform::HostPort* machine_ = nullptr;
     HostSync sync_;
     WebAudio audio_;
-    ScreenReader reader_;
-    ScreenPixels pixels_;
-    FrameScaler scaler_;
+    Picture picture_;
     std::vector<std::uint32_t> rgba_;
     platform::GameTime nextPace_ = 0;
     std::int64_t nextFrameWall_ = 0;

@@ -25,8 +25,10 @@ namespace {
 constexpr int kNoonSeconds = 12 * 3600;
 
 // 0 the player left, 1 a script's end, 2 the page asked for another run, 3 a fault.
+// clang-format off
 EM_JS(void, vexRunEnded, (int how, const char* problem),
       { Module.page.runEnded(how, problem ? UTF8ToString(problem) : ""); });
+// clang-format on
 
 struct Session {
     InputFeed feed;
@@ -94,7 +96,8 @@ void runOnce(const platform::FontPair& fonts, bool fast, StoredSettings& setting
     } catch (const std::exception& e) {
         problem = std::string("cannot save the settings: ") + e.what();
     }
-    current->feed.finish(machine.now());
+    std::string recordError;
+    current->feed.finish(machine.now(), recordError);
     machine.attachHost(nullptr);
     current->host->finish(machine);
     bindMachine(nullptr);

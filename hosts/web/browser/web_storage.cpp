@@ -19,13 +19,14 @@ namespace {
 // settings file that cannot be opened.
 // The record holds zero bytes until the game writes its fields: one byte per character, and
 // a character that is no byte becomes 0xFF, which no record holds.
+// clang-format off
 EM_JS(char*, vexLoadRecord, (int* length), {
     let text = null;
     try {
         text = window.localStorage.getItem("vexaron.dat");
     } catch (e) {
     }
-    if (text == = null) return 0;
+    if (text === null) return 0;
     const at = _malloc(text.length + 1);
     for (let i = 0; i < text.length; ++i) {
         const c = text.charCodeAt(i);
@@ -34,7 +35,9 @@ EM_JS(char*, vexLoadRecord, (int* length), {
     HEAP32[length >> 2] = text.length;
     return at;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, vexStoreRecord, (const char* text, int length), {
     let record = "";
     for (let i = 0; i < length; ++i) record += String.fromCharCode(HEAPU8[text + i]);
@@ -44,8 +47,11 @@ EM_JS(void, vexStoreRecord, (const char* text, int length), {
         console.warn("vexaron: cannot keep the settings in local storage: " + e);
     }
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, vexWarn, (const char* line), { console.warn("vexaron: " + UTF8ToString(line)); });
+// clang-format on
 
 std::optional<std::string> storedText() {
     int length = 0;
