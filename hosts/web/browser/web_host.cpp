@@ -101,12 +101,23 @@ void WebHost::handleEvents(platform::GameTime now) {
     events.swap(page.events);
     int dx = 0, dy = 0;
     const PadScreen screen = padScreenOf(machine_->screenMode(), machine_->keyboardMode());
-    for (const PageInput::Event& event : events) {
+    // A key let go in the same step it went down is let go at the next step: a quick tap
+    // must last long enough for the game's poll to see it, as on a real keyboard.
+    std::vector<platform::KeyEvent> pressedNow;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const PageInput::Event& event = events[i];
+        auto same = [&](const platform::KeyEvent& k) {
+            return k.scanCode == event.key.scanCode && k.extended == event.key.extended;
+        };
+        if (event.kind == PageInput::Kind::Key && !event.key.pressed &&
+            std::any_of(pressedNow.begin(), pressedNow.end(), same)) {
+            page.events.insert(page.events.begin(), events.begin() + i, events.end());
+            break;
+        }
+        if (event.kind == PageInput::Kind::Key && event.key.pressed)
+            pressedNow.push_back(event.key);
         switch (event.kind) {
             case PageInput::Kind::Key: {
-                auto same = [&](const platform::KeyEvent& k) {
-                    return k.scanCode == event.key.scanCode && k.extended == event.key.extended;
-                };
                 auto held = std::find_if(swallowed_.begin(), swallowed_.end(), same);
                 if (!event.key.pressed && held != swallowed_.end()) {
                     swallowed_.erase(held);

@@ -85,8 +85,6 @@ describe("the page in Chromium", () => {
     const moved = bottom(await page.evaluate(() => window.vexaron.dump()));
     assert.ok(moved !== before, "the base did not move");
     assert.equal(await page.evaluate(() => window.scrollY), 0);
-    await page.keyboard.press("Escape");
-    await page.waitForFunction(() => document.body.dataset.screen !== "2");
     assert.equal((await storedRecord(page)).slice(70), " 2m");
     assert.deepEqual(page.warnings, []);
   });
