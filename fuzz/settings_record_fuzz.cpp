@@ -1,5 +1,9 @@
-// Whatever bytes the settings file holds, reading the record gives a 16-bit high score, a
-// zero high score blanks its field, and a saved score reads back the same.
+// Whatever bytes follow the header line, reading the record gives a 16-bit high score, a zero
+// high score blanks its field, and a saved score reads back the same. Bytes that do not start
+// with the header are some other file, which is refused and never changed.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +14,7 @@
 #include "game/game_state.h"
 #include "settings/numeric_text.h"
 #include "settings/settings.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -55,14 +60,41 @@ std::string readAll(const std::string& path) {
     std::abort();
 }
 
+void writeScratch(const std::string& bytes) {
+    std::ofstream out(scratchPath(), std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// The bytes as a whole file: ours only when they start with the header (or are none).
+void checkAsAWholeFile(const std::string& bytes) {
+    const std::string header = vex::settingsHeaderLine();
+    if (bytes.empty() || bytes.compare(0, header.size(), header) == 0) return;
+    writeScratch(bytes);
+    vex::gs = vex::GameState{};
+    vex::settingsFilePath = scratchPath();
+    {
+        // Its one warning line per input would only fill the log.
+        const int kept = ::dup(2);
+        const int sink = ::open("/dev/null", O_WRONLY);
+        ::dup2(sink, 2);
+        vex::loadHighScore();
+        ::dup2(kept, 2);
+        ::close(sink);
+        ::close(kept);
+    }
+    if (vex::gs.settingsFileOpen != 0) fail("a file that is not ours was opened", 0, 0);
+    vex::gs.highScore = 1500;
+    vex::saveHighScore();
+    if (readAll(scratchPath()) != bytes) fail("a file that is not ours was changed", 0, 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
-    {
-        std::ofstream out(scratchPath(), std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
+    const std::string record(reinterpret_cast<const char*>(data), size);
+    checkAsAWholeFile(record);
+    const std::string bytes = vex::settingsHeaderLine() + record;
+    writeScratch(bytes);
     vex::gs = vex::GameState{};
     vex::settingsFilePath = scratchPath();
     vex::loadHighScore();
