@@ -71,6 +71,8 @@ void loadHardwareChoice() {
 
 void saveHardwareChoice() {
     if (gs.settingsFileOpen != 1) return;
+    // The last choice wins, adapter and speed together.
+    const auto lock = settingsFile().lockForUpdate();
     writeField(kAdapterPosition, numberText(gs.adapterChoice));
     writeField(kSpeedPosition, gs.speedLetter.substr(0, 1));
 }
