@@ -165,6 +165,8 @@ int runVexaron(const std::vector<std::string>& arguments) {
         if (!prefsPath.empty()) prefs = hosts::loadHostPrefs(prefsPath);
         for (const std::string& warning : prefs.warnings) reportProblem(warning);
         opened = hosts::withOverrides(prefs.prefs.window, options.window);
+        // --mute, like every option, holds for this run only.
+        if (options.mute) opened.mute = true;
         auto sdlHost = hosts::SdlHost::create(hostSettings(opened, options), feed, machine, error);
         if (!sdlHost) {
             reportProblem(error);

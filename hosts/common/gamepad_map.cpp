@@ -49,6 +49,7 @@ GamepadMapper::Output GamepadMapper::button(PadButton button, bool down, PadScre
         case PadButton::DpadRight:
             setSource(Right, kDpad, down, out);
             return out;
+        case PadButton::Guide:
         case PadButton::Other:
             return out;
         default:

@@ -8,7 +8,7 @@
 
 namespace vex::hosts {
 
-enum class PadButton { A, B, Back, Start, DpadUp, DpadDown, DpadLeft, DpadRight, Other };
+enum class PadButton { A, B, Back, Start, DpadUp, DpadDown, DpadLeft, DpadRight, Guide, Other };
 enum class PadAxis { LeftX, LeftY, Other };
 
 // Which screen the pad's Start is meant for.
@@ -20,6 +20,7 @@ enum class PadScreen { FrontEnd, Attract, Play };
 PadScreen padScreenOf(platform::ScreenMode screen, platform::KeyboardMode keyboard);
 
 // A gamepad as keys: D-pad and left stick are the arrows, A the space bar, B is S, Back is Esc,
+// Guide is the host's (the options menu),
 // Start is Enter on the title and menu and 1 on the attract screen. In play Start pauses
 // instead (`pauseToggle`), as it reaches the game as no key. Each release sends the release
 // of the key its press sent, and stick and D-pad together hold an arrow until both let go.

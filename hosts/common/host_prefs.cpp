@@ -32,6 +32,8 @@ std::optional<bool> onOff(const std::string& text) {
     return std::nullopt;
 }
 
+constexpr std::string_view kBindPrefix = "bind-";
+
 }  // namespace
 
 std::string defaultHostPrefsPath() {
@@ -41,6 +43,8 @@ std::string defaultHostPrefsPath() {
 
 HostPrefs parseHostPrefs(const std::string& text, std::vector<std::string>& problems) {
     HostPrefs prefs;
+    std::vector<KeyBindings::Line> bindings;
+    std::vector<int> bindingLines;
     std::istringstream lines(text);
     std::string line;
     int lineNumber = 0;
@@ -70,14 +74,17 @@ HostPrefs parseHostPrefs(const std::string& text, std::vector<std::string>& prob
                 bad("window position must be a number");
             else
                 (key == "window-x" ? prefs.window.x : prefs.window.y) = *place;
-        } else if (key == "fullscreen" || key == "mouse" || key == "crt") {
+        } else if (bool* field = key == "fullscreen"            ? &prefs.window.fullscreen
+                                 : key == "mouse"               ? &prefs.window.mouse
+                                 : key == "crt"                 ? &prefs.window.crt
+                                 : key == "mute"                ? &prefs.window.mute
+                                 : key == "pause-on-focus-loss" ? &prefs.window.pauseOnFocusLoss
+                                                                : nullptr) {
             auto flag = onOff(value);
             if (!flag)
                 bad("must be on or off");
             else
-                (key == "fullscreen" ? prefs.window.fullscreen
-                 : key == "mouse"    ? prefs.window.mouse
-                                     : prefs.window.crt) = *flag;
+                *field = *flag;
         } else if (key == "volume") {
             auto volume = number(value, 0, 100);
             if (!volume)
@@ -90,10 +97,19 @@ HostPrefs parseHostPrefs(const std::string& text, std::vector<std::string>& prob
                 bad("scaling must be sharp, integer, stretch or square-pixels");
             else
                 prefs.window.scaling = *mode;
+        } else if (key.starts_with(kBindPrefix) &&
+                   actionFromName(std::string_view(key).substr(kBindPrefix.size()))) {
+            bindings.push_back(
+                {*actionFromName(std::string_view(key).substr(kBindPrefix.size())), value});
+            bindingLines.push_back(lineNumber);
         } else {
             prefs.unknown.emplace_back(key, value);
         }
     }
+    for (const auto& [index, error] : prefs.window.keys.bindAll(bindings))
+        problems.push_back(std::to_string(bindingLines[index]) + ": " + std::string(kBindPrefix) +
+                           std::string(actionInfo(bindings[index].action).name) + ": " + error +
+                           ", keeping its default");
     return prefs;
 }
 
@@ -111,6 +127,10 @@ std::string serialiseHostPrefs(const HostPrefs& prefs) {
     put("scaling", scalingModeName(prefs.window.scaling));
     put("mouse", prefs.window.mouse ? "on" : "off");
     put("crt", prefs.window.crt ? "on" : "off");
+    put("mute", prefs.window.mute ? "on" : "off");
+    put("pause-on-focus-loss", prefs.window.pauseOnFocusLoss ? "on" : "off");
+    for (const ActionInfo& info : actionTable())
+        put(std::string(kBindPrefix) + std::string(info.name), prefs.window.keys.text(info.action));
     for (const auto& [key, value] : prefs.unknown) put(key, value);
     return out;
 }

@@ -10,7 +10,7 @@ namespace vex::hosts {
 
 // Why the game stands still. Each reason is set and cleared on its own: coming back to the
 // window does not end a pause the player asked for.
-enum class PauseReason : std::uint8_t { Focus = 1, Manual = 2 };
+enum class PauseReason : std::uint8_t { Focus = 1, Manual = 2, Menu = 4 };
 
 // What the window host's sync needs from the window; SDL lives behind it.
 class SyncWindow {

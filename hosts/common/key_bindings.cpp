@@ -201,6 +201,35 @@ bool KeyBindings::isDefault(Action action) const {
     return keys_[indexOf(action)] == *parseKeys(actionInfo(action).defaultKeys, error);
 }
 
+std::vector<std::pair<std::size_t, std::string>> KeyBindings::bindAll(
+    const std::vector<Line>& lines) {
+    std::vector<std::pair<std::size_t, std::string>> refused;
+    auto isRefused = [&](std::size_t i) {
+        return std::any_of(refused.begin(), refused.end(),
+                           [i](const auto& entry) { return entry.first == i; });
+    };
+    // Each refusal gives an action its default back, which may in turn refuse another line:
+    // start again until every line left stands.
+    while (true) {
+        KeyBindings trial;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (!isRefused(i)) trial.keys_[indexOf(lines[i].action)].clear();
+        bool settled = true;
+        for (std::size_t i = 0; i < lines.size() && settled; ++i) {
+            if (isRefused(i)) continue;
+            std::string error;
+            if (!trial.bindFromText(lines[i].action, lines[i].keys, error)) {
+                refused.emplace_back(i, error);
+                settled = false;
+            }
+        }
+        if (!settled) continue;
+        *this = trial;
+        std::sort(refused.begin(), refused.end());
+        return refused;
+    }
+}
+
 KeyBindings::Resolved KeyBindings::resolve(const platform::KeyEvent& typed) const {
     if (auto action = actionOf(boundKeyOf(typed))) {
         if (*action == Action::Pause) return {Resolved::Kind::Pause, typed};

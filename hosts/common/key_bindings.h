@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/machine.h"
@@ -74,6 +75,18 @@ class KeyBindings {
     bool bindFromText(Action action, std::string_view text, std::string& error);
     std::string text(Action action) const;
     bool isDefault(Action action) const;
+
+    // A file of bindings, all at once, over the defaults: a key may move from one action to
+    // another, whatever the order of the lines. A line that is refused (unknown key, the window's
+    // own key, a key another line or another action's default holds) leaves its action at its
+    // default. Gives the index of each refused line with the reason.
+    struct Line {
+        Action action;
+        std::string keys;
+    };
+    std::vector<std::pair<std::size_t, std::string>> bindAll(const std::vector<Line>& lines);
+
+    friend bool operator==(const KeyBindings&, const KeyBindings&) = default;
 
     // What a key of the keyboard does.
     struct Resolved {

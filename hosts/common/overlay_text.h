@@ -19,6 +19,12 @@ struct OverlayImage {
 
 OverlayImage renderOverlayText(const platform::Font& font8x8, const std::string& text,
                                int pixelSize);
+// Several lines in one box, line `highlighted` (-1 for none) in dark letters on a light bar.
+OverlayImage renderOverlayLines(const platform::Font& font8x8,
+                                const std::vector<std::string>& lines, int highlighted,
+                                int pixelSize);
+// The line of such a box at `y` pixels from its top; -1 between or outside the lines.
+int overlayLineAt(int y, int lineCount, int pixelSize);
 
 struct PlacedOverlay {
     const OverlayImage* image;

@@ -33,6 +33,10 @@ WindowSettings withPlayersChanges(WindowSettings remembered, const WindowSetting
     take(remembered.scaling, opened.scaling, closed.scaling);
     take(remembered.mouse, opened.mouse, closed.mouse);
     take(remembered.crt, opened.crt, closed.crt);
+    take(remembered.mute, opened.mute, closed.mute);
+    take(remembered.pauseOnFocusLoss, opened.pauseOnFocusLoss, closed.pauseOnFocusLoss);
+    // The command line binds no keys, so the bindings go as one.
+    take(remembered.keys, opened.keys, closed.keys);
     return remembered;
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "hosts/common/frame_scaler.h"
+#include "hosts/common/key_bindings.h"
 
 namespace vex::hosts {
 
@@ -16,6 +17,9 @@ struct WindowSettings {
     ScalingMode scaling = ScalingMode::Sharp;
     bool mouse = true;
     bool crt = false;  // the CRT look over the picture
+    bool mute = false;
+    bool pauseOnFocusLoss = true;
+    KeyBindings keys;
 
     bool operator==(const WindowSettings&) const = default;
 };

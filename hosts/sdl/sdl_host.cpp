@@ -34,18 +34,19 @@ std::unique_ptr<SdlHost> SdlHost::create(const SdlHostSettings& settings, InputF
         host->pacing_.emplace();
         host->pacingPath_ = pacing;
     }
-    host->volume_ = std::clamp(settings.window.volume, 0, 100);
+    host->live_ = settings.window;
+    host->live_.volume = std::clamp(settings.window.volume, 0, 100);
     // Muted, the device is open all the same, so that F10 can bring the sound back.
-    host->muted_ = settings.mute;
+    host->live_.mute = settings.window.mute || settings.mute;
     std::string audioError;
     host->audio_ = SdlAudio::open(audioError);
     if (host->audio_) {
         SdlAudio* audio = host->audio_.get();
-        audio->setVolume(host->muted_ ? 0 : host->volume_);
+        audio->setVolume(host->live_.mute ? 0 : host->live_.volume);
         machine.setToneListener(
             [audio](const platform::ToneRecord& tone) { audio->queueTone(tone); });
         host->sync_.anchorChanged = [audio](std::int64_t offset) { audio->setWallOffset(offset); };
-    } else if (!settings.mute) {
+    } else if (!host->live_.mute) {
         reportProblem(audioError);
     }
     return host;
@@ -63,7 +64,14 @@ SdlHost::~SdlHost() {
 
 void SdlHost::rememberInto(WindowSettings& settings) const {
     window_->rememberInto(settings);
-    if (audio_) settings.volume = volume_;
+    if (audio_) {
+        settings.volume = live_.volume;
+        settings.mute = live_.mute;
+    }
+    settings.scaling = live_.scaling;
+    settings.mouse = live_.mouse;
+    settings.pauseOnFocusLoss = live_.pauseOnFocusLoss;
+    settings.keys = live_.keys;
 }
 
 std::int64_t SdlHost::wallNanos() {
@@ -131,7 +139,8 @@ void SdlHost::windowChanged(WindowChange change, platform::GameTime now) {
         case WindowChange::FocusLost:
             focused_ = false;
             feed_.releaseAll(*machine_, now);
-            if (settings_.pauseOnFocusLoss) sync_.setPaused(PauseReason::Focus, true);
+            if (settings_.pauseOnFocusLoss && live_.pauseOnFocusLoss)
+                sync_.setPaused(PauseReason::Focus, true);
             return;
         case WindowChange::FocusGained:
             focused_ = true;
@@ -165,15 +174,57 @@ void SdlHost::windowKey(WindowKey key) {
 
 void SdlHost::changeVolume(int step) {
     // Muted, F10 brings back the volume the player had; F9 leaves it silent.
-    if (!muted_)
-        volume_ = std::clamp(volume_ + step, 0, 100);
+    if (!live_.mute)
+        live_.volume = std::clamp(live_.volume + step, 0, 100);
     else if (step > 0)
-        muted_ = false;
-    if (audio_) audio_->setVolume(muted_ ? 0 : volume_);
+        live_.mute = false;
+    if (audio_) audio_->setVolume(live_.mute ? 0 : live_.volume);
     if (!audio_)
         showMessage("NO SOUND");
     else
-        showMessage(muted_ ? std::string("MUTED") : "VOLUME " + std::to_string(volume_) + "%");
+        showMessage(live_.mute ? std::string("MUTED")
+                               : "VOLUME " + std::to_string(live_.volume) + "%");
+}
+
+void SdlHost::openMenu() {
+    // Alt+Enter may have changed the window since.
+    live_.fullscreen = window_->fullscreen();
+    live_.crt = window_->crt();
+    menu_.open();
+    window_->redraw();
+}
+
+void SdlHost::closeMenu() {
+    menu_.close();
+    window_->redraw();
+}
+
+void SdlHost::menuKey(MenuKey key) {
+    const WindowSettings before = live_;
+    if (menu_.press(key, live_)) window_->redraw();
+    applyChanges(before);
+}
+
+void SdlHost::menuTyped(BoundKey key) {
+    if (menu_.keyPressed(key, live_)) window_->redraw();
+}
+
+void SdlHost::menuPointer(int x, int y, bool click) {
+    auto line = window_->menuLineAt(x, y);
+    if (!line) return;
+    const WindowSettings before = live_;
+    if (menu_.point(*line, click, live_)) window_->redraw();
+    applyChanges(before);
+}
+
+void SdlHost::applyChanges(const WindowSettings& before) {
+    if (audio_ && (live_.volume != before.volume || live_.mute != before.mute))
+        audio_->setVolume(live_.mute ? 0 : live_.volume);
+    if (live_.fullscreen != window_->fullscreen()) window_->toggleFullscreen();
+    if (live_.scaling != before.scaling) window_->setScaling(live_.scaling);
+    if (live_.crt != window_->crt()) window_->setCrt(live_.crt);
+    if (live_.mouse != before.mouse) machine_->setMousePresent(live_.mouse);
+    updateMouseCapture();
 }
 
 void SdlHost::showMessage(const std::string& text) {
@@ -205,8 +256,9 @@ void SdlHost::takeScreenshot() {
 }
 
 void SdlHost::updateMouseCapture() {
-    input_->captureMouse(focused_ && !sync_.paused() &&
+    input_->captureMouse(focused_ && !sync_.paused() && live_.mouse &&
                          machine_->keyboardMode() == platform::KeyboardMode::Game);
+    window_->showPointer(menu_.isOpen());
 }
 
 void SdlHost::presentFrame() {
@@ -214,7 +266,14 @@ void SdlHost::presentFrame() {
         message_.clear();
         window_->redraw();
     }
-    window_->present(*machine_, sync_.paused(), message_);
+    if (!menu_.isOpen()) {
+        window_->present(*machine_, sync_.paused(), message_, nullptr);
+        return;
+    }
+    MenuView view;
+    for (const OptionsMenu::Line& line : menu_.lines(live_)) view.lines.push_back(line.text);
+    view.selected = menu_.selectedLine();
+    window_->present(*machine_, true, message_, &view);
 }
 
 }  // namespace vex::hosts

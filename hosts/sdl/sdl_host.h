@@ -6,6 +6,7 @@
 
 #include "hosts/common/host_sync.h"
 #include "hosts/common/input_feed.h"
+#include "hosts/common/options_menu.h"
 #include "hosts/common/pacing_log.h"
 #include "hosts/common/window_settings.h"
 #include "hosts/sdl/sdl_audio.h"
@@ -51,7 +52,17 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
     void togglePause() override;
     void windowKey(WindowKey key) override;
     void windowChanged(WindowChange change, platform::GameTime now) override;
+    const KeyBindings& bindings() const override { return live_.keys; }
+    bool menuOpen() const override { return menu_.isOpen(); }
+    void openMenu() override;
+    void closeMenu() override;
+    bool menuWaitingForKey() const override { return menu_.waitingForKey(); }
+    void menuKey(MenuKey key) override;
+    void menuTyped(BoundKey key) override;
+    void menuPointer(int x, int y, bool click) override;
 
+    // Puts into effect what the menu changed in live_.
+    void applyChanges(const WindowSettings& before);
     void changeVolume(int step);
     void takeScreenshot();
     void showMessage(const std::string& text);
@@ -61,6 +72,9 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
     SdlHostSettings settings_;
     platform::HostPort* machine_;
     HostSync sync_;
+    OptionsMenu menu_{sync_};
+    // The player's settings as they stand, changed by the menu and the window's keys.
+    WindowSettings live_;
     SdlLibrary library_;
     std::unique_ptr<SdlWindow> window_;
     std::unique_ptr<SdlInput> input_;
@@ -71,8 +85,6 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
     std::optional<PacingLog> pacing_;
     std::string pacingPath_;
     bool focused_ = true;
-    int volume_ = 100;
-    bool muted_ = false;  // --mute: silent until F10
     std::string message_;
     std::int64_t messageUntil_ = 0;
 };

@@ -28,6 +28,8 @@ std::optional<PadButton> padButton(Uint8 button) {
             return PadButton::DpadLeft;
         case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
             return PadButton::DpadRight;
+        case SDL_CONTROLLER_BUTTON_GUIDE:
+            return PadButton::Guide;
         default:
             return std::nullopt;
     }
@@ -118,6 +120,7 @@ void SdlInput::pump(platform::HostPort& machine, platform::GameTime now, InputOw
                 handleKey(event.key, machine, now, owner);
                 break;
             case SDL_MOUSEMOTION:
+                if (owner.menuOpen()) owner.menuPointer(event.motion.x, event.motion.y, false);
                 if (owner.paused()) break;
                 pendingDx_ += event.motion.xrel;
                 pendingDy_ += event.motion.yrel;
@@ -125,6 +128,8 @@ void SdlInput::pump(platform::HostPort& machine, platform::GameTime now, InputOw
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
                 const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+                if (owner.menuOpen() && down && event.button.button == SDL_BUTTON_LEFT)
+                    owner.menuPointer(event.button.x, event.button.y, true);
                 if (owner.paused() && down) break;
                 if (auto button = mouseButton(event.button.button))
                     feed_.deliverMouseButton(machine, now, *button, down);
@@ -174,19 +179,91 @@ void SdlInput::handleKey(const SDL_KeyboardEvent& key, platform::HostPort& machi
         if (down) owner.windowKey(*own);
         return;
     }
-    const bool pauseKey = code == SDL_SCANCODE_PAUSE;
-    if (down && isPauseKeyInPlay(code == SDL_SCANCODE_P, pauseKey, machine.keyboardMode())) {
+    if (down && (owner.menuOpen() || code == SDL_SCANCODE_F1)) {
+        if (owner.menuOpen())
+            menuKeyPress(key, owner);
+        else
+            owner.openMenu();
+        swallowed_.push_back(code);
+        return;
+    }
+    auto translated = translateKey(key);
+    if (!translated) return;
+    const KeyBindings::Resolved resolved = owner.bindings().resolve(*translated);
+    const bool pauseKey = resolved.kind == KeyBindings::Resolved::Kind::Pause;
+    if (down && isPauseKeyInPlay(false, pauseKey, machine.keyboardMode())) {
         owner.togglePause();
         swallowed_.push_back(code);
         return;
     }
     if (down && owner.paused()) {
-        // P (or Pause) also resumes a pause that began in play; other keys wait.
-        if ((code == SDL_SCANCODE_P || pauseKey) && owner.pausedByPlayer()) owner.togglePause();
+        // The pause key also resumes a pause that began in play; other keys wait.
+        if (pauseKey && owner.pausedByPlayer()) owner.togglePause();
         swallowed_.push_back(code);
         return;
     }
-    if (auto translated = translateKey(key)) feed_.deliverKey(machine, now, *translated);
+    switch (resolved.kind) {
+        case KeyBindings::Resolved::Kind::Game:
+            feed_.deliverKey(machine, now, resolved.key);
+            return;
+        case KeyBindings::Resolved::Kind::Pause:
+            // Away from play the pause key is an ordinary key, as it always was.
+            feed_.deliverKey(machine, now, *translated);
+            return;
+        case KeyBindings::Resolved::Kind::Ignore:
+            return;
+    }
+}
+
+void SdlInput::menuKeyPress(const SDL_KeyboardEvent& key, InputOwner& owner) {
+    auto typed = translateKey(key);
+    // While a new key is asked for, every key but Esc is the answer.
+    if (owner.menuWaitingForKey() && key.keysym.scancode != SDL_SCANCODE_ESCAPE) {
+        if (typed) owner.menuTyped(boundKeyOf(*typed));
+        return;
+    }
+    switch (key.keysym.scancode) {
+        case SDL_SCANCODE_UP:
+            return owner.menuKey(MenuKey::Up);
+        case SDL_SCANCODE_DOWN:
+            return owner.menuKey(MenuKey::Down);
+        case SDL_SCANCODE_LEFT:
+            return owner.menuKey(MenuKey::Left);
+        case SDL_SCANCODE_RIGHT:
+            return owner.menuKey(MenuKey::Right);
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+        case SDL_SCANCODE_SPACE:
+            return owner.menuKey(MenuKey::Choose);
+        case SDL_SCANCODE_ESCAPE:
+            return owner.menuKey(MenuKey::Back);
+        case SDL_SCANCODE_F1:
+            return owner.closeMenu();
+        default:
+            return;
+    }
+}
+
+void SdlInput::menuPadPress(PadButton button, InputOwner& owner) {
+    switch (button) {
+        case PadButton::DpadUp:
+            return owner.menuKey(MenuKey::Up);
+        case PadButton::DpadDown:
+            return owner.menuKey(MenuKey::Down);
+        case PadButton::DpadLeft:
+            return owner.menuKey(MenuKey::Left);
+        case PadButton::DpadRight:
+            return owner.menuKey(MenuKey::Right);
+        case PadButton::A:
+            return owner.menuKey(MenuKey::Choose);
+        case PadButton::B:
+        case PadButton::Back:
+            return owner.menuKey(MenuKey::Back);
+        case PadButton::Guide:
+            return owner.closeMenu();
+        default:
+            return;
+    }
 }
 
 void SdlInput::deliverPad(const GamepadMapper::Output& output, platform::HostPort& machine,
@@ -224,6 +301,14 @@ void SdlInput::handleController(const SDL_Event& event, platform::HostPort& mach
             auto button = padButton(event.cbutton.button);
             if (pad == pads_.end() || !button) return;
             const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+            if (owner.menuOpen() || *button == PadButton::Guide) {
+                if (!down) return;
+                if (owner.menuOpen())
+                    menuPadPress(*button, owner);
+                else
+                    owner.openMenu();
+                return;
+            }
             const PadScreen screen = padScreenOf(machine.screenMode(), machine.keyboardMode());
             // Start resumes a pause from any screen it began on.
             if (down && owner.paused() && *button == PadButton::Start) {

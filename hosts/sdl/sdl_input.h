@@ -8,6 +8,8 @@
 
 #include "hosts/common/gamepad_map.h"
 #include "hosts/common/input_feed.h"
+#include "hosts/common/key_bindings.h"
+#include "hosts/common/options_menu.h"
 #include "hosts/sdl/sdl_handles.h"
 #include "platform/host_port.h"
 
@@ -28,6 +30,16 @@ class InputOwner {
     virtual void togglePause() = 0;
     virtual void windowKey(WindowKey key) = 0;
     virtual void windowChanged(WindowChange change, platform::GameTime now) = 0;
+    virtual const KeyBindings& bindings() const = 0;
+    // The options menu (F1, the pad's Guide): while it is open every key, click and pad button
+    // goes to it, none to the game.
+    virtual bool menuOpen() const = 0;
+    virtual void openMenu() = 0;
+    virtual void closeMenu() = 0;
+    virtual bool menuWaitingForKey() const = 0;
+    virtual void menuKey(MenuKey key) = 0;
+    virtual void menuTyped(BoundKey key) = 0;  // the new key of an action
+    virtual void menuPointer(int x, int y, bool click) = 0;
 };
 
 // Keyboard, mouse and gamepads, from SDL's events to the input feed as PC input. Closing the
@@ -54,6 +66,8 @@ class SdlInput {
                           platform::GameTime now, InputOwner& owner);
     void deliverPad(const GamepadMapper::Output& output, platform::HostPort& machine,
                     platform::GameTime now, InputOwner& owner);
+    void menuKeyPress(const SDL_KeyboardEvent& key, InputOwner& owner);
+    void menuPadPress(PadButton button, InputOwner& owner);
 
     InputFeed& feed_;
     std::optional<SdlSubsystem> padSubsystem_;

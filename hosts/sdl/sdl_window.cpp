@@ -108,6 +108,30 @@ void SdlWindow::redraw() {
     sizeCheckDue_ = 0;
 }
 
+bool SdlWindow::fullscreen() const {
+    return isFullscreen(window_.get());
+}
+
+void SdlWindow::setScaling(ScalingMode mode) {
+    scaling_ = mode;
+    width_ = height_ = 0;  // configured afresh at the next present
+}
+
+void SdlWindow::showPointer(bool on) {
+    if (on == pointerShown_) return;
+    pointerShown_ = on;
+    SDL_ShowCursor(on ? SDL_ENABLE : SDL_DISABLE);
+}
+
+std::optional<int> SdlWindow::menuLineAt(int x, int y) const {
+    const Overlay& menu = menuOverlay_;
+    if (!menu.shown || x < menu.x || x >= menu.x + menu.image.width) return std::nullopt;
+    const int line =
+        overlayLineAt(y - menu.y, static_cast<int>(menuShown_.lines.size()), menu.size);
+    if (y < menu.y || line < 0) return std::nullopt;
+    return line;
+}
+
 void SdlWindow::rememberInto(WindowSettings& settings) const {
     SDL_Window* window = window_.get();
     const bool full = isFullscreen(window);
@@ -148,8 +172,35 @@ bool SdlWindow::placeOverlay(const platform::HostPort& machine, Overlay& overlay
     return !wasShown || redrawn || overlay.x != wasX || overlay.y != wasY;
 }
 
-void SdlWindow::present(const platform::HostPort& machine, bool paused,
-                        const std::string& message) {
+bool SdlWindow::placeMenu(const platform::HostPort& machine, const MenuView* menu) {
+    Overlay& overlay = menuOverlay_;
+    const bool wasShown = overlay.shown;
+    overlay.shown = menu != nullptr;
+    if (!overlay.shown) return wasShown;
+    const PixelRect picture = picture_.picture();
+    const bool redrawn = !wasShown || picture.width != menuFor_.width ||
+                         picture.height != menuFor_.height || menu->lines != menuShown_.lines ||
+                         menu->selected != menuShown_.selected;
+    if (redrawn) {
+        menuShown_ = *menu;
+        menuFor_ = picture;
+        // As large as the "PAUSED" box's letters, but never wider or taller than the picture.
+        const OverlayImage unit =
+            renderOverlayLines(machine.graphicsFont(), menu->lines, menu->selected, 1);
+        overlay.size = std::max(1, std::min({height_ / 240, picture.width * 9 / 10 / unit.width,
+                                             picture.height * 9 / 10 / unit.height}));
+        overlay.image = overlay.size == 1 ? unit
+                                          : renderOverlayLines(machine.graphicsFont(), menu->lines,
+                                                               menu->selected, overlay.size);
+    }
+    const int wasX = overlay.x, wasY = overlay.y;
+    overlay.x = picture.x + (picture.width - overlay.image.width) / 2;
+    overlay.y = picture.y + (picture.height - overlay.image.height) / 2;
+    return redrawn || overlay.x != wasX || overlay.y != wasY;
+}
+
+void SdlWindow::present(const platform::HostPort& machine, bool paused, const std::string& message,
+                        const MenuView* menu) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
     if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return;
     int width = surface->w, height = surface->h;
@@ -170,8 +221,10 @@ void SdlWindow::present(const platform::HostPort& machine, bool paused,
     }
     auto [first, last] = picture_.update(machine);
     // A change of overlay or of dimming is rare: the whole window is drawn again.
-    bool changed = placeOverlay(machine, pausedOverlay_, paused ? "PAUSED" : "", true);
+    bool changed =
+        placeOverlay(machine, pausedOverlay_, paused && menu == nullptr ? "PAUSED" : "", true);
     changed = placeOverlay(machine, messageOverlay_, message, false) || changed;
+    changed = placeMenu(machine, menu) || changed;
     if (paused != dimmed_) {
         dimmed_ = paused;
         changed = true;
@@ -183,7 +236,7 @@ void SdlWindow::present(const platform::HostPort& machine, bool paused,
     dirty_ = false;
     if (first >= last) return;
     std::vector<PlacedOverlay> overlays;
-    for (const Overlay* overlay : {&pausedOverlay_, &messageOverlay_})
+    for (const Overlay* overlay : {&pausedOverlay_, &menuOverlay_, &messageOverlay_})
         if (overlay->shown) overlays.push_back({&overlay->image, overlay->x, overlay->y});
     show(surface, first, last, overlays);
 }

@@ -18,6 +18,12 @@
 
 namespace vex::hosts {
 
+// The options menu as the window shows it.
+struct MenuView {
+    std::vector<std::string> lines;
+    int selected = -1;
+};
+
 // The window and what is shown in it: the screen scaled to the window's own pixels, the host's
 // overlays on top, fullscreen on and off. The picture goes straight into the window's surface,
 // only the rows that changed and only when something did: no renderer, so no GL context,
@@ -32,6 +38,10 @@ class SdlWindow {
     // The shortest time between two pictures worth showing.
     std::int64_t framePeriod() const { return framePeriod_; }
     void toggleFullscreen();
+    bool fullscreen() const;
+    void setScaling(ScalingMode mode);
+    // The system's pointer, for the menu; hidden over the game.
+    void showPointer(bool on);
     // Placed by the player (or the window manager).
     void noteMoved() { moved_ = true; }
     // Shown again in full at the next present (uncovered, resized, an overlay changed).
@@ -40,7 +50,11 @@ class SdlWindow {
     void setCrt(bool on) { picture_.setCrt(on); }
     bool crt() const { return picture_.crt(); }
     // Shows the screen, and the overlays over it, if any of it changed since the last time.
-    void present(const platform::HostPort& machine, bool paused, const std::string& message);
+    // With the menu, the menu stands in for the "PAUSED" box.
+    void present(const platform::HostPort& machine, bool paused, const std::string& message,
+                 const MenuView* menu);
+    // The menu's line under a point of the window, as last shown.
+    std::optional<int> menuLineAt(int x, int y) const;
     // Size, place and fullscreen as the player left them.
     void rememberInto(WindowSettings& settings) const;
 
@@ -56,6 +70,7 @@ class SdlWindow {
     // Makes the overlay show `text` ("" for none); true when that changes what is shown.
     bool placeOverlay(const platform::HostPort& machine, Overlay& overlay, const std::string& text,
                       bool centred);
+    bool placeMenu(const platform::HostPort& machine, const MenuView* menu);
     void show(SDL_Surface* surface, int first, int last,
               const std::vector<PlacedOverlay>& overlays);
 
@@ -64,7 +79,10 @@ class SdlWindow {
     int width_ = 0, height_ = 0;  // of the picture last drawn
     std::pair<int, int> onScreen_{0, 0};
     Uint64 sizeCheckDue_ = 0;  // SDL ticks
-    Overlay pausedOverlay_, messageOverlay_;
+    Overlay pausedOverlay_, messageOverlay_, menuOverlay_;
+    MenuView menuShown_;
+    PixelRect menuFor_;  // the picture the menu was sized for
+    bool pointerShown_ = false;
     bool dimmed_ = false;
     ScalingMode scaling_ = ScalingMode::Sharp;
     bool placedAtStart_ = false;

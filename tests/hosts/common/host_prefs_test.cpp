@@ -40,6 +40,9 @@ TEST(HostPrefs, RoundTripKeepsUnknownKeys) {
         "scaling = square-pixels\n"
         "mouse = off\n"
         "crt = on\n"
+        "mute = on\n"
+        "pause-on-focus-loss = off\n"
+        "bind-fire = lctrl, space\n"
         "crt-glow = strong\n"
         "future.key = a = b\n";
     std::vector<std::string> problems;
@@ -54,6 +57,9 @@ TEST(HostPrefs, RoundTripKeepsUnknownKeys) {
     EXPECT_EQ(prefs.window.scaling, ScalingMode::SquarePixels);
     EXPECT_FALSE(prefs.window.mouse);
     EXPECT_TRUE(prefs.window.crt);
+    EXPECT_TRUE(prefs.window.mute);
+    EXPECT_FALSE(prefs.window.pauseOnFocusLoss);
+    EXPECT_EQ(prefs.window.keys.text(Action::Fire), "lctrl, space");
 
     const std::string written = serialiseHostPrefs(prefs);
     EXPECT_NE(written.find("crt-glow = strong\n"), std::string::npos);
@@ -80,7 +86,8 @@ TEST(HostPrefs, ABadLineIsNamedAndSkippedAndTheRestCounts) {
     const char* badLines[] = {
         "this is no setting",    "volume = 101",           "volume = loud",    "window-width = 12",
         "window-height = 600px", "fullscreen = maybe",     "scaling = blurry", "= 5",
-        "crt = sometimes",       "window-x = 99999999999",
+        "crt = sometimes",       "window-x = 99999999999", "mute = perhaps",   "bind-fire = nokey",
+        "bind-fire = f1",        "bind-fire = s",
     };
     for (const char* bad : badLines) {
         spill(file,
@@ -94,12 +101,51 @@ TEST(HostPrefs, ABadLineIsNamedAndSkippedAndTheRestCounts) {
         ASSERT_EQ(loaded.warnings.size(), 1u) << bad;
         EXPECT_EQ(loaded.warnings[0].rfind(file.string() + ":3: ", 0), 0u) << loaded.warnings[0];
         EXPECT_EQ(loaded.warnings[0].find('\n'), std::string::npos) << bad;
+        EXPECT_EQ(loaded.prefs.window.keys, KeyBindings()) << bad;
     }
     // A file of nothing but bad lines is told in a few lines, not one for each.
     std::string junk;
     for (int i = 0; i < 500; ++i) junk += "junk\n";
     spill(file, junk);
     EXPECT_EQ(loadHostPrefs(file.string()).warnings.size(), 4u);
+}
+
+// Keys may move between actions whatever the order of the lines; a refused line leaves its
+// action with today's keys, and an action that lost its keys to a refused line gets them back.
+TEST(HostPrefs, BindingsTakeEffectAsOneFile) {
+    struct Case {
+        const char* lines;
+        std::vector<std::pair<Action, const char*>> keys;
+        std::vector<int> refusedLines;
+    };
+    const Case cases[] = {
+        {"bind-fire = s\nbind-sound = x\n", {{Action::Fire, "s"}, {Action::Sound, "x"}}, {}},
+        {"bind-sound = x\nbind-fire = s\n", {{Action::Fire, "s"}, {Action::Sound, "x"}}, {}},
+        {"bind-fire = s\nbind-sound = space\n",
+         {{Action::Fire, "s"}, {Action::Sound, "space"}},
+         {}},
+        {"bind-left = a, z\nbind-right = z\n",
+         {{Action::Left, "a, z"}, {Action::Right, "right, pad6"}},
+         {2}},
+        // Sound's line is refused, so it keeps s, and fire may not take it.
+        {"bind-sound = f9\nbind-fire = s\n",
+         {{Action::Fire, "space"}, {Action::Sound, "s"}},
+         {1, 2}},
+        {"bind-pause = key:e045\nbind-quit = q, esc\n",
+         {{Action::Pause, "pause"}, {Action::Quit, "q, esc"}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> problems;
+        const HostPrefs prefs = parseHostPrefs(c.lines, problems);
+        for (const auto& [action, text] : c.keys)
+            EXPECT_EQ(prefs.window.keys.text(action), text) << c.lines;
+        ASSERT_EQ(problems.size(), c.refusedLines.size()) << c.lines;
+        for (std::size_t i = 0; i < problems.size(); ++i)
+            EXPECT_EQ(problems[i].rfind(std::to_string(c.refusedLines[i]) + ": bind-", 0), 0u)
+                << problems[i];
+        EXPECT_TRUE(prefs.unknown.empty());
+    }
 }
 
 // The good lines and the unknown keys of a file with a bad line survive the next save.

@@ -39,6 +39,34 @@ TEST(OverlayText, FramedOpaqueBoxAroundTheText) {
     EXPECT_EQ(at(40, 23), kBox);
 }
 
+// The menu: lines ten font pixels apart, the chosen one dark on a light bar, and a point of the
+// box named by the line it falls on.
+TEST(OverlayText, LinesOfAMenuAndTheLineUnderAPoint) {
+    // Glyphs of one dot in the top left corner, so most of each cell shows what is behind.
+    platform::Font font{8, std::vector<std::uint8_t>(256 * 8, 0)};
+    for (int c = 0; c < 256; ++c) font.glyphs[c * 8] = 0x80;
+    const OverlayImage image = renderOverlayLines(font, {"ab", "abc", "a"}, 1, 1);
+    ASSERT_EQ(image.width, 3 * 8 + 8);
+    ASSERT_EQ(image.height, 3 * 10 - 2 + 8);
+    auto at = [&](int x, int y) { return image.argb[y * image.width + x]; };
+    EXPECT_EQ(at(4, 4), kInk);    // line 0's first dot
+    EXPECT_EQ(at(5, 5), kBox);    // beside it
+    EXPECT_EQ(at(4, 14), kBox);   // line 1's dot, dark on the bar
+    EXPECT_EQ(at(5, 15), kInk);   // the bar
+    EXPECT_EQ(at(27, 20), kInk);  // the bar runs the width of the longest line
+    EXPECT_EQ(at(4, 24), kInk);   // line 2's dot
+    EXPECT_EQ(at(5, 25), kBox);
+
+    const struct {
+        int y;
+        int line;
+    } points[] = {{0, -1}, {2, -1}, {3, 0}, {12, 0}, {13, 1}, {22, 1}, {23, 2}, {32, 2}, {33, -1}};
+    for (const auto& point : points)
+        EXPECT_EQ(overlayLineAt(point.y, 3, 1), point.line) << "y " << point.y;
+    EXPECT_EQ(overlayLineAt(27, 3, 2), 1);
+    EXPECT_EQ(overlayLineAt(4, 3, 2), -1);
+}
+
 TEST(ComposeRows, DimsCopiesAndClipsOnlyTheAskedRows) {
     constexpr int kWidth = 6, kHeight = 5;
     const std::vector<std::uint32_t> picture(kWidth * kHeight, 0xFF8040C2);

@@ -49,7 +49,14 @@ TEST(WindowSettings, OnlyThePlayersChangesAreRemembered) {
     closed.fullscreen = false;  // Alt+Enter
     closed.volume = 30;         // F10
     closed.crt = true;          // the CRT look switched on
+    closed.mute = true;         // the options menu
+    std::string error;
+    ASSERT_TRUE(closed.keys.bindFromText(Action::Sound, "x", error)) << error;
+    ASSERT_TRUE(closed.keys.bindFromText(Action::Fire, "s", error)) << error;
     WindowSettings kept = withPlayersChanges(remembered(), opened, closed);
+    EXPECT_TRUE(kept.mute);
+    EXPECT_EQ(kept.keys.text(Action::Fire), "s");
+    EXPECT_EQ(kept.keys.text(Action::Sound), "x");
     EXPECT_FALSE(kept.fullscreen);
     EXPECT_EQ(kept.volume, 30);
     EXPECT_TRUE(kept.crt);
