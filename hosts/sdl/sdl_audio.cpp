@@ -43,7 +43,6 @@ std::unique_ptr<SdlAudio> SdlAudio::open(std::string& error) {
     want.callback = &SdlAudio::callback;
     want.userdata = audio.get();
     SDL_AudioSpec have{};
-    audio->synth_ = std::make_unique<ToneSynth>(kRate);
     audio->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (audio->device_ == 0) {
         error = std::string("no audio device (") + SDL_GetError() + "); the game runs silent";
@@ -98,6 +97,9 @@ void SdlAudio::fill(float* out, int count) {
     }
     const int arrived = static_cast<int>(arrived_.size());
     arrived_.clear();
+    // Made here, on the sound thread, so that its few milliseconds of set-up do not delay the
+    // window's first frame.
+    if (!synth_) synth_ = std::make_unique<ToneSynth>(kRate);
     if (anchored_.load()) placement_->place(wall, wallOffset_.load(), count, *synth_);
     synth_->render(out, count);
     const float gain = gain_.load();

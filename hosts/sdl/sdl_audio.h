@@ -56,8 +56,8 @@ class SdlAudio {
 
     SDL_AudioDeviceID device_ = 0;
     int sampleRate_ = 48000;
-    std::unique_ptr<ToneSynth> synth_;
-    std::unique_ptr<TonePlacement> placement_;  // the callback's alone
+    std::unique_ptr<ToneSynth> synth_;          // the callback's alone
+    std::unique_ptr<TonePlacement> placement_;  // the callback's too
     std::mutex mutex_;
     std::vector<platform::ToneRecord> incoming_;
     std::vector<platform::ToneRecord> arrived_;
