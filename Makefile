@@ -54,7 +54,7 @@ test-sanitize: proof-deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEX_SANITIZE=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	@# Not the window runs: SDL's D-Bus code leaks a block at exit.
-	cd build-asan && ctest --output-on-failure -j $(JOBS) -E 'Window(Run|Sound)'
+	cd build-asan && ctest --output-on-failure -j $(JOBS) -E 'Window(Run|Sound|OnScreen)'
 
 fuzz: proof-deps
 	@CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEX_FUZZ=ON \
