@@ -144,7 +144,7 @@ test-package: deb
 # ---- The web page: build-web/site is the whole site; the browser tests drive Debian's Chromium ----
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8080
-WEB_PACKAGES := emscripten nodejs gzip console-data cmake make
+WEB_PACKAGES := emscripten terser nodejs gzip console-data cmake make
 WEB_TEST_PACKAGES := chromium npm
 # Debian's emscripten finds its JavaScript tools through Debian's node modules.
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
@@ -166,6 +166,8 @@ web-test-deps:
 	@[ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund
 
 test: test-web
+
+bench: web web-test-deps
 
 test-web: web-test-deps web build
 	WEB_SITE=$(WEB_BUILD)/site VEXARON=$(BUILD)/vexaron node --test tests/hosts/web/page/

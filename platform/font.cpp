@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <memory>
+#include <system_error>
 
 #include "report/report.h"
 
@@ -42,8 +44,10 @@ std::optional<Font> takeGlyphs(const std::vector<std::uint8_t>& data, std::size_
     return font;
 }
 
+// Plain stdio: a font is all the browser build reads, and iostreams would double its size.
 std::optional<Font> readFontFile(const std::filesystem::path& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"),
+                                                       &std::fclose);
     if (!in) {
         error = "cannot open " + path.string();
         return std::nullopt;
@@ -54,10 +58,13 @@ std::optional<Font> readFontFile(const std::filesystem::path& path, std::string&
     std::uintmax_t size = std::filesystem::file_size(path, ec);
     std::vector<std::uint8_t> bytes;
     char chunk[65536];
-    while (!ec && size <= kMaxFontBytes && (in.read(chunk, sizeof chunk) || in.gcount() > 0)) {
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+    std::size_t got = 0;
+    while (!ec && size <= kMaxFontBytes &&
+           (got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + got);
         size = std::max<std::uintmax_t>(size, bytes.size());
     }
+    if (!ec && std::ferror(in.get())) ec = std::make_error_code(std::errc::io_error);
     if (ec || size > kMaxFontBytes) {
         error = ec ? "cannot read " + path.string() : "larger than any font";
         return std::nullopt;

@@ -122,3 +122,11 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     printf "| tone latency, game moment to the callback (aimed at %.1f ms) | median %.2f ms, largest %.2f ms | <= 20 ms |\n", tt, tl, tx
     printf "| pacing drift, game time minus wall time (%d syncs in play) | median %.2f ms, p99 %.2f ms | median <= 2 ms, p99 <= 10 ms |\n", n, dm, dp
 }'
+
+# The web page, when its site is built (make bench builds it): weight, load time, CPU in play.
+site="${WEB_SITE:-build-web/site}"
+if [ -f "$site/vexaron.wasm" ] && [ -d node_modules/playwright-core ] && [ -x /usr/bin/chromium ]; then
+    node tools/web/bench.mjs "$site"
+else
+    echo "| web page | not measured: no $site, playwright-core or chromium | |"
+fi

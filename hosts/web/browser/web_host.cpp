@@ -190,7 +190,9 @@ void WebHost::presentFrame() {
 
 void WebHost::draw(const platform::HostPort& machine) {
     PageInput& page = pageInput();
-    if (page.sizeChanged) {
+    // Each run's host starts with a picture of its own, at the canvas's size.
+    if (page.sizeChanged || picture_.width() != page.outWidth ||
+        picture_.height() != page.outHeight) {
         page.sizeChanged = false;
         picture_.configure(ScalingMode::Sharp, page.outWidth, page.outHeight);
         picture_.invalidate();

@@ -1,12 +1,11 @@
 #include "hosts/web/browser/web_storage.h"
 
 #include <emscripten.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "hosts/web/stored_record.h"
@@ -63,8 +62,11 @@ std::optional<std::string> storedText() {
 }
 
 std::string fileRecord() {
-    std::ifstream file(StoredSettings::kPath, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string bytes(kStoredRecordLength, '\0');
+    if (std::FILE* file = std::fopen(StoredSettings::kPath, "rb")) {
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+        std::fclose(file);
+    }
     bytes.resize(kStoredRecordLength, '\0');
     return bytes;
 }
@@ -75,19 +77,19 @@ void StoredSettings::prepare() {
     std::string warning;
     const std::optional<std::string> record = acceptStoredRecord(storedText(), warning);
     if (!warning.empty()) vexWarn(warning.c_str());
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(kPath).parent_path(), error);
-    std::filesystem::remove(kPath, error);
-    if (record) {
-        std::ofstream(kPath, std::ios::binary) << *record;
+    ::mkdir("/settings", 0755);
+    std::remove(kPath);
+    saved_.clear();
+    if (!record) return;
+    if (std::FILE* file = std::fopen(kPath, "wb")) {
+        std::fwrite(record->data(), 1, record->size(), file);
+        std::fclose(file);
         saved_ = *record;
-    } else {
-        saved_.clear();
     }
 }
 
 void StoredSettings::save() {
-    if (!std::filesystem::exists(kPath)) return;
+    if (::access(kPath, F_OK) != 0) return;
     const std::string record = fileRecord();
     if (record == saved_) return;
     saved_ = record;

@@ -307,7 +307,4 @@
     gameTime: () => Module._vex_game_time(),
   };
 
-  const game = document.createElement("script");
-  game.src = "vexaron.js";
-  document.body.appendChild(game);
 })();

@@ -80,3 +80,21 @@ export async function desktopRun(script) {
     await rm(dir, { recursive: true, force: true });
   }
 }
+
+// Plays `script` through the page's hook; a run that does not end in `timeout` ms fails with
+// where the game stood.
+export async function runScript(page, script, timeout = 60000) {
+  let timer;
+  const stuck = new Promise((_, fail) => {
+    timer = setTimeout(async () => {
+      const where = await page.evaluate(() =>
+        [window.vexaron.gameTime(), document.body.dataset.screen, document.hidden]).catch(() => []);
+      fail(new Error(`the script did not end: game time, screen, hidden: ${where}`));
+    }, timeout);
+  });
+  try {
+    return await Promise.race([page.evaluate((s) => window.vexaron.runScript(s), script), stuck]);
+  } finally {
+    clearTimeout(timer);
+  }
+}

@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { dirname, join } from "node:path";
-import { desktopRun, openBrowser, site, storedRecord, waitForScreen } from "./browser.mjs";
+import { desktopRun, openBrowser, runScript, site, storedRecord, waitForScreen } from "./browser.mjs";
 
 // Picks VGA at medium speed, starts a one-player game, shoots an alien and leaves with Esc.
 const GAME = `clock 12:00:00
@@ -33,6 +33,16 @@ const HEADER = "VEXARON settings: high score, adapter, speed. 4.0".padEnd(53) + 
 const record = (score, adapterAndSpeed) =>
   HEADER + String(score).padStart(6) + " ".repeat(4) + "\0".repeat(6) + adapterAndSpeed;
 
+// How much of the canvas, as drawn, is the title screen's blue.
+const titleBlue = (page) => page.evaluate(() => {
+  const canvas = document.getElementById("screen");
+  const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+  let count = 0;
+  for (let i = 0; i < data.length; i += 4)
+    if (data[i] === 0 && data[i + 1] === 0 && data[i + 2] === 0xaa) ++count;
+  return count / (data.length / 4);
+});
+
 const menuShown = (dump) => dump.startsWith("text") && dump.includes("HARDWARE CONFIGURATION");
 const screenIs = (page, which) =>
   page.waitForFunction((w) => document.body.dataset.screen === String(w), which, { timeout: 20000 });
@@ -49,15 +59,7 @@ describe("the page in Chromium", () => {
     await waitForScreen(page, menuShown);
     await page.waitForFunction(() => window.vexaron.lastDrawAt > 0);
     await page.waitForTimeout(100);
-    // The title screen's blue, read back from the canvas as drawn.
-    const blue = await page.evaluate(() => {
-      const canvas = document.getElementById("screen");
-      const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
-      let count = 0;
-      for (let i = 0; i < data.length; i += 4)
-        if (data[i] === 0 && data[i + 1] === 0 && data[i + 2] === 0xaa) ++count;
-      return count / (data.length / 4);
-    });
+    const blue = await titleBlue(page);
     assert.ok(blue > 0.4, `only ${blue} of the canvas is the title's blue`);
     const size = await page.evaluate(() => {
       const box = document.getElementById("screen").getBoundingClientRect();
@@ -93,12 +95,13 @@ describe("the page in Chromium", () => {
        { timeout: 90000 }, async () => {
     const desktop = await desktopRun(GAME);
     const page = await chrome.page("?headless");
-    assert.equal(await page.evaluate((s) => window.vexaron.runScript(s), GAME), "script");
+    assert.equal(await runScript(page, GAME), "script");
     // The quit lands at the first step boundary at or after its time, as on the desktop.
     const end = await page.evaluate(() => window.vexaron.gameTime());
     assert.ok(end >= 24 && end < 24.001, `ended at ${end} s`);
     assert.equal(await page.evaluate(() => window.vexaron.dump()), desktop.dump);
     assert.equal(await page.evaluate(() => window.vexaron.toneLog()), desktop.toneLog);
+    assert.ok(await titleBlue(page) < 0.01, "the canvas does not show the game's last screen");
     const stored = await storedRecord(page);
     assert.equal(stored, desktop.record);
     assert.equal(stored.slice(54, 60), "    10");
@@ -123,7 +126,7 @@ describe("the page in Chromium", () => {
 
   test("a game never lowers the stored high score", { timeout: 90000 }, async () => {
     const page = await chrome.page("?headless", { storage: record(5000, " 2m") });
-    await page.evaluate((s) => window.vexaron.runScript(s), GAME);
+    await runScript(page, GAME);
     assert.equal(await storedRecord(page), record(5000, " 2m"));
   });
 });

@@ -1,0 +1,77 @@
+// The web page's figures for make bench: page weight, navigation to the title screen and the
+// renderer's CPU in play, in Debian's Chromium. node bench.mjs SITE; prints table rows.
+import { gzipSync } from "node:zlib";
+import { chromium } from "playwright-core";
+import { serveSite } from "./serve.mjs";
+
+const site = process.argv[2] || "build-web/site";
+const args = ["--disable-gpu", "--disable-background-networking", "--disable-component-update",
+  "--no-first-run"];
+const server = await serveSite(site, 0);
+const base = `http://127.0.0.1:${server.address().port}/`;
+const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args });
+const titleDrawn = () => window.vexaron.lastDrawAt > 0 && window.vexaron.dump().includes("V E X A R O N");
+
+async function freshPage() {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 800 } });
+  return [context, await context.newPage()];
+}
+
+// Everything the page loads, each gzipped at zlib's default level as a static server sends it.
+let weight = 0;
+{
+  const [context, page] = await freshPage();
+  const bodies = [];
+  page.on("response", (r) => bodies.push(r.body().then((b) => gzipSync(b).length, () => 0)));
+  await page.goto(base);
+  await page.waitForFunction(titleDrawn, null, { polling: "raf" });
+  await page.waitForTimeout(500);
+  weight = (await Promise.all(bodies)).reduce((a, b) => a + b, 0);
+  await context.close();
+}
+
+// Navigation start to the title screen on the canvas: the median of 5 fresh visits.
+const loads = [];
+for (let i = 0; i < 5; ++i) {
+  const [context, page] = await freshPage();
+  await page.goto(base);
+  loads.push(await page.waitForFunction(() => (
+    window.vexaron && window.vexaron.lastDrawAt > 0 &&
+    window.vexaron.dump().includes("V E X A R O N")) ? performance.now() : false,
+  null, { polling: "raf" }).then((h) => h.jsonValue()));
+  await context.close();
+}
+loads.sort((a, b) => a - b);
+
+// A game at the real pace: the renderer's CPU time over 10 s of play (DevTools protocol).
+let play = 0, gpu = 0;
+{
+  const [context, page] = await freshPage();
+  await page.goto(base);
+  await page.evaluate(() => window.vexaron.ready);
+  let script = "clock 12:00:00\n";
+  for (let i = 0; i < 7; ++i) script += `${1 + i * 0.2} tap down\n`;
+  script += "2.6 tap enter\n5 tap 1\n";
+  for (let t = 8; t < 40; t += 2) script += `${t} press ${t % 4 ? "left" : "right"}\n${t + 1} release ${t % 4 ? "left" : "right"}\n${t + 1.5} tap space\n`;
+  script += "45 quit\n";
+  page.evaluate((s) => window.vexaron.runScript(s), script).catch(() => {});
+  await page.waitForTimeout(9000);
+  const cdp = await browser.newBrowserCDPSession();
+  const cpu = async () => {
+    const { processInfo } = await cdp.send("SystemInfo.getProcessInfo");
+    const sum = (type) => processInfo.filter((p) => p.type === type).reduce((a, p) => a + p.cpuTime, 0);
+    return [sum("renderer"), sum("GPU"), performance.now()];
+  };
+  const [r0, g0, t0] = await cpu();
+  await page.waitForTimeout(10000);
+  const [r1, g1, t1] = await cpu();
+  play = 100 * (r1 - r0) / ((t1 - t0) / 1000);
+  gpu = 100 * (g1 - g0) / ((t1 - t0) / 1000);
+  await context.close();
+}
+await browser.close();
+server.close();
+
+console.log(`| web page weight, everything it loads, gzipped | ${(weight / 1024).toFixed(1)} KB | <= 148 KB |`);
+console.log(`| web page, navigation to the title screen (median of 5 fresh visits) | ${loads[2].toFixed(0)} ms | <= 500 ms |`);
+console.log(`| web page, renderer CPU in play (10 s, 1024x800 window) | ${play.toFixed(1)} % of one core (GPU process ${gpu.toFixed(1)} %) | <= 10 % |`);
