@@ -85,6 +85,8 @@ bool SettingsFile::open(const std::string& path, std::string& reason) {
     if (fd < 0 && errno == ENOENT) {
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         fresh = fd >= 0;
+        // Another copy of the game made it in between: use that one.
+        if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     }
     if (fd < 0) {
         reason = std::strerror(errno);

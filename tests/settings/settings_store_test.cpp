@@ -196,6 +196,11 @@ TEST_F(SettingsStoreTest, UnusablePathRunsWithoutPersistence) {
         {"empty path", [](const fs::path&) { return std::string(); }},
         {"folder that does not exist",
          [](const fs::path& dir) { return (dir / "nowhere" / "vexaron.dat").string(); }},
+        {"link to a file that does not exist",
+         [](const fs::path& dir) {
+             fs::create_symlink(dir / "target.dat", dir / "link.dat");
+             return (dir / "link.dat").string();
+         }},
     };
     for (const Case& c : cases) {
         closeSettingsFile();
@@ -219,6 +224,7 @@ TEST_F(SettingsStoreTest, UnusablePathRunsWithoutPersistence) {
     EXPECT_TRUE(fs::is_empty(dir_ / "vexaron.dat"));
     EXPECT_EQ(fs::file_size(dir_ / "plain"), 1u);
     EXPECT_FALSE(fs::exists(dir_ / "nowhere")) << "a named file's folder is never made";
+    EXPECT_FALSE(fs::exists(dir_ / "target.dat")) << "nothing is made through a link";
 }
 
 // A path that names some other file (a typing error, a link to elsewhere) must never get a
