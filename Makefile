@@ -53,8 +53,9 @@ proof-deps:
 test-sanitize: proof-deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEX_SANITIZE=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS)
-	@# Not the window runs: SDL's D-Bus code leaks a block at exit.
-	cd build-asan && ctest --output-on-failure -j $(JOBS) -E 'Window(Run|Sound|OnScreen)'
+	@# SDL's desktop libraries (D-Bus, X11, the sound server) keep blocks to the end: not ours.
+	cd build-asan && LSAN_OPTIONS=suppressions=$(CURDIR)/tools/sanitize/lsan.supp:print_suppressions=0 \
+	    ctest --output-on-failure -j $(JOBS) -E WindowRun
 
 fuzz: proof-deps
 	@CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEX_FUZZ=ON \
