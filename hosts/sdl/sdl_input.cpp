@@ -320,7 +320,8 @@ void SdlInput::handleController(const SDL_Event& event, platform::HostPort& mach
         }
         case SDL_CONTROLLERAXISMOTION: {
             auto pad = pads_.find(event.caxis.which);
-            if (pad == pads_.end()) return;
+            // The menu moves by the D-pad alone; what the stick did meanwhile is not the game's.
+            if (pad == pads_.end() || owner.menuOpen()) return;
             PadAxis axis = PadAxis::Other;
             if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) axis = PadAxis::LeftX;
             if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) axis = PadAxis::LeftY;

@@ -1,0 +1,165 @@
+// The window's game-controller path driven by a pad SDL attaches itself (a virtual joystick),
+// since no real pad is plugged into these machines: hot-plug, D-pad, stick and buttons reach
+// the game as keys, and the Guide button opens the options menu, which then takes the pad.
+#include "hosts/sdl/sdl_input.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/machine_fixture.h"
+#include "support/scratch_dir.h"
+
+namespace vex::hosts {
+namespace {
+
+// The host as the input sees it, menu and all.
+class FakeOwner : public InputOwner {
+  public:
+    bool paused() const override { return manual || menu; }
+    bool pausedByPlayer() const override { return manual; }
+    void togglePause() override { manual = !manual; }
+    void windowKey(WindowKey) override {}
+    void windowChanged(WindowChange, platform::GameTime) override {}
+    const KeyBindings& bindings() const override { return keys; }
+    bool menuOpen() const override { return menu; }
+    void openMenu() override { menu = true; }
+    void closeMenu() override { menu = false; }
+    bool menuWaitingForKey() const override { return false; }
+    void menuKey(MenuKey key) override { menuKeys.push_back(key); }
+    void menuTyped(BoundKey) override {}
+    void menuPointer(int, int, bool) override {}
+
+    KeyBindings keys;
+    bool manual = false;
+    bool menu = false;
+    std::vector<MenuKey> menuKeys;
+};
+
+class SdlInputPad : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(feed_.startRecording((dir_ / "record.txt").string(), 0, error)) << error;
+        input_ = std::make_unique<SdlInput>(feed_);
+        if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0)
+            GTEST_SKIP() << "no game controller support: " << SDL_GetError();
+    }
+
+    void attach() {
+        SDL_VirtualJoystickDesc desc;
+        SDL_zero(desc);
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.name = "test pad";
+        index_ = SDL_JoystickAttachVirtualEx(&desc);
+        ASSERT_GE(index_, 0) << SDL_GetError();
+        pump();  // the input opens the pad it is told of
+        pad_ = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index_));
+        ASSERT_NE(pad_, nullptr) << "the input did not open the new pad";
+    }
+    void detach() {
+        SDL_JoystickDetachVirtual(index_);
+        pad_ = nullptr;
+        pump();
+    }
+    void button(SDL_GameControllerButton which, bool down) {
+        SDL_JoystickSetVirtualButton(pad_, which, down ? 1 : 0);
+        pump();
+    }
+    void tap(SDL_GameControllerButton which) {
+        button(which, true);
+        // SDL holds back a Guide release that comes within 250 ms, as a player's never does.
+        if (which == SDL_CONTROLLER_BUTTON_GUIDE) SDL_Delay(260);
+        button(which, false);
+    }
+    void axis(SDL_GameControllerAxis which, Sint16 value) {
+        SDL_JoystickSetVirtualAxis(pad_, which, value);
+        pump();
+    }
+    void pump() { input_->pump(machine_, now_ += platform::kNanosPerMilli, owner_); }
+
+    // What reached the game, without the times.
+    std::vector<std::string> recorded() {
+        std::string error;
+        EXPECT_TRUE(feed_.finish(now_, error)) << error;
+        std::istringstream lines(test::readFile(dir_ / "record.txt"));
+        std::vector<std::string> out;
+        for (std::string line; std::getline(lines, line);)
+            if (auto space = line.find(' ');
+                line[0] != '#' && line.rfind("clock", 0) != 0 && !line.ends_with(" quit"))
+                out.push_back(line.substr(space + 1));
+        return out;
+    }
+
+    test::ScratchDir dir_;
+    platform::Machine machine_{test::systemFonts().text8x16, test::systemFonts().graphics8x8};
+    InputFeed feed_;
+    std::unique_ptr<SdlInput> input_;
+    FakeOwner owner_;
+    platform::GameTime now_ = 0;
+    int index_ = -1;
+    SDL_Joystick* pad_ = nullptr;
+};
+
+TEST_F(SdlInputPad, APluggedInPadPlaysAndLetsGoOfAllWhenPulledOut) {
+    attach();
+    tap(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    axis(SDL_CONTROLLER_AXIS_LEFTX, -30000);
+    axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+    axis(SDL_CONTROLLER_AXIS_LEFTY, 30000);  // down
+    axis(SDL_CONTROLLER_AXIS_LEFTY, 2000);   // within the dead zone: let go
+    tap(SDL_CONTROLLER_BUTTON_A);
+    tap(SDL_CONTROLLER_BUTTON_B);
+    tap(SDL_CONTROLLER_BUTTON_BACK);
+    tap(SDL_CONTROLLER_BUTTON_START);  // the title screen: Enter
+    // Pulled out while holding right and fire.
+    button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+    button(SDL_CONTROLLER_BUTTON_A, true);
+    detach();
+    // And plugged in again.
+    attach();
+    tap(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    std::vector<std::string> got = recorded();
+    ASSERT_EQ(got.size(), 20u);
+    // Pulled out, the pad lets go of both, in whichever order SDL reports them.
+    if (got[16] == "release space") std::swap(got[16], got[17]);
+    EXPECT_EQ(got,
+              (std::vector<std::string>{
+                  "press up",     "release up",    "press left",    "release left",  "press down",
+                  "release down", "press space",   "release space", "press s",       "release s",
+                  "press esc",    "release esc",   "press enter",   "release enter", "press right",
+                  "press space",  "release right", "release space", "press left",    "release left",
+              }));
+}
+
+// Guide opens the menu; while it is open the D-pad, A and B move about it and nothing reaches
+// the game; Guide closes it again.
+TEST_F(SdlInputPad, GuideOpensTheMenuWhichTakesThePad) {
+    attach();
+    tap(SDL_CONTROLLER_BUTTON_GUIDE);
+    ASSERT_TRUE(owner_.menu);
+    tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    tap(SDL_CONTROLLER_BUTTON_A);
+    tap(SDL_CONTROLLER_BUTTON_B);
+    tap(SDL_CONTROLLER_BUTTON_BACK);
+    tap(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    tap(SDL_CONTROLLER_BUTTON_START);  // no meaning in the menu
+    axis(SDL_CONTROLLER_AXIS_LEFTX, -30000);
+    EXPECT_EQ(owner_.menuKeys, (std::vector<MenuKey>{MenuKey::Down, MenuKey::Right, MenuKey::Choose,
+                                                     MenuKey::Back, MenuKey::Back, MenuKey::Up}));
+    tap(SDL_CONTROLLER_BUTTON_GUIDE);
+    EXPECT_FALSE(owner_.menu);
+    axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+    tap(SDL_CONTROLLER_BUTTON_A);
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"press space", "release space"}));
+}
+
+}  // namespace
+}  // namespace vex::hosts
