@@ -23,6 +23,7 @@
 #include "support/spectrum.h"
 #include "support/tone_timing.h"
 #include "support/virtual_display.h"
+#include "support/x_tools.h"
 
 namespace vex::test {
 namespace {
@@ -358,37 +359,6 @@ TEST_F(WindowRun, WhatThePlayerChangesIsRemembered) {
     EXPECT_NE(kept.find("volume = 40\n"), std::string::npos) << kept;
     EXPECT_NE(kept.find("window-width = 700\nwindow-height = 500\n"), std::string::npos) << kept;
     EXPECT_NE(kept.find("theme = green\n"), std::string::npos) << kept;
-}
-
-// What an X tool prints when run against `display`; empty when it fails.
-std::string toolOutput(const std::string& display, std::vector<std::string> words) {
-    int fds[2];
-    if (::pipe(fds) != 0) return "";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(fds[1], 1);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        ::setenv("DISPLAY", display.c_str(), 1);
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        std::_Exit(127);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "";
 }
 
 class WindowOnScreen : public WindowRun {

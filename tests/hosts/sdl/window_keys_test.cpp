@@ -1,0 +1,182 @@
+// The player's own keys and the options menu in the real window under a virtual X server,
+// with keys typed on that display: they go through SDL's events like a player's.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hosts/common/png_writer.h"
+#include "settings/settings_file.h"
+#include "support/program_run.h"
+#include "support/virtual_display.h"
+#include "support/x_tools.h"
+
+namespace vex::test {
+namespace {
+
+constexpr std::uint32_t kMenuInk = 0xFFFF55;
+
+void pause(double seconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
+}
+
+// The longest run of menu-coloured pixels in any one row: the menu's frame is far wider than
+// anything the game draws in that colour.
+int longestInkRun(const hosts::RgbImage& image) {
+    int longest = 0;
+    for (int y = 0; y < image.height; ++y) {
+        int run = 0;
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint8_t* p = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
+            const std::uint32_t colour = std::uint32_t(p[0]) << 16 | p[1] << 8 | p[2];
+            run = colour == kMenuInk ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+// What the record says reached the game, without the times and the clock line.
+std::vector<std::string> keysRecorded(const fs::path& record) {
+    std::istringstream lines(readFile(record));
+    std::vector<std::string> keys;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" press ") != std::string::npos ||
+            line.find(" release ") != std::string::npos)
+            keys.push_back(line.substr(line.find(' ') + 1));
+    return keys;
+}
+
+class WindowRunKeys : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (display_.name().empty()) GTEST_SKIP() << "no Xvfb (make test installs it)";
+        for (const char* tool : {"/usr/bin/xdotool", "/usr/bin/xwd"})
+            if (::access(tool, X_OK) != 0)
+                GTEST_SKIP() << "no " << tool << " (make test installs it)";
+    }
+    // The window run with `hostConf`, past the first-run menu, and its window given the focus.
+    void start(const std::string& hostConf, double runFor) {
+        writeFile(dir() / "vexaron.dat",
+                  settingsHeaderLine() + "     0" + std::string(10, ' ') + " 2m");
+        fs::create_directories(dir() / "config" / "vexaron");
+        writeFile(conf(), hostConf);
+        game_.emplace(
+            RunRequest{{"--run-for", std::to_string(runFor), "--no-mouse", "--settings",
+                        "vexaron.dat", "--record", "record.txt", "--tone-log", "tones.csv"},
+                       {{"DISPLAY", display_.name()},
+                        {"SDL_VIDEODRIVER", "x11"},
+                        {"SDL_AUDIODRIVER", "dummy"},
+                        {"XDG_CONFIG_HOME", (dir() / "config").string()}},
+                       dir(),
+                       false});
+        const std::string found =
+            toolOutput(display_.name(), {"xdotool", "search", "--sync", "--name", "VEXARON"});
+        window_ = found.substr(0, found.find('\n'));
+        ASSERT_FALSE(window_.empty()) << "the window never showed";
+        toolOutput(display_.name(), {"xdotool", "windowfocus", "--sync", window_});
+    }
+    // Keys typed on the display, to the window that has the focus.
+    void type(std::vector<std::string> keys) {
+        keys.insert(keys.begin(), {"xdotool", "key", "--delay", "60"});
+        toolOutput(display_.name(), keys);
+        pause(0.3);
+    }
+    hosts::RgbImage look(const std::string& name) {
+        auto picture = xwdPicture(toolOutput(display_.name(), {"xwd", "-silent", "-id", window_}));
+        if (!picture) {
+            ADD_FAILURE() << "no picture of the window for " << name;
+            return {};
+        }
+        // Kept beside the test binary, to be looked at.
+        const fs::path kept = fs::path(VEX_BINARY).parent_path() / "test-pictures";
+        fs::create_directories(kept);
+        std::string error;
+        EXPECT_TRUE(hosts::writePng((kept / (name + ".png")).string(), *picture, error)) << error;
+        return *picture;
+    }
+    const fs::path& dir() const { return scratch_.path(); }
+    fs::path conf() const { return dir() / "config" / "vexaron" / "host.conf"; }
+
+    VirtualDisplay display_;
+    ScratchDir scratch_;
+    std::optional<GameProcess> game_;
+    std::string window_;
+};
+
+// Fire bound to the left Ctrl alone: Ctrl fires (the fire sweep starts at 900 Hz in the tone
+// log) and reaches the game as the space bar, and the space bar no longer does anything.
+TEST_F(WindowRunKeys, AKeyBoundToFireFires) {
+    start("bind-fire = lctrl\n", 12);
+    pause(0.5);
+    type({"Return"});
+    pause(1.5);
+    type({"1"});
+    pause(3.5);
+    type({"space"});
+    pause(1.5);
+    type({"Control_L"});
+    pause(1.5);
+    type({"Control_L"});
+    const RunResult run = game_->wait();
+    ASSERT_EQ(run.exitStatus, 0) << run.errorText;
+    EXPECT_EQ(run.errorText, "");
+
+    int sweeps = 0;
+    std::istringstream tones(readFile(dir() / "tones.csv"));
+    for (std::string line; std::getline(tones, line);) {
+        double requested = 0, begins = 0, ticks = 0;
+        int hz = 0;
+        if (std::sscanf(line.c_str(), "%lf,%lf,%d,%lf", &requested, &begins, &hz, &ticks) == 4)
+            sweeps += hz == 900;
+    }
+    EXPECT_EQ(sweeps, 2) << readFile(dir() / "tones.csv");
+    const std::vector<std::string> keys = keysRecorded(dir() / "record.txt");
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "press space"), 2)
+        << readFile(dir() / "record.txt");
+    for (const std::string& key : keys) EXPECT_EQ(key.find("key:1d"), std::string::npos) << key;
+}
+
+// F1 opens the menu over the picture; the arrows and Enter switch the CRT look on at once,
+// Esc closes it; not one of those keys reaches the game, and host.conf keeps the CRT look.
+TEST_F(WindowRunKeys, TheMenuIsDrawnAndDrivenByKeysAndNoneOfThemReachTheGame) {
+    start("", 7);
+    pause(1.5);
+    const hosts::RgbImage before = look("menu-before");
+    type({"F1"});
+    const hosts::RgbImage open = look("menu-open");
+    type({"Down", "Down", "Down", "Down", "Return"});
+    const hosts::RgbImage crt = look("menu-crt-on");
+    type({"Down", "Down", "Down", "Return"});
+    const hosts::RgbImage keysPage = look("menu-keys");
+    type({"Escape", "Escape"});
+    const hosts::RgbImage closed = look("menu-closed");
+    const RunResult run = game_->wait();
+    ASSERT_EQ(run.exitStatus, 0) << run.errorText;
+
+    EXPECT_LT(longestInkRun(before), 100);
+    EXPECT_GT(longestInkRun(open), before.width / 3);
+    EXPECT_GT(longestInkRun(keysPage), before.width / 3);
+    EXPECT_LT(longestInkRun(closed), 100);
+    // The CRT look changed the picture around the menu at once.
+    ASSERT_EQ(crt.rgb.size(), open.rgb.size());
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < crt.rgb.size() / 8; ++i) changed += crt.rgb[i] != open.rgb[i];
+    EXPECT_GT(changed, crt.rgb.size() / 80);
+    EXPECT_NE(closed.rgb, before.rgb);
+
+    EXPECT_EQ(keysRecorded(dir() / "record.txt"), std::vector<std::string>{})
+        << readFile(dir() / "record.txt");
+    const std::string kept = readFile(conf());
+    EXPECT_NE(kept.find("crt = on\n"), std::string::npos) << kept;
+}
+
+}  // namespace
+}  // namespace vex::test
