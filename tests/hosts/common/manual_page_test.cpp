@@ -57,12 +57,13 @@ TEST(ManualPage, KeysSayWhatTheReadmeSays) {
                                  "A",
                                  "Back",
                                  "Start",
-                                 "F1"};
+                                 "F1",
+                                 "Guide"};
     for (const std::string name : names) {
         const std::regex word("(^|[^A-Za-z0-9+])" +
                               std::regex_replace(name, std::regex("\\+"), "\\+") +
                               "($|[^A-Za-z0-9+])");
-        // A key the README does not name yet (the options overlay's F1) is not asked for.
+        // A key the README does not name is not asked for.
         if (!std::regex_search(readme, word)) continue;
         EXPECT_TRUE(std::regex_search(keys, word)) << name << " is in the README, not the page";
     }
