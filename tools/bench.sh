@@ -28,9 +28,9 @@ ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 cpu_between() {
     local a b
     sleep "$2"
-    a=$(ticks "$1")
+    a=$(ticks "$1") || return 1
     sleep "$3"
-    b=$(ticks "$1")
+    b=$(ticks "$1") || return 1
     awk -v a="$a" -v b="$b" -v hz="$(getconf CLK_TCK)" -v s="$3" \
         'BEGIN { printf "%.2f", 100 * (b - a) / hz / s }'
 }
@@ -44,7 +44,7 @@ DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
     --tone-log "$work/tones.csv" 2>/dev/null &
 timer=$!
 for _ in $(seq 50); do pid=$(pgrep -P "$timer" -x vexaron) && break; sleep 0.02; done
-wplay=$(cpu_between "$pid" "$play_from" "$play_for")
+wplay=$(cpu_between "$pid" "$play_from" "$play_for") || wplay=0
 wait "$timer"
 read -r wu ws we wm < "$work/window.time"
 
@@ -59,10 +59,14 @@ printf '[cpu]\ncore=normal\ncycles=20000\n[autoexec]\nmount c "%s"\nc:\nBUSY.COM
     "$work/dos" > "$work/dosbox.conf"
 HOME="$work/dosbox-home" DISPLAY=$display SDL_AUDIODRIVER=disk \
     SDL_DISKAUDIOFILE="$work/dosbox.raw" dosbox -conf "$work/dosbox.conf" -noconsole \
-    >/dev/null 2>&1 &
+    >"$work/dosbox.log" 2>&1 &
 dosbox=$!
-dplay=$(cpu_between "$dosbox" "$play_from" "$play_for")
-kill "$dosbox"
+if ! dplay=$(cpu_between "$dosbox" "$play_from" "$play_for" 2>/dev/null); then
+    echo "bench: DOSBox ended early; its last words:" >&2
+    tail -n 5 "$work/dosbox.log" >&2
+    dplay=0
+fi
+kill "$dosbox" 2>/dev/null || true
 wait "$dosbox" 2>/dev/null || true
 # Game time minus wall time at every sync in play, in ns: the signed median, and the 99th
 # percentile of its size.
@@ -112,7 +116,8 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     printf "| CPU use, window host, scripted 30-s game under Xvfb, whole run | %.1f %% of one core | |\n", cpu
     printf "| CPU use, window host, in play (%d s from %d s) | %.2f %% of one core | <= 2 %% |\n", pl, pf, wplay
     printf "| CPU use, DOSBox at 20000 cycles redrawing mode 13h, same display, same %d s | %.1f %% of one core | |\n", pl, dplay
-    printf "| window host in play / DOSBox | %.3f | <= 0.05 |\n", wplay / (dplay > 0 ? dplay : 0.01)
+    if (dplay > 0) printf "| window host in play / DOSBox | %.3f | <= 0.05 |\n", wplay / dplay
+    else printf "| window host in play / DOSBox | (DOSBox did not run) | <= 0.05 |\n"
     printf "| wall time of that run | %.1f s | about 32 s |\n", we
     printf "| start-up to the first frame (median of 5 runs that show one frame and quit) | %.0f ms | <= 100 ms |\n", 1000 * se
     printf "| headless speed, demo loop, %d game hour | %.0f game s per wall s | >= 500 |\n", hours, speed
