@@ -44,6 +44,14 @@ const titleBlue = (page) => page.evaluate(() => {
 });
 
 const menuShown = (dump) => dump.startsWith("text") && dump.includes("HARDWARE CONFIGURATION");
+// After the hardware choice the title screen waits for a key, unless the choice's own key
+// already counted as one: `press` gives it one when it still waits.
+async function leaveTitle(page, press) {
+  await page.waitForTimeout(1000);
+  if ((await page.evaluate(() => window.vexaron.dump())).startsWith("text")) await press();
+  await waitForScreen(page, (d) => d.startsWith("graphics vga"));
+}
+
 const screenIs = (page, which) =>
   page.waitForFunction((w) => document.body.dataset.screen === String(w), which, { timeout: 20000 });
 
@@ -75,7 +83,7 @@ describe("the page in Chromium", () => {
     await waitForScreen(page, menuShown);
     for (let i = 0; i < 7; ++i) await page.keyboard.press("ArrowDown");
     await page.keyboard.press("Enter");
-    await waitForScreen(page, (d) => d.startsWith("graphics vga"));
+    await leaveTitle(page, () => page.keyboard.press("Enter"));
     await page.keyboard.press("Digit1");
     await screenIs(page, 2);
     await page.waitForTimeout(1500);
@@ -128,5 +136,86 @@ describe("the page in Chromium", () => {
     const page = await chrome.page("?headless", { storage: record(5000, " 2m") });
     await runScript(page, GAME);
     assert.equal(await storedRecord(page), record(5000, " 2m"));
+  });
+
+  test("pauses while the tab is hidden and goes on when it is back", { timeout: 90000 }, async () => {
+    const page = await chrome.page();
+    await waitForScreen(page, menuShown);
+    const hide = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, "visibilityState", { value: h ? "hidden" : "visible",
+                                                           configurable: true });
+      document.dispatchEvent(new Event("visibilitychange"));
+    }, hidden);
+    const gameTime = () => page.evaluate(() => window.vexaron.gameTime());
+    await hide(true);
+    await page.waitForSelector("#paused", { state: "visible" });
+    const stopped = await gameTime();
+    await page.waitForTimeout(700);
+    assert.ok(await gameTime() - stopped < 0.05, "game time ran on while hidden");
+    await hide(false);
+    await page.waitForSelector("#paused", { state: "hidden" });
+    await page.waitForTimeout(500);
+    assert.ok(await gameTime() - stopped > 0.3, "game time did not go on");
+  });
+
+  test("on a touch screen, its buttons choose the hardware and show what applies", { timeout: 90000 },
+       async () => {
+    const page = await chrome.page("", { hasTouch: true, isMobile: true });
+    await waitForScreen(page, menuShown);
+    const shown = () => page.$$eval("#touch button", (all) =>
+      all.filter((b) => b.offsetParent !== null).map((b) => b.textContent).join(" "));
+    assert.equal(await shown(), "\u25B2 \u25BC S Esc Enter");
+    for (let i = 0; i < 7; ++i) await page.tap("#touch [data-code=ArrowDown]");
+    await page.tap("#touch [data-code=Enter]");
+    await leaveTitle(page, () => page.tap("#touch [data-code=Enter]"));
+    await screenIs(page, 1);
+    assert.equal(await shown(), "1 2 S Esc");
+    await page.tap("#touch [data-code=Digit1]");
+    await screenIs(page, 2);
+    assert.equal(await shown(), "\u25C0 \u25B6 S Esc FIRE");
+    assert.equal((await storedRecord(page)).slice(70), " 2m");
+  });
+
+  test("sound waits for a key, then plays as one unbroken stream", { timeout: 90000 }, async () => {
+    const page = await chrome.page();
+    await page.evaluate(() => {
+      window.chunks = [];
+      const start = AudioBufferSourceNode.prototype.start;
+      AudioBufferSourceNode.prototype.start = function (when) {
+        const data = this.buffer.getChannelData(0);
+        window.chunks.push([when, data.length / this.buffer.sampleRate,
+                            data.reduce((m, v) => Math.max(m, Math.abs(v)), 0),
+                            this.context.currentTime]);
+        return start.call(this, when);
+      };
+    });
+    await waitForScreen(page, menuShown);
+    assert.ok(await page.isVisible("#sound"));
+    // A key that means nothing to the menu (a click would choose its entry).
+    await page.keyboard.press("ShiftLeft");
+    await page.waitForSelector("#sound", { state: "hidden" });
+    // Down in the menu, Enter, a game, one shot: the shot's tones must reach the stream.
+    for (let i = 0; i < 7; ++i) await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Enter");
+    await leaveTitle(page, () => page.keyboard.press("Enter"));
+    await page.keyboard.press("Digit1");
+    await screenIs(page, 2);
+    await page.waitForTimeout(1500);
+    await page.keyboard.press("Space");
+    await page.waitForTimeout(800);
+    const chunks = await page.evaluate(() => window.chunks);
+    assert.ok(chunks.length > 20, `${chunks.length} chunks`);
+    assert.ok(chunks.some(([, , peak]) => peak > 0.05), "no tone was heard");
+    // Back to back, but for a chunk that came too late to follow on (a busy machine) and
+    // was played at once.
+    const playedAtOnce = ([when, , , now]) => Math.abs(when - now) < 1e-3;
+    let late = 0;
+    for (let i = 1; i < chunks.length; ++i) {
+      const gap = chunks[i][0] - (chunks[i - 1][0] + chunks[i - 1][1]);
+      if (playedAtOnce(chunks[i])) ++late;
+      assert.ok(Math.abs(gap) < 1e-6 || playedAtOnce(chunks[i]) || playedAtOnce(chunks[i - 1]),
+                `chunk ${i} is ${gap} s off the one before`);
+    }
+    assert.ok(late < chunks.length / 4, `${late} of ${chunks.length} chunks came late`);
   });
 });
