@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -102,6 +103,9 @@ hosts::SdlHostSettings hostSettings(const hosts::WindowSettings& window,
 }  // namespace
 
 int runVexaron(const std::vector<std::string>& arguments) {
+    // Past a file size limit a write fails and is reported, instead of the signal ending the
+    // run before the high score is saved.
+    std::signal(SIGXFSZ, SIG_IGN);
     hosts::Options options;
     std::string error;
     switch (hosts::parseCommandLine(arguments, options, error)) {

@@ -40,7 +40,8 @@ std::optional<std::string> passwordDatabaseHome() {
 
 std::optional<std::string> homeDirectory() {
     const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0') return std::string(home);
+    // A relative HOME would put our folder wherever the program happens to start.
+    if (home != nullptr && home[0] == '/') return std::string(home);
     return passwordDatabaseHome();
 }
 

@@ -28,6 +28,12 @@ std::optional<int> wholeNumber(const std::string& text, int low, int high) {
     return value;
 }
 
+// A word for a message: a pasted screenful is no use there, its start says enough.
+std::string cutShort(const std::string& word) {
+    constexpr std::size_t kShown = 40;
+    return word.size() > kShown ? word.substr(0, kShown) + "..." : word;
+}
+
 // Sets `field`; true, for a value that cannot be wrong.
 template <typename Field, typename Value>
 bool put(Field& field, const Value& value) {
@@ -296,7 +302,7 @@ ParseOutcome parseCommandLine(const std::vector<std::string>& arguments, Options
         }
         const OptionRow* option = findOption(argument);
         if (option == nullptr) {
-            error = "unknown option " + argument + " (try --help)";
+            error = "unknown option " + cutShort(argument) + " (try --help)";
             return ParseOutcome::Error;
         }
         std::string value;
@@ -317,7 +323,7 @@ ParseOutcome parseCommandLine(const std::vector<std::string>& arguments, Options
         }
         if (option->fill == nullptr) return option->ends;
         if (!option->fill(options, value)) {
-            error = argument + " needs " + option->wants + ", not '" + value + "'";
+            error = argument + " needs " + option->wants + ", not '" + cutShort(value) + "'";
             return ParseOutcome::Error;
         }
     }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <random>
 
 #include "platform/font.h"
@@ -162,7 +163,7 @@ TEST(BadInput, SettingsFile) {
 struct CommandLineCase {
     std::vector<std::string> args;
     int exitStatus;
-    const char* error;  // the one line on stderr; "" for none
+    std::optional<std::string> error;  // the one line on stderr, "" for none; unset: any one line
 };
 
 TEST(BadInput, CommandLine) {
@@ -176,11 +177,27 @@ TEST(BadInput, CommandLine) {
         {{"1e3"}, 0, ""},
         {{"--frobnicate"}, 2, "vexaron: unknown option --frobnicate (try --help)\n"},
         {{"--settings"}, 2, "vexaron: option --settings needs a value\n"},
-        {{"--run-for", "soon"}, 2, nullptr},
-        {{"--scale", "0"}, 2, nullptr},
+        {{"--run-for", "soon"}, 2, std::nullopt},
+        {{"--scale", "0"}, 2, std::nullopt},
+        // What the user typed comes back on one line of text: controls and bytes that are not
+        // UTF-8 escaped, printable UTF-8 kept, a long word cut short.
+        {{"--scale", "\x1b[2J\nx\xff"},
+         2,
+         "vexaron: --scale needs a whole number from 1 to 16, not '\\x1b[2J\\x0ax\\xff'\n"},
+        {{"--scale", "dr\xc3\xbc\xc2\x9b"},
+         2,
+         "vexaron: --scale needs a whole number from 1 to 16, not 'dr\xc3\xbc\\xc2\\x9b'\n"},
+        {{"--frob\nx"}, 2, "vexaron: unknown option --frob\\x0ax (try --help)\n"},
+        {{"--volume", std::string(5000, '9')},
+         2,
+         "vexaron: --volume needs a whole number from 0 to 100, not '" + std::string(40, '9') +
+             "...'\n"},
+        {{"--input", "no\nsuch"},
+         2,
+         "vexaron: no\\x0asuch: cannot read the input script: No such file or directory\n"},
         // A full disk is no success, nor is a folder a script.
-        {{"--record", "/dev/full"}, 1, nullptr},
-        {{"--input", "."}, 2, nullptr},
+        {{"--record", "/dev/full"}, 1, std::nullopt},
+        {{"--input", "."}, 2, std::nullopt},
     };
     for (const CommandLineCase& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -193,8 +210,8 @@ TEST(BadInput, CommandLine) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         const RunResult run = runGame({args, {}, dir, false});
         EXPECT_EQ(run.exitStatus, c.exitStatus);
-        if (c.error != nullptr) {
-            EXPECT_EQ(run.errorText, c.error);
+        if (c.error) {
+            EXPECT_EQ(run.errorText, *c.error);
         } else {
             EXPECT_EQ(run.errorLines(), 1) << run.errorText;
         }
@@ -304,8 +321,10 @@ TEST(BadInput, ARecordThatCannotBeWrittenToTheEnd) {
         script += line;
     }
     writeFile(dir / "input.txt", script + "5 quit\n");
-    // Files the game writes may grow to 4 KiB: the record reaches that part way through.
-    ::signal(SIGXFSZ, SIG_IGN);
+    // Files the game writes may grow to 4 KiB: the record reaches that part way through. The
+    // limit's signal keeps its default, which ends a program at once: the game must turn it into
+    // a write that fails, or the run ends unsaved and unreported.
+    ::signal(SIGXFSZ, SIG_DFL);
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     rlimit small = old;
@@ -317,7 +336,6 @@ TEST(BadInput, ARecordThatCannotBeWrittenToTheEnd) {
                                    dir,
                                    false});
     ::setrlimit(RLIMIT_FSIZE, &old);
-    ::signal(SIGXFSZ, SIG_DFL);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.errorText, "vexaron: record.txt: cannot write the input record: " +
                                  std::string(std::strerror(EFBIG)) + "\n");

@@ -41,6 +41,7 @@ TEST(ConfigPaths, HomeAndXdgConfigHome) {
         {"/home/ann", "rel/cfg", "/home/ann/.config/vexaron/vexaron.dat"},
         // No home told: the one the system keeps for this user, never / or the current folder.
         {"", nullptr, own + "/.config/vexaron/vexaron.dat"},
+        {"rel/home", nullptr, own + "/.config/vexaron/vexaron.dat"},
         {nullptr, "rel", own + "/.config/vexaron/vexaron.dat"},
         {nullptr, "/cfg", "/cfg/vexaron/vexaron.dat"},
     };
