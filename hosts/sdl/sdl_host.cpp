@@ -20,7 +20,7 @@ namespace vex::hosts {
 namespace {
 
 constexpr std::int64_t kMessage_ns = 1'500'000'000;
-constexpr std::int64_t kPumpPeriod_ns = 4'000'000;
+constexpr std::int64_t kPumpPeriod_ns = 8'000'000;
 
 }  // namespace
 
