@@ -202,13 +202,16 @@ void SdlInput::handleKey(const SDL_KeyboardEvent& key, platform::HostPort& machi
         swallowed_.push_back(code);
         return;
     }
+    // Pause has no key of the PC's own: the game gets it only as the key it is bound to.
+    const bool ownCode = code != SDL_SCANCODE_PAUSE;
     switch (resolved.kind) {
         case KeyBindings::Resolved::Kind::Game:
-            feed_.deliverKey(machine, now, resolved.key);
+            if (ownCode || resolved.key.scanCode != translated->scanCode)
+                feed_.deliverKey(machine, now, resolved.key);
             return;
         case KeyBindings::Resolved::Kind::Pause:
             // Away from play the pause key is an ordinary key, as it always was.
-            feed_.deliverKey(machine, now, *translated);
+            if (ownCode) feed_.deliverKey(machine, now, *translated);
             return;
         case KeyBindings::Resolved::Kind::Ignore:
             return;

@@ -78,6 +78,8 @@ constexpr PositionKey kPositionKeys[] = {
     {SDL_SCANCODE_PAGEDOWN, 0x51, true},
     {SDL_SCANCODE_INSERT, 0x52, true},
     {SDL_SCANCODE_DELETE, 0x53, true},
+    // No set-1 make code of its own: named as the key bindings name it.
+    {SDL_SCANCODE_PAUSE, 0x45, true},
 };
 
 // What Shift gives on the US layout for the unshifted characters.

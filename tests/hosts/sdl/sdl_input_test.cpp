@@ -1,6 +1,7 @@
-// The window's game-controller path driven by a pad SDL attaches itself (a virtual joystick),
-// since no real pad is plugged into these machines: hot-plug, D-pad, stick and buttons reach
-// the game as keys, and the Guide button opens the options menu, which then takes the pad.
+// The window's input part driven through SDL's own queue: keys through the bindings, and the
+// game-controller path with a pad SDL attaches itself (a virtual joystick), since no real pad
+// is plugged into these machines: hot-plug, D-pad, stick and buttons reach the game as keys,
+// and the Guide button opens the options menu, which then takes the pad.
 #include "hosts/sdl/sdl_input.h"
 
 #include <SDL.h>
@@ -28,18 +29,20 @@ class FakeOwner : public InputOwner {
     bool menuOpen() const override { return menu; }
     void openMenu() override { menu = true; }
     void closeMenu() override { menu = false; }
-    bool menuWaitingForKey() const override { return false; }
+    bool menuWaitingForKey() const override { return waiting; }
     void menuKey(MenuKey key) override { menuKeys.push_back(key); }
-    void menuTyped(BoundKey) override {}
+    void menuTyped(BoundKey key) override { typed.push_back(boundKeyName(key)); }
     void menuPointer(int, int, bool) override {}
 
     KeyBindings keys;
     bool manual = false;
     bool menu = false;
+    bool waiting = false;  // for an action's new key
     std::vector<MenuKey> menuKeys;
+    std::vector<std::string> typed;
 };
 
-class SdlInputPad : public ::testing::Test {
+class SdlInputRig : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string error;
@@ -83,6 +86,19 @@ class SdlInputPad : public ::testing::Test {
         pump();
     }
     void pump() { input_->pump(machine_, now_ += platform::kNanosPerMilli, owner_); }
+    // A key of the window's keyboard, through SDL's queue.
+    void tapKey(SDL_Scancode code, SDL_Keycode sym) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event event{};
+            event.type = type;
+            event.key.type = type;
+            event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.key.keysym.scancode = code;
+            event.key.keysym.sym = sym;
+            ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+            pump();
+        }
+    }
 
     // What reached the game, without the times.
     std::vector<std::string> recorded() {
@@ -106,6 +122,50 @@ class SdlInputPad : public ::testing::Test {
     int index_ = -1;
     SDL_Joystick* pad_ = nullptr;
 };
+
+class SdlInputPad : public SdlInputRig {};
+class SdlInputKeys : public SdlInputRig {};
+
+// Each key goes through the bindings; the host's keys (F1, the pause key in play) and whatever
+// is typed while the menu is open never reach the game.
+TEST_F(SdlInputKeys, EveryKeyGoesThroughTheBindingsAndTheHostKeepsItsOwn) {
+    std::string error;
+    ASSERT_TRUE(owner_.keys.bindFromText(Action::Fire, "lctrl", error)) << error;
+    ASSERT_TRUE(owner_.keys.bindFromText(Action::Left, "a, left", error)) << error;
+    tapKey(SDL_SCANCODE_LCTRL, SDLK_LCTRL);
+    tapKey(SDL_SCANCODE_SPACE, SDLK_SPACE);  // bound to nothing now
+    tapKey(SDL_SCANCODE_A, SDLK_a);
+    // Away from play P is a letter, and the Pause key, which has no key of the PC's, is none.
+    tapKey(SDL_SCANCODE_P, SDLK_p);
+    tapKey(SDL_SCANCODE_PAUSE, SDLK_PAUSE);
+    EXPECT_FALSE(owner_.manual);
+    machine_.installKeyboardHandler({});  // the game's own keyboard routine: play
+    tapKey(SDL_SCANCODE_PAUSE, SDLK_PAUSE);
+    EXPECT_TRUE(owner_.manual);
+    tapKey(SDL_SCANCODE_P, SDLK_p);
+    EXPECT_FALSE(owner_.manual);
+
+    tapKey(SDL_SCANCODE_F1, SDLK_F1);
+    ASSERT_TRUE(owner_.menu);
+    tapKey(SDL_SCANCODE_DOWN, SDLK_DOWN);
+    tapKey(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
+    tapKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    tapKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    owner_.waiting = true;
+    tapKey(SDL_SCANCODE_X, SDLK_x);
+    tapKey(SDL_SCANCODE_PAUSE, SDLK_PAUSE);
+    tapKey(SDL_SCANCODE_F1, SDLK_F1);
+    tapKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);  // no answer: it cancels
+    owner_.waiting = false;
+    EXPECT_EQ(owner_.menuKeys, (std::vector<MenuKey>{MenuKey::Down, MenuKey::Right, MenuKey::Choose,
+                                                     MenuKey::Back, MenuKey::Back}));
+    EXPECT_EQ(owner_.typed, (std::vector<std::string>{"x", "pause", "f1"}));
+    tapKey(SDL_SCANCODE_F1, SDLK_F1);
+    EXPECT_FALSE(owner_.menu);
+
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"press space", "release space", "press left",
+                                                    "release left", "press p", "release p"}));
+}
 
 TEST_F(SdlInputPad, APluggedInPadPlaysAndLetsGoOfAllWhenPulledOut) {
     attach();
