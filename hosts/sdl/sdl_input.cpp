@@ -130,9 +130,17 @@ void SdlInput::pump(platform::HostPort& machine, platform::GameTime now, InputOw
                 const bool down = event.type == SDL_MOUSEBUTTONDOWN;
                 if (owner.menuOpen() && down && event.button.button == SDL_BUTTON_LEFT)
                     owner.menuPointer(event.button.x, event.button.y, true);
-                if (owner.paused() && down) break;
-                if (auto button = mouseButton(event.button.button))
+                auto button = mouseButton(event.button.button);
+                if (!button) break;
+                // As with keys, a button the game never saw go down is not let go to it either.
+                const unsigned bit = 1u << static_cast<unsigned>(*button);
+                if (down && owner.paused()) {
+                    buttonsHeldBack_ |= bit;
+                } else if (!down && (buttonsHeldBack_ & bit) != 0) {
+                    buttonsHeldBack_ &= ~bit;
+                } else {
                     feed_.deliverMouseButton(machine, now, *button, down);
+                }
                 break;
             }
             case SDL_CONTROLLERDEVICEADDED:

@@ -74,6 +74,7 @@ class SdlInput {
     bool captured_ = false;
     bool swallowEnterRelease_ = false;
     std::vector<SDL_Scancode> swallowed_;  // pressed while paused or as the pause key
+    unsigned buttonsHeldBack_ = 0;         // mouse buttons pressed while paused
     int pendingDx_ = 0, pendingDy_ = 0;
     struct Pad {
         SdlPtr<SDL_GameController> controller;

@@ -43,6 +43,12 @@ int longestInkRun(const hosts::RgbImage& image) {
     return longest;
 }
 
+hosts::RgbImage rowOf(const hosts::RgbImage& image, int y) {
+    if (y < 0 || y >= image.height) return {};
+    const auto from = image.rgb.begin() + static_cast<std::ptrdiff_t>(y) * image.width * 3;
+    return {image.width, 1, std::vector<std::uint8_t>(from, from + image.width * 3)};
+}
+
 // What the record says reached the game, without the times and the clock line.
 std::vector<std::string> keysRecorded(const fs::path& record) {
     std::istringstream lines(readFile(record));
@@ -144,8 +150,9 @@ TEST_F(WindowRunKeys, AKeyBoundToFireFires) {
     for (const std::string& key : keys) EXPECT_EQ(key.find("key:1d"), std::string::npos) << key;
 }
 
-// F1 opens the menu over the picture; the arrows and Enter switch the CRT look on at once,
-// Esc closes it; not one of those keys reaches the game, and host.conf keeps the CRT look.
+// F1 opens the menu over the picture; the arrows and Enter switch the CRT look on at once, a
+// click mutes, Fire gets a new key, Esc closes it; not one of those keys or clicks reaches the game, and host.conf
+// keeps what was changed.
 TEST_F(WindowRunKeys, TheMenuIsDrawnAndDrivenByKeysAndNoneOfThemReachTheGame) {
     start("", 7);
     pause(1.5);
@@ -154,8 +161,28 @@ TEST_F(WindowRunKeys, TheMenuIsDrawnAndDrivenByKeysAndNoneOfThemReachTheGame) {
     const hosts::RgbImage open = look("menu-open");
     type({"Down", "Down", "Down", "Down", "Return"});
     const hosts::RgbImage crt = look("menu-crt-on");
-    type({"Down", "Down", "Down", "Return"});
+    // A click on the third line, Mute: found from the frame, which is one font pixel thick and
+    // one in from the menu's edge; lines are ten font pixels apart, four in from the edge.
+    int frameTop = 0, thickness = 0;
+    for (int y = 0; y < crt.height && thickness == 0; ++y) {
+        if (longestInkRun(rowOf(crt, y)) < crt.width / 3) continue;
+        frameTop = y;
+        while (longestInkRun(rowOf(crt, frameTop + thickness)) >= crt.width / 3) ++thickness;
+    }
+    ASSERT_GT(thickness, 0) << "no menu";
+    const int muteMiddle = frameTop - thickness + (4 + 2 * 10 + 4) * thickness;
+    toolOutput(display_.name(),
+               {"xdotool", "mousemove", "--window", window_, std::to_string(crt.width / 2),
+                std::to_string(muteMiddle), "click", "1"});
+    pause(0.3);
+    look("menu-muted");
+    // From Mute, where the click left the choice, down to Keys.
+    type({"Down", "Down", "Down", "Down", "Down", "Down", "Return"});
     const hosts::RgbImage keysPage = look("menu-keys");
+    // Fire gets X; then S is refused, sound has it.
+    type({"Down", "Down", "Down", "Down", "Return", "x"});
+    type({"Return", "s"});
+    look("menu-refused");
     type({"Escape", "Escape"});
     const hosts::RgbImage closed = look("menu-closed");
     const RunResult run = game_->wait();
@@ -174,8 +201,12 @@ TEST_F(WindowRunKeys, TheMenuIsDrawnAndDrivenByKeysAndNoneOfThemReachTheGame) {
 
     EXPECT_EQ(keysRecorded(dir() / "record.txt"), std::vector<std::string>{})
         << readFile(dir() / "record.txt");
+    EXPECT_EQ(readFile(dir() / "record.txt").find("mouse-"), std::string::npos);
     const std::string kept = readFile(conf());
     EXPECT_NE(kept.find("crt = on\n"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("mute = on\n"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("bind-fire = x\n"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("bind-sound = s\n"), std::string::npos) << kept;
 }
 
 }  // namespace
