@@ -12,7 +12,9 @@ namespace {
 
 // Game time runs ahead of the wall clock by up to one pacing step before the host sleeps; the
 // page's events reach the game at these steps.
-constexpr platform::GameTime kPaceStep = 8 * platform::kNanosPerMilli;
+constexpr platform::GameTime kPaceStep = 16 * platform::kNanosPerMilli;
+// How often the settings file is looked at for a change to keep (and at the run's end).
+constexpr int kFramesPerSettingsCheck = 30;
 constexpr std::int64_t kFramePeriod_ns = 16'666'667;
 
 // clang-format off
@@ -184,7 +186,10 @@ void WebHost::pauseChanged(bool paused, platform::GameTime now) {
 void WebHost::presentFrame() {
     if (machine_ == nullptr) return;
     draw(*machine_);
-    settings_.save();
+    if (++framesSinceSave_ >= kFramesPerSettingsCheck) {
+        framesSinceSave_ = 0;
+        settings_.save();
+    }
     if (!paused_) audio_.pump(wallNanos());
 }
 

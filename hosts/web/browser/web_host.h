@@ -53,6 +53,7 @@ class WebHost : public platform::Host, private SyncWindow {
     platform::GameTime nextPace_ = 0;
     std::int64_t nextFrameWall_ = 0;
     int shownScreen_ = -1;
+    int framesSinceSave_ = 0;
     bool paused_ = false;
     std::map<int, GamepadMapper> pads_;
     std::vector<platform::KeyEvent> swallowed_;  // pressed while paused: no release either

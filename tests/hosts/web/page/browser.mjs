@@ -42,6 +42,7 @@ export async function openBrowser() {
         if (m.type() === "warning" || m.type() === "error") page.warnings.push(m.text());
       });
       page.on("pageerror", (e) => page.warnings.push("page error: " + e.message));
+      page.on("crash", () => page.warnings.push("the page crashed"));
       await page.goto(base + query);
       await page.evaluate(() => window.vexaron.ready);
       return page;
@@ -89,7 +90,8 @@ export async function runScript(page, script, timeout = 60000) {
     timer = setTimeout(async () => {
       const where = await page.evaluate(() =>
         [window.vexaron.gameTime(), document.body.dataset.screen, document.hidden]).catch(() => []);
-      fail(new Error(`the script did not end: game time, screen, hidden: ${where}`));
+      fail(new Error(`the script did not end: game time, screen, hidden: ${where}; ` +
+                     page.warnings.join("; ")));
     }, timeout);
   });
   try {

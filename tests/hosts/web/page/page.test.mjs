@@ -128,8 +128,8 @@ describe("the page in Chromium", () => {
     const page = await chrome.page("?headless", { storage: "not a settings record" });
     await waitForScreen(page, menuShown);
     assert.ok(page.warnings.some((w) => w.includes("damaged")), page.warnings.join("\n"));
-    await page.waitForTimeout(200);
-    assert.equal(await storedRecord(page), record(" ", "").slice(0, 64) + "\0".repeat(9));
+    const fresh = record(" ", "").slice(0, 64) + "\0".repeat(9);
+    await page.waitForFunction((f) => localStorage.getItem("vexaron.dat") === f, fresh);
   });
 
   test("a game never lowers the stored high score", { timeout: 90000 }, async () => {
