@@ -146,7 +146,8 @@ test-package: deb
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8080
 WEB_PACKAGES := emscripten terser nodejs gzip console-data cmake make
-WEB_TEST_PACKAGES := chromium npm
+# The machine's own npm (one that came with Node.js) will do; Debian's is only a fallback.
+WEB_TEST_PACKAGES := chromium $(if $(shell command -v npm),,npm)
 # Debian's emscripten finds its JavaScript tools through Debian's node modules.
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
