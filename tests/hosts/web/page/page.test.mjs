@@ -218,4 +218,24 @@ describe("the page in Chromium", () => {
     }
     assert.ok(late < chunks.length / 4, `${late} of ${chunks.length} chunks came late`);
   });
+
+  test("a gamepad's D-pad and Start choose the hardware", { timeout: 90000 }, async () => {
+    const page = await chrome.page();
+    // A standard-layout pad the test presses by hand.
+    await page.evaluate(() => {
+      const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
+      window.pad = { index: 0, mapping: "standard", connected: true, buttons, axes: [0, 0, 0, 0] };
+      navigator.getGamepads = () => [window.pad];
+    });
+    const press = async (button) => {
+      await page.evaluate((b) => { window.pad.buttons[b].pressed = true; }, button);
+      await page.waitForTimeout(80);
+      await page.evaluate((b) => { window.pad.buttons[b].pressed = false; }, button);
+      await page.waitForTimeout(80);
+    };
+    await waitForScreen(page, menuShown);
+    for (let i = 0; i < 7; ++i) await press(13);  // D-pad down
+    await press(9);  // Start: Enter on the menu
+    await page.waitForFunction(() => (localStorage.getItem("vexaron.dat") || "").endsWith(" 2m"));
+  });
 });
