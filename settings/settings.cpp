@@ -34,6 +34,13 @@ void writeField(int position, const std::string& bytes) {
     }
 }
 
+// Goes on without the lock: an update that another copy may race is better than a hang.
+void warnIfNotLocked(const SettingsFile::UpdateLock& lock) {
+    if (!lock.held())
+        reportProblem("settings file " + settingsFilePath +
+                      " is kept locked by another program; going on without waiting");
+}
+
 void openSettingsFile() {
     std::string reason;
     if (settingsFile().open(settingsFilePath, reason)) {
@@ -57,6 +64,7 @@ void loadHighScore() {
     openSettingsFile();
     if (gs.settingsFileOpen != 1) return;
     const auto lock = settingsFile().lockForUpdate();
+    warnIfNotLocked(lock);
     gs.highScore = storedHighScore();
     if (gs.highScore == 0) writeField(kHighScorePosition, std::string(10, ' '));
 }
@@ -73,6 +81,7 @@ void saveHardwareChoice() {
     if (gs.settingsFileOpen != 1) return;
     // The last choice wins, adapter and speed together.
     const auto lock = settingsFile().lockForUpdate();
+    warnIfNotLocked(lock);
     writeField(kAdapterPosition, numberText(gs.adapterChoice));
     writeField(kSpeedPosition, gs.speedLetter.substr(0, 1));
 }
@@ -81,6 +90,7 @@ void saveHighScore() {
     if (gs.settingsFileOpen != 1) return;
     // Another copy of the game may have stored a higher score since this one read it.
     const auto lock = settingsFile().lockForUpdate();
+    warnIfNotLocked(lock);
     gs.highScore = std::max(gs.highScore, storedHighScore());
     const std::string text = numberText(gs.highScore);
     if (text.size() == 7) {

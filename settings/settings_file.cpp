@@ -135,12 +135,22 @@ bool SettingsFile::write(int position, const std::string& bytes, std::string& re
 
 SettingsFile::UpdateLock::UpdateLock(int fd) : fd_(fd) {
     if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    // Another copy holds the lock for one read and one write. One that keeps it far longer is
+    // stopped or stuck: waiting on it would hang this copy, and its Ctrl+C, as well.
+    constexpr int kTries = 200;
+    constexpr useconds_t kPause = 10000;  // two seconds in all
+    for (int i = 0; i < kTries; ++i) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            held_ = true;
+            return;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) return;
+        ::usleep(kPause);
     }
 }
 
 SettingsFile::UpdateLock::~UpdateLock() {
-    if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+    if (held_) ::flock(fd_, LOCK_UN);
 }
 
 }  // namespace vex

@@ -34,9 +34,12 @@ class SettingsFile {
         ~UpdateLock();
         UpdateLock(const UpdateLock&) = delete;
         UpdateLock& operator=(const UpdateLock&) = delete;
+        // False when the file was not open, or another program kept it locked too long.
+        bool held() const { return held_; }
 
       private:
         int fd_;
+        bool held_ = false;
     };
     UpdateLock lockForUpdate() const { return UpdateLock(fd_); }
 

@@ -1,6 +1,9 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -323,6 +326,39 @@ TEST_F(SettingsStoreTest, SecondCopyNeverLowersTheStoredHighScore) {
     EXPECT_EQ(bytesAt(71, 3), " 2m");
     restart();
     EXPECT_EQ(gs.highScore, 120);
+}
+
+// A program that keeps the file locked (a copy stopped with Ctrl+Z in the middle of a save)
+// must not hang this one: it waits a moment, says so, and goes on.
+TEST_F(SettingsStoreTest, FileKeptLockedByAnotherProgramDoesNotHangTheGame) {
+    writeFile("  1500           2m");
+    const int holder = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const pid_t copy = ::fork();
+    if (copy == 0) {
+        loadHighScore();
+        const bool loaded = gs.settingsFileOpen == 1 && gs.highScore == 1500;
+        gs.highScore = 2000;
+        saveHighScore();
+        std::_Exit(loaded ? 0 : 1);
+    }
+    ASSERT_GT(copy, 0);
+    int status = 0;
+    pid_t ended = 0;
+    for (int tenths = 0; tenths < 300 && ended == 0; ++tenths) {
+        ended = ::waitpid(copy, &status, WNOHANG);
+        if (ended == 0) ::usleep(100000);
+    }
+    if (ended == 0) {
+        ::kill(copy, SIGKILL);
+        ::waitpid(copy, &status, 0);
+        ADD_FAILURE() << "still waiting for the lock after 30 s";
+    } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(bytesAt(55, 6), "  2000");
+    }
+    ::close(holder);
 }
 
 TEST_F(SettingsStoreTest, ReadOnlyFileRunsWithoutPersistence) {
