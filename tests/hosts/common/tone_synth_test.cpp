@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "support/spectrum.h"
+#include "support/tone_analysis.h"
 
 namespace vex::hosts {
 namespace {

@@ -20,7 +20,7 @@
 #include "platform/game_time.h"
 #include "settings/settings_file.h"
 #include "support/program_run.h"
-#include "support/spectrum.h"
+#include "support/tone_analysis.h"
 #include "support/tone_timing.h"
 #include "support/virtual_display.h"
 #include "support/x_tools.h"
