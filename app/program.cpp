@@ -7,6 +7,8 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "game/game_flow.h"
 #include "game/game_state.h"
@@ -45,6 +47,37 @@ void makeParentFolder(const std::string& path) {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     std::error_code ignored;
     if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    if (fs::equivalent(a, b, ignored)) return true;
+    const fs::path left = fs::weakly_canonical(a, ignored);
+    return !ignored && left == fs::weakly_canonical(b, ignored) && !ignored;
+}
+
+// An output written over the settings file or the script would lose the high score or the
+// script; a typing slip, so the run does not start.
+bool outputsClearOfInputs(const hosts::Options& options, const std::string& settingsPath,
+                          std::string& error) {
+    const std::pair<const char*, const std::string*> outputs[] = {
+        {"--record", &options.recordFile},
+        {"--screenshot", &options.screenshotFile},
+        {"--dump", &options.dumpFile},
+        {"--tone-log", &options.toneLogFile}};
+    for (const auto& [option, path] : outputs) {
+        if (path->empty()) continue;
+        if (!settingsPath.empty() && sameFile(*path, settingsPath)) {
+            error = std::string(option) + " " + *path + " would overwrite the settings file";
+            return false;
+        }
+        if (!options.inputFile.empty() && sameFile(*path, options.inputFile)) {
+            error = std::string(option) + " " + *path + " would overwrite the input script";
+            return false;
+        }
+    }
+    return true;
 }
 
 int localTimeOfDay() {
@@ -122,6 +155,12 @@ int runVexaron(const std::vector<std::string>& arguments) {
             break;
     }
 
+    const std::string settingsPath = options.settingsFile.value_or(hosts::defaultSettingsPath());
+    if (!outputsClearOfInputs(options, settingsPath, error)) {
+        reportProblem(error);
+        return kBadUsage;
+    }
+
     hosts::InputFeed feed;
     std::optional<int> scriptClock;
     if (!options.inputFile.empty()) {
@@ -151,7 +190,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
 
     platform::Machine machine(fonts->text8x16, fonts->graphics8x8);
     bindMachine(&machine);
-    settingsFilePath = options.settingsFile.value_or(hosts::defaultSettingsPath());
+    settingsFilePath = settingsPath;
     if (!settingsFileNamed(options)) makeParentFolder(settingsFilePath);
     commandLineText = options.commandLineText;
 

@@ -195,6 +195,16 @@ TEST(BadInput, CommandLine) {
         {{"--input", "no\nsuch"},
          2,
          "vexaron: no\\x0asuch: cannot read the input script: No such file or directory\n"},
+        // An output over the settings file or the script, however it is spelt, would lose them.
+        {{"--record", "vexaron.dat"},
+         2,
+         "vexaron: --record vexaron.dat would overwrite the settings file\n"},
+        {{"--dump", "./input.txt"},
+         2,
+         "vexaron: --dump ./input.txt would overwrite the input script\n"},
+        {{"--tone-log", "link.txt"},
+         2,
+         "vexaron: --tone-log link.txt would overwrite the input script\n"},
         // A full disk is no success, nor is a folder a script.
         {{"--record", "/dev/full"}, 1, std::nullopt},
         {{"--input", "."}, 2, std::nullopt},
@@ -205,6 +215,7 @@ TEST(BadInput, CommandLine) {
         const fs::path& dir = scratch.path();
         writeFile(dir / "input.txt", kLookAround);
         writeFile(dir / "vexaron.dat", withRecord("     0", " 2m"));
+        fs::create_symlink(dir / "input.txt", dir / "link.txt");
         std::vector<std::string> args = {"--headless", "--input", "input.txt", "--settings",
                                          (dir / "vexaron.dat").string()};
         args.insert(args.end(), c.args.begin(), c.args.end());
@@ -218,6 +229,8 @@ TEST(BadInput, CommandLine) {
         if (c.exitStatus == 0) {
             EXPECT_EQ(screenIn(dir), Screen::Attract);
         }
+        EXPECT_EQ(readFile(dir / "input.txt"), kLookAround);
+        EXPECT_EQ(readFile(dir / "vexaron.dat").substr(0, 54), settingsHeaderLine());
     }
 }
 
