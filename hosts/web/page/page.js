@@ -54,14 +54,18 @@
       markReady();
     },
     page: {
+      // The picture stays in the game's memory: the canvas takes the changed rows from there.
       drawRows(heap, at, width, height, first, last) {
-        if (canvas.width !== width || canvas.height !== height || !image) {
+        if (canvas.width !== width || canvas.height !== height) {
           canvas.width = width;
           canvas.height = height;
-          image = draw.createImageData(width, height);
         }
-        const from = at + first * width * 4;
-        image.data.set(heap.subarray(from, at + last * width * 4), first * width * 4);
+        if (!image || image.data.buffer !== heap.buffer || image.at !== at ||
+            image.width !== width || image.height !== height) {
+          image = new ImageData(new Uint8ClampedArray(heap.buffer, at, width * height * 4),
+                                width, height);
+          image.at = at;
+        }
         draw.putImageData(image, 0, 0, 0, first, width, last - first);
         window.vexaron.lastDrawAt = performance.now();
       },
@@ -233,8 +237,9 @@
   window.addEventListener("focus", focusChanged);
   document.addEventListener("visibilitychange", focusChanged);
 
-  // ---- gamepads, read once a frame ----
+  // ---- gamepads, read once a frame while one is there (a frame loop costs CPU) ----
   const pads = new Map();
+  let reading = false;
   function readPads() {
     const now = navigator.getGamepads ? navigator.getGamepads() : [];
     const seen = new Set();
@@ -259,9 +264,15 @@
         pads.delete(index);
       }
     }
-    requestAnimationFrame(readPads);
+    reading = seen.size > 0 || !started;
+    if (reading) requestAnimationFrame(readPads);
   }
-  requestAnimationFrame(readPads);
+  window.addEventListener("gamepadconnected", () => {
+    if (!reading) {
+      reading = true;
+      requestAnimationFrame(readPads);
+    }
+  });
 
   // ---- touch keys, on touch screens only ----
   if (window.matchMedia("(pointer: coarse)").matches || navigator.maxTouchPoints > 0) {

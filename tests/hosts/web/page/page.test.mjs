@@ -226,6 +226,7 @@ describe("the page in Chromium", () => {
       const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
       window.pad = { index: 0, mapping: "standard", connected: true, buttons, axes: [0, 0, 0, 0] };
       navigator.getGamepads = () => [window.pad];
+      window.dispatchEvent(new Event("gamepadconnected"));
     });
     const press = async (button) => {
       await page.evaluate((b) => { window.pad.buttons[b].pressed = true; }, button);
