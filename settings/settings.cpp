@@ -41,15 +41,27 @@ void warnIfNotLocked(const SettingsFile::UpdateLock& lock) {
                       " is kept locked by another program; going on without waiting");
 }
 
+void giveUpTheFile(const std::string& reason) {
+    gs.settingsFileOpen = 0;
+    reportProblem("cannot use settings file " + settingsFilePath + ": " + reason +
+                  "; high score and hardware choice will not be kept");
+}
+
 void openSettingsFile() {
     std::string reason;
     if (settingsFile().open(settingsFilePath, reason)) {
         gs.settingsFileOpen = 1;
         return;
     }
-    gs.settingsFileOpen = 0;
-    reportProblem("cannot use settings file " + settingsFilePath + ": " + reason +
-                  "; high score and hardware choice will not be kept");
+    giveUpTheFile(reason);
+}
+
+// The save goes to the file that is there now, never into one deleted or emptied meanwhile.
+bool reopenedIfReplaced() {
+    std::string reason;
+    if (settingsFile().reopenIfReplaced(settingsFilePath, reason)) return true;
+    giveUpTheFile(reason);
+    return false;
 }
 
 // Only a hand-edited file can hold more than 16 bits; it is read as the nearest that fits.
@@ -78,7 +90,7 @@ void loadHardwareChoice() {
 }
 
 void saveHardwareChoice() {
-    if (gs.settingsFileOpen != 1) return;
+    if (gs.settingsFileOpen != 1 || !reopenedIfReplaced()) return;
     // The last choice wins, adapter and speed together.
     const auto lock = settingsFile().lockForUpdate();
     warnIfNotLocked(lock);
@@ -87,7 +99,7 @@ void saveHardwareChoice() {
 }
 
 void saveHighScore() {
-    if (gs.settingsFileOpen != 1) return;
+    if (gs.settingsFileOpen != 1 || !reopenedIfReplaced()) return;
     // Another copy of the game may have stored a higher score since this one read it.
     const auto lock = settingsFile().lockForUpdate();
     warnIfNotLocked(lock);

@@ -118,6 +118,16 @@ bool SettingsFile::open(const std::string& path, std::string& reason) {
     return true;
 }
 
+bool SettingsFile::reopenIfReplaced(const std::string& path, std::string& reason) {
+    struct stat held {
+    }, named{};
+    if (fd_ >= 0 && ::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+        held.st_nlink > 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino &&
+        startsWithHeader(fd_))
+        return true;
+    return open(path, reason);
+}
+
 std::string SettingsFile::read(int position, int length) const {
     // Past the end of the file the rest stays zero bytes.
     std::string bytes(static_cast<std::size_t>(length), '\0');

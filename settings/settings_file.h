@@ -20,6 +20,10 @@ class SettingsFile {
     bool open(const std::string& path, std::string& reason);
     void close();
     bool isOpen() const { return fd_ >= 0; }
+    // True when the open file is still the one at `path` and still ours. A file deleted (to
+    // see the hardware menu again) or emptied while the game ran is opened again as `open`
+    // would; false, with `reason`, when that fails.
+    bool reopenIfReplaced(const std::string& path, std::string& reason);
 
     // `length` bytes from `position` (counted from 1).
     std::string read(int position, int length) const;

@@ -328,6 +328,32 @@ TEST_F(SettingsStoreTest, SecondCopyNeverLowersTheStoredHighScore) {
     EXPECT_EQ(gs.highScore, 120);
 }
 
+// Deleted to see the hardware menu again, or emptied, while the game ran: the next save goes
+// into the file that is there now, never into the lost one nor after a missing header.
+TEST_F(SettingsStoreTest, FileDeletedOrEmptiedWhileRunningGetsTheSave) {
+    const struct {
+        const char* what;
+        void (*change)(const fs::path& file);
+    } cases[] = {
+        {"deleted", [](const fs::path& file) { fs::remove(file); }},
+        {"emptied", [](const fs::path& file) { fs::resize_file(file, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile("  1500           2m");
+        restart();
+        ASSERT_EQ(gs.highScore, 1500);
+        c.change(path_);
+        gs.highScore = 2000;
+        saveHighScore();
+        EXPECT_EQ(gs.settingsFileOpen, 1);
+        EXPECT_EQ(bytesAt(1, 54), settingsHeaderLine());
+        EXPECT_EQ(bytesAt(55, 6), "  2000");
+        restart();
+        EXPECT_EQ(gs.highScore, 2000);
+    }
+}
+
 // A program that keeps the file locked (a copy stopped with Ctrl+Z in the middle of a save)
 // must not hang this one: it waits a moment, says so, and goes on.
 TEST_F(SettingsStoreTest, FileKeptLockedByAnotherProgramDoesNotHangTheGame) {
