@@ -136,9 +136,10 @@ hosts::SdlHostSettings hostSettings(const hosts::WindowSettings& window,
 }  // namespace
 
 int runVexaron(const std::vector<std::string>& arguments) {
-    // Past a file size limit a write fails and is reported, instead of the signal ending the
-    // run before the high score is saved.
+    // Past a file size limit, or into a pipe nobody reads any more, a write fails and is
+    // reported, instead of the signal ending the run before the high score is saved.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     hosts::Options options;
     std::string error;
     switch (hosts::parseCommandLine(arguments, options, error)) {

@@ -1,8 +1,10 @@
 // What the program does with damaged settings, odd command lines and broken input scripts:
 // the expected outcome of every case stands beside it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -353,6 +355,40 @@ TEST(BadInput, ARecordThatCannotBeWrittenToTheEnd) {
     EXPECT_EQ(run.errorText, "vexaron: record.txt: cannot write the input record: " +
                                  std::string(std::strerror(EFBIG)) + "\n");
     EXPECT_EQ(fs::file_size(dir / "record.txt"), 4096u);
+}
+
+// A record into a pipe whose reader goes away (`--record /dev/stdout | head`): the run goes on
+// to its end and saves, and says the record was cut short.
+TEST(BadInput, ARecordIntoAPipeThatCloses) {
+    const ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    std::string script;
+    for (int ms = 1; ms <= 10000; ++ms) {
+        char line[40];
+        std::snprintf(line, sizeof line, "%d.%03d mouse-move 1 0\n", ms / 1000, ms % 1000);
+        script += line;
+    }
+    writeFile(dir / "input.txt", script + "11 quit\n");
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ASSERT_EQ(::fcntl(ends[1], F_SETFD, 0), 0);  // only the writing end reaches the game
+    GameProcess game({{"--headless", "--input", "input.txt", "--record",
+                       "/dev/fd/" + std::to_string(ends[1]), "--settings", "vexaron.dat"},
+                      {},
+                      dir,
+                      false});
+    ::close(ends[1]);
+    // Far more than a pipe holds: the game is still writing when the reader goes.
+    char first[16];
+    EXPECT_GT(::read(ends[0], first, sizeof first), 0);
+    ::close(ends[0]);
+    const RunResult run = game.wait();
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.errorLines(), 1) << run.errorText;
+    EXPECT_NE(run.errorText.find("cannot write the input record"), std::string::npos)
+        << run.errorText;
+    // Saved at the end: a zero high score is written as 0, not left as the blanks of the start.
+    EXPECT_EQ(readFile(dir / "vexaron.dat").substr(54, 6), "     0");
 }
 
 TEST(BadInput, NoFontFound) {
