@@ -108,7 +108,17 @@ void ToneSynth::addStep(double at, double height) {
 }
 
 void ToneSynth::render(float* out, int count) {
-    for (int n = 0; n < count; ++n, ++position_) {
+    // Silence until the next tone (most buffers of a game): zeros, as the loop below would
+    // give, at a fraction of its cost.
+    int n = 0;
+    if (gain_ == 0.0 && (tones_.empty() || tones_.front().start > position_)) {
+        const std::int64_t until = tones_.empty() ? count : tones_.front().start - position_;
+        n = static_cast<int>(std::min<std::int64_t>(count, until));
+        std::fill(out, out + n, 0.0f);
+        for (int k = 0; k < std::min(n, kRing); ++k) pending_[(position_ + k) & (kRing - 1)] = 0.0;
+        position_ += n;
+    }
+    for (; n < count; ++n, ++position_) {
         const std::int64_t p = position_;
         while (!tones_.empty() && tones_.front().end <= p) {
             const Tone& front = tones_.front();

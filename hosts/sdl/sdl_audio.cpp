@@ -13,12 +13,13 @@ namespace vex::hosts {
 namespace {
 
 constexpr int kRate = 48000;
-// About 5.3 ms. A power of two: asked for 240 frames, SDL 2.26's dummy driver wrote 256 into
-// a buffer of 240.
-constexpr int kFrames = 256;
+// About 10.7 ms: half the wake-ups of 256 frames, the latency (a buffer and the margin) still
+// under 20 ms. A power of two: asked for 480 frames, SDL 2.26's dummy driver overran the
+// buffer.
+constexpr int kFrames = 512;
 // Tones are heard this long after their moment, over one buffer: room for the game's lag
-// behind the wall clock and a late callback.
-constexpr std::int64_t kMargin_ns = 10'000'000;
+// behind the wall clock (about 3 ms at most) and a late callback.
+constexpr std::int64_t kMargin_ns = 8'000'000;
 
 }  // namespace
 

@@ -149,6 +149,24 @@ TEST(ToneSynth, LateTonesWaitTheirTurnOnTimeOnesKeepTheirStart) {
     }
 }
 
+TEST(ToneSynth, TheStreamIsTheSameHoweverItIsCutIntoBuffers) {
+    // Silences long and short: the second tone starts while the first one's last edges still
+    // settle, the third after a long pause.
+    auto render = [](int buffer) {
+        ToneSynth synth(kRate);
+        synth.schedule(100, 300, 3100.0);
+        synth.schedule(430, 200, 2300.0);
+        synth.schedule(3000, 500, 700.0);
+        std::vector<float> out(4000);
+        for (int at = 0; at < 4000; at += buffer)
+            synth.render(out.data() + at, std::min(buffer, 4000 - at));
+        return out;
+    };
+    const std::vector<float> whole = render(4000);
+    ASSERT_NE(whole[450], 0.0f);
+    for (int buffer : {1, 7, 64, 480}) EXPECT_EQ(render(buffer), whole) << buffer;
+}
+
 TEST(ToneSynth, HeldTonesRunOnUntilTheNextOneStarts) {
     // The next tone starts a little after the held one's end, even when it is scheduled only
     // after that end was rendered; without a next tone the held one stops by itself.
