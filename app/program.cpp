@@ -9,11 +9,13 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "game/game_flow.h"
 #include "game/game_state.h"
 #include "hosts/common/host_prefs.h"
 #include "hosts/common/input_feed.h"
+#include "hosts/common/input_script.h"
 #include "hosts/common/options.h"
 #include "hosts/common/run_outputs.h"
 #include "hosts/common/stop_signal.h"
@@ -53,27 +55,44 @@ bool sameFile(const std::string& a, const std::string& b) {
     namespace fs = std::filesystem;
     std::error_code ignored;
     if (fs::equivalent(a, b, ignored)) return true;
-    const fs::path left = fs::weakly_canonical(a, ignored);
-    return !ignored && left == fs::weakly_canonical(b, ignored) && !ignored;
+    // Neither there yet: the same name, however it is spelt.
+    const fs::path left = fs::weakly_canonical(fs::absolute(a, ignored), ignored);
+    return !ignored && left == fs::weakly_canonical(fs::absolute(b, ignored), ignored) && !ignored;
+}
+
+// An output and what names it: an option, or a line of the script.
+using NamedOutputs = std::vector<std::pair<std::string, std::string>>;
+
+NamedOutputs commandLineOutputs(const hosts::Options& options) {
+    return {{"--record", options.recordFile},
+            {"--screenshot", options.screenshotFile},
+            {"--dump", options.dumpFile},
+            {"--tone-log", options.toneLogFile}};
+}
+
+NamedOutputs scriptOutputs(const hosts::InputScript& script, const std::string& scriptPath) {
+    NamedOutputs outputs;
+    for (const hosts::ScriptEvent& event : script.events) {
+        if (event.kind == hosts::ScriptEvent::Kind::Screenshot)
+            outputs.push_back({scriptPath + ": screenshot", event.file});
+        if (event.kind == hosts::ScriptEvent::Kind::Dump)
+            outputs.push_back({scriptPath + ": dump", event.file});
+    }
+    return outputs;
 }
 
 // An output written over the settings file or the script would lose the high score or the
 // script; a typing slip, so the run does not start.
-bool outputsClearOfInputs(const hosts::Options& options, const std::string& settingsPath,
-                          std::string& error) {
-    const std::pair<const char*, const std::string*> outputs[] = {
-        {"--record", &options.recordFile},
-        {"--screenshot", &options.screenshotFile},
-        {"--dump", &options.dumpFile},
-        {"--tone-log", &options.toneLogFile}};
-    for (const auto& [option, path] : outputs) {
-        if (path->empty()) continue;
-        if (!settingsPath.empty() && sameFile(*path, settingsPath)) {
-            error = std::string(option) + " " + *path + " would overwrite the settings file";
+bool outputsClearOfInputs(const NamedOutputs& outputs, const hosts::Options& options,
+                          const std::string& settingsPath, std::string& error) {
+    for (const auto& [namedBy, path] : outputs) {
+        if (path.empty()) continue;
+        if (!settingsPath.empty() && sameFile(path, settingsPath)) {
+            error = namedBy + " " + path + " would overwrite the settings file";
             return false;
         }
-        if (!options.inputFile.empty() && sameFile(*path, options.inputFile)) {
-            error = std::string(option) + " " + *path + " would overwrite the input script";
+        if (!options.inputFile.empty() && sameFile(path, options.inputFile)) {
+            error = namedBy + " " + path + " would overwrite the input script";
             return false;
         }
     }
@@ -157,7 +176,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
     }
 
     const std::string settingsPath = options.settingsFile.value_or(hosts::defaultSettingsPath());
-    if (!outputsClearOfInputs(options, settingsPath, error)) {
+    if (!outputsClearOfInputs(commandLineOutputs(options), options, settingsPath, error)) {
         reportProblem(error);
         return kBadUsage;
     }
@@ -167,6 +186,11 @@ int runVexaron(const std::vector<std::string>& arguments) {
     if (!options.inputFile.empty()) {
         auto script = hosts::loadInputScript(options.inputFile, error);
         if (!script) {
+            reportProblem(error);
+            return kBadUsage;
+        }
+        if (!outputsClearOfInputs(scriptOutputs(*script, options.inputFile), options, settingsPath,
+                                  error)) {
             reportProblem(error);
             return kBadUsage;
         }

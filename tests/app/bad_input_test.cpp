@@ -273,6 +273,10 @@ TEST(BadInput, InputScripts) {
         {"1 \x1b[2Jtap space\n", "input.txt:1:", "'\\x1b[2Jtap'"},
         {"1 tap " + std::string(5000, '\xff') + "\n", "input.txt:1:", "\\xff\\xff"},
         {std::string("\0\0\0\0", 4), "input.txt:1:", "\\x00"},
+        // Its outputs must not land on the settings file or on the script itself.
+        {"0.3 dump vexaron.dat\n1 quit\n",
+         "input.txt: dump vexaron.dat would overwrite the settings"},
+        {"1 screenshot ./input.txt\n2 quit\n", "input.txt: screenshot ./input.txt would overwrite"},
     };
     for (const ScriptCase& c : cases) {
         SCOPED_TRACE(c.script.substr(0, 40));
