@@ -153,9 +153,25 @@
     Module._vex_restart();
   }
 
+  // Strings into the game's memory for one call. Not ccall: while the game sleeps, ccall hands
+  // back a promise instead of the answer.
+  function withStrings(texts, call) {
+    const at = texts.map((t) => {
+      const size = Module.lengthBytesUTF8(t) + 1;
+      const p = Module._malloc(size);
+      Module.stringToUTF8(t, p, size);
+      return p;
+    });
+    try {
+      return call(...at);
+    } finally {
+      at.forEach((p) => Module._free(p));
+    }
+  }
+
   function sendKey(code, key, down) {
-    return started && Module.ccall("vex_key", "number", ["string", "string", "number"],
-                                   [code, key, down ? 1 : 0]) === 1;
+    return started &&
+        withStrings([code, key], (c, k) => Module._vex_key(c, k, down ? 1 : 0)) === 1;
   }
 
   window.addEventListener("keydown", (e) => {
@@ -310,7 +326,7 @@
       endedBox.hidden = true;
       return new Promise((resolve, reject) => {
         scriptRun = { resolve, reject };
-        Module.ccall("vex_run_script", null, ["string"], [text]);
+        withStrings([text], (t) => Module._vex_run_script(t));
       });
     },
     dump: () => Module.UTF8ToString(Module._vex_dump()),

@@ -84,17 +84,35 @@ describe("the page in Chromium", () => {
     for (let i = 0; i < 7; ++i) await page.keyboard.press("ArrowDown");
     await page.keyboard.press("Enter");
     await leaveTitle(page, () => page.keyboard.press("Enter"));
+    await screenIs(page, 1);
     await page.keyboard.press("Digit1");
     await screenIs(page, 2);
-    await page.waitForTimeout(1500);
-    const bottom = (dump) => dump.split("\n").slice(170, 200).join("\n");
-    const before = bottom(await page.evaluate(() => window.vexaron.dump()));
+    // Where the base stands: the start of the first run of 8 lit pixels in its row (a bomb is
+    // narrower).
+    const baseX = async () => {
+      const row = (await page.evaluate(() => window.vexaron.dump())).split("\n")[1 + 180];
+      const lit = row.match(/.{2}/g).map((p) => p !== "00");
+      for (let x = 0; x + 8 <= lit.length; ++x) if (lit.slice(x, x + 8).every(Boolean)) return x;
+      return -1;
+    };
+    for (let tries = 0; tries < 40 && (await baseX()) < 0; ++tries) await page.waitForTimeout(100);
+    const before = await baseX();
+    assert.ok(before >= 0, "no base on the screen");
     await page.keyboard.down("ArrowRight");
     await page.waitForTimeout(600);
     await page.keyboard.up("ArrowRight");
-    const moved = bottom(await page.evaluate(() => window.vexaron.dump()));
-    assert.ok(moved !== before, "the base did not move");
+    await page.waitForTimeout(100);
+    const moved = await baseX();
+    assert.ok(moved > before, `the base went from ${before} to ${moved}`);
+    await page.waitForTimeout(300);
+    // A bomb may have hit it meanwhile (no base to see); a base that is there stands still.
+    const after = await baseX();
+    assert.ok(after === moved || after === -1, `the base moved on to ${after} after the key was let go`);
     assert.equal(await page.evaluate(() => window.scrollY), 0);
+    // Q ends the game (Esc would first free the mouse the page has captured).
+    assert.ok(await page.evaluate(() => document.pointerLockElement !== null), "mouse not captured");
+    await page.keyboard.press("KeyQ");
+    await page.waitForFunction(() => document.body.dataset.screen !== "2");
     assert.equal((await storedRecord(page)).slice(70), " 2m");
     assert.deepEqual(page.warnings, []);
   });
@@ -198,6 +216,7 @@ describe("the page in Chromium", () => {
     for (let i = 0; i < 7; ++i) await page.keyboard.press("ArrowDown");
     await page.keyboard.press("Enter");
     await leaveTitle(page, () => page.keyboard.press("Enter"));
+    await screenIs(page, 1);
     await page.keyboard.press("Digit1");
     await screenIs(page, 2);
     await page.waitForTimeout(1500);
