@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -155,8 +156,9 @@ double HeardStream::momentOf(std::int64_t game_ns) const {
 }
 
 double HeardStream::arrivalOf(std::int64_t game_ns) const {
+    // The tone log gives moments to the microsecond, the audio log to the nanosecond.
     for (const auto& [start, wall] : arrivals_)
-        if (start == game_ns) return wall;
+        if (std::llabs(start - game_ns) <= 1000) return wall;
     return std::numeric_limits<double>::quiet_NaN();
 }
 
@@ -204,7 +206,13 @@ ToneTiming measureToneTiming(const std::string& streamPath, const std::string& a
         const double latency = (heard - moment) / 1e6;
         latencies.push_back(latency);
         const double due = moment + stream.target_ns();
-        const double chance = stream.firstHeardFrom(std::max(due, stream.arrivalOf(tone.start_ns)));
+        const double arrival = stream.arrivalOf(tone.start_ns);
+        if (std::isnan(arrival)) {
+            // Without it a tone that reached the device late would pass for one on time.
+            timing.problem = "a heard tone that no callback saw in the audio log";
+            return timing;
+        }
+        const double chance = stream.firstHeardFrom(std::max(due, arrival));
         const double error = std::abs(latency - timing.target_ms);
         if (chance > due) {
             ++timing.late;
