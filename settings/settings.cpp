@@ -27,9 +27,10 @@ std::string numberText(int value) {
     return (value < 0 ? "" : " ") + std::to_string(value);
 }
 
-void writeField(int position, const std::string& bytes) {
+void writeField(int position, const std::string& bytes,
+                SettingsFile::Durable durable = SettingsFile::Durable::Yes) {
     std::string reason;
-    if (!settingsFile().write(position, bytes, reason)) {
+    if (!settingsFile().write(position, bytes, reason, durable)) {
         reportProblem("could not write settings file " + settingsFilePath + ": " + reason);
     }
 }
@@ -78,7 +79,9 @@ void loadHighScore() {
     const auto lock = settingsFile().lockForUpdate();
     warnIfNotLocked(lock);
     gs.highScore = storedHighScore();
-    if (gs.highScore == 0) writeField(kHighScorePosition, std::string(10, ' '));
+    // Lost in a crash, the blanks leave a field that reads 0 all the same.
+    if (gs.highScore == 0)
+        writeField(kHighScorePosition, std::string(10, ' '), SettingsFile::Durable::No);
 }
 
 void loadHardwareChoice() {
@@ -103,12 +106,16 @@ void saveHighScore() {
     // Another copy of the game may have stored a higher score since this one read it.
     const auto lock = settingsFile().lockForUpdate();
     warnIfNotLocked(lock);
-    gs.highScore = std::max(gs.highScore, storedHighScore());
+    const i16 stored = storedHighScore();
+    // Only a higher score has anything to lose; the same one is in the file already.
+    const auto durable =
+        gs.highScore > stored ? SettingsFile::Durable::Yes : SettingsFile::Durable::No;
+    gs.highScore = std::max(gs.highScore, stored);
     const std::string text = numberText(gs.highScore);
     if (text.size() == 7) {
-        writeField(kHighScorePosition, text);
+        writeField(kHighScorePosition, text, durable);
     } else {
-        writeField(kHighScorePosition, std::string(6 - text.size(), ' ') + text);
+        writeField(kHighScorePosition, std::string(6 - text.size(), ' ') + text, durable);
     }
 }
 

@@ -15,7 +15,8 @@ namespace {
 constexpr int kHeaderLength = 54;
 constexpr int kRecordEnd = 73;
 
-bool writeAll(int fd, const std::string& bytes, off_t offset, std::string& reason) {
+bool writeAll(int fd, const std::string& bytes, off_t offset, std::string& reason,
+              SettingsFile::Durable durable = SettingsFile::Durable::Yes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
@@ -27,7 +28,7 @@ bool writeAll(int fd, const std::string& bytes, off_t offset, std::string& reaso
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) {
+    if (durable == SettingsFile::Durable::Yes && ::fsync(fd) != 0) {
         reason = std::strerror(errno);
         return false;
     }
@@ -135,12 +136,13 @@ std::string SettingsFile::read(int position, int length) const {
     return bytes;
 }
 
-bool SettingsFile::write(int position, const std::string& bytes, std::string& reason) {
+bool SettingsFile::write(int position, const std::string& bytes, std::string& reason,
+                         Durable durable) {
     if (fd_ < 0) {
         reason = "settings file not open";
         return false;
     }
-    return writeAll(fd_, bytes, static_cast<off_t>(position - 1), reason);
+    return writeAll(fd_, bytes, static_cast<off_t>(position - 1), reason, durable);
 }
 
 SettingsFile::UpdateLock::UpdateLock(int fd) : fd_(fd) {

@@ -5,7 +5,7 @@
 namespace vex {
 
 // The open settings file: one descriptor for the run, closed by its destructor. Reads past the
-// end of a short file give zero bytes; every write is on the disk before it returns.
+// end of a short file give zero bytes; a durable write is on the disk before it returns.
 class SettingsFile {
   public:
     SettingsFile() = default;
@@ -27,8 +27,12 @@ class SettingsFile {
 
     // `length` bytes from `position` (counted from 1).
     std::string read(int position, int length) const;
-    // False (with `reason`) when the bytes did not reach the disk.
-    bool write(int position, const std::string& bytes, std::string& reason);
+    // A write whose loss would lose nothing need not wait for the disk.
+    enum class Durable { Yes, No };
+    // False (with `reason`) when the bytes were not written or, durable, did not reach the
+    // disk.
+    bool write(int position, const std::string& bytes, std::string& reason,
+               Durable durable = Durable::Yes);
 
     // Keeps other copies of the game out while it lives, so that a read and the write that
     // depends on it see no other write in between.
