@@ -286,6 +286,9 @@ int runVexaron(const std::vector<std::string>& arguments) {
             reportProblem(error);
     }
 #endif
+#ifdef VEX_HAVE_SDL
+    if (window != nullptr) hosts::SdlHost::leaveDevicesToExit();
+#endif
     host.reset();
     if (!writeEndOfRunFiles(options, machine) && status == 0) status = kFatal;
     bindMachine(nullptr);

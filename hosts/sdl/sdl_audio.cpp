@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "hosts/sdl/quiet_stderr.h"
+#include "hosts/sdl/sdl_handles.h"
 #include "report/report.h"
 
 namespace vex::hosts {
@@ -61,8 +62,13 @@ std::unique_ptr<SdlAudio> SdlAudio::open(std::string& error) {
 }
 
 SdlAudio::~SdlAudio() {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (sdlLeftToExit) {
+        // Paused, the device never calls back again, so the log can be read.
+        if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
+    } else {
+        if (device_ != 0) SDL_CloseAudioDevice(device_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
     if (!logPath_.empty()) writeLog();
 }
 

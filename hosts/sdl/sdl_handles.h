@@ -2,13 +2,21 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <memory>
 
 namespace vex::hosts {
 
+// Set once the process is about to end with all it keeps written: from then on SDL's
+// windows, devices and subsystems are left open for the exit to free. Closing them would
+// show the player nothing, yet the sound device alone waits out two buffers as it closes.
+inline std::atomic<bool> sdlLeftToExit{false};
+
 // SDL objects freed by their owners' destructors, in reverse order of making.
 struct SdlFree {
-    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+    void operator()(SDL_Window* window) const {
+        if (!sdlLeftToExit) SDL_DestroyWindow(window);
+    }
     void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
     void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
     void operator()(SDL_GameController* pad) const { SDL_GameControllerClose(pad); }
@@ -26,7 +34,9 @@ class SdlLibrary {
         // Pads keep working when another window has the focus only if asked; we pause then.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
     }
-    ~SdlLibrary() { SDL_Quit(); }
+    ~SdlLibrary() {
+        if (!sdlLeftToExit) SDL_Quit();
+    }
     SdlLibrary(const SdlLibrary&) = delete;
     SdlLibrary& operator=(const SdlLibrary&) = delete;
 };
@@ -36,7 +46,7 @@ class SdlSubsystem {
   public:
     explicit SdlSubsystem(Uint32 flags) : flags_(SDL_InitSubSystem(flags) == 0 ? flags : 0) {}
     ~SdlSubsystem() {
-        if (flags_ != 0) SDL_QuitSubSystem(flags_);
+        if (flags_ != 0 && !sdlLeftToExit) SDL_QuitSubSystem(flags_);
     }
     SdlSubsystem(const SdlSubsystem&) = delete;
     SdlSubsystem& operator=(const SdlSubsystem&) = delete;

@@ -34,6 +34,9 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
 
     // Window size and place, fullscreen and volume as the player left them.
     void rememberInto(WindowSettings& settings) const;
+    // For a host destroyed just before the process ends: the exit closes the window and the
+    // devices, sooner than SDL would.
+    static void leaveDevicesToExit() { sdlLeftToExit = true; }
 
   private:
     SdlHost(InputFeed& feed, const SdlHostSettings& settings, platform::HostPort& machine)
