@@ -17,8 +17,8 @@ void HostSync::sync(SyncWindow& window, platform::GameTime now) {
     std::int64_t wall = window.wallNanos();
     if (!anchored_ || wall - (now + wallOffset_) > kStall_ns) {
         anchor(now, wall);
-    } else if (const std::int64_t due = now + wallOffset_; due - wall > kAheadSlack_ns) {
-        window.waitUntil(due, false);
+    } else if (const std::int64_t due = now + wallOffset_; due - wall > ahead_ns_) {
+        window.waitUntil(due + behind_ns_, false);
     }
     window.handleEvents(now);
     if (!paused()) return;

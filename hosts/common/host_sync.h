@@ -40,6 +40,13 @@ class HostSync {
     static constexpr std::int64_t kPausedFrame_ns = 16'666'667;
 
     void sync(SyncWindow& window, platform::GameTime now);
+    // Ahead by more than `ahead_ns`, the host sleeps until the game is `behind_ns` behind the
+    // wall clock: a host that can hear the game that late (its sound a little later still)
+    // wakes half as often for the same drift either way.
+    void setSleepWindow(std::int64_t ahead_ns, std::int64_t behind_ns) {
+        ahead_ns_ = ahead_ns;
+        behind_ns_ = behind_ns;
+    }
 
     void setPaused(PauseReason reason, bool on);
     bool paused() const { return reasons_ != 0; }
@@ -58,6 +65,8 @@ class HostSync {
     std::uint8_t reasons_ = 0;
     bool anchored_ = false;
     std::int64_t wallOffset_ = 0;
+    std::int64_t ahead_ns_ = kAheadSlack_ns;
+    std::int64_t behind_ns_ = 0;
 };
 
 // P and Pause pause by hand only while the game's own keyboard routine reads the keys: there

@@ -20,7 +20,16 @@ namespace vex::hosts {
 namespace {
 
 constexpr std::int64_t kMessage_ns = 1'500'000'000;
-constexpr std::int64_t kPumpPeriod_ns = 8'000'000;
+// Each pump asks the display and the gamepads for news: every other wake-up, about once a
+// frame, is far finer than any key the game reads.
+constexpr std::int64_t kPumpPeriod_ns = 12'000'000;
+// The game runs from 3 ms behind to 4 ms ahead of the wall clock: a wake-up every 8 ms or so,
+// two a frame, and 3 ms late is well within the margin the sound gives tones.
+constexpr std::int64_t kAhead_ns = 4'000'000;
+constexpr std::int64_t kBehind_ns = 3'000'000;
+// A frame shown up to this much early rides on the wake-up before it instead of waking on
+// its own or waiting for the next one.
+constexpr std::int64_t kFrameEarly_ns = 4'500'000;
 
 }  // namespace
 
@@ -30,6 +39,7 @@ std::unique_ptr<SdlHost> SdlHost::create(const SdlHostSettings& settings, InputF
     host->window_ = SdlWindow::open(settings, error);
     if (!host->window_) return nullptr;
     host->input_ = std::make_unique<SdlInput>(feed);
+    host->sync_.setSleepWindow(kAhead_ns, kBehind_ns);
     if (const char* pacing = std::getenv("VEXARON_PACING_LOG"); pacing != nullptr && *pacing) {
         host->pacing_.emplace();
         host->pacingPath_ = pacing;
@@ -94,7 +104,7 @@ void SdlHost::sync(platform::HostPort& machine, platform::GameTime now) {
         pacing_->add(now - (steadyNanos() - sync_.wallOffset()));
     feed_.service(machine, now);
     const std::int64_t wall = steadyNanos();
-    if (wall >= nextFrameWall_) {
+    if (wall >= nextFrameWall_ - kFrameEarly_ns) {
         updateMouseCapture();
         presentFrame();
         nextFrameWall_ = std::max(nextFrameWall_ + window_->framePeriod(), wall);

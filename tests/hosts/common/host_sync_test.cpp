@@ -62,12 +62,19 @@ TEST(HostSync, AheadOfTheWallClockItSleepsBehindByAStallItStartsAfresh) {
     sync.sync(window, 10 * kMs);  // 10 ms of game time at once: wait for the wall clock
     ASSERT_EQ(window.waits.size(), 1u);
     EXPECT_EQ(window.waits[0], 10 * kMs);
+    // A host that may lag 3 ms sleeps 3 ms longer, and then runs on behind without a sleep.
+    sync.setSleepWindow(4 * kMs, 3 * kMs);
+    sync.sync(window, 14 * kMs);
+    sync.sync(window, 20 * kMs);
+    sync.sync(window, 22 * kMs);
+    ASSERT_EQ(window.waits.size(), 2u);
+    EXPECT_EQ(window.waits[1], 13 * kMs);
     window.wall += 2'000 * kMs;  // a suspended laptop
     std::vector<std::int64_t> anchors;
     sync.anchorChanged = [&](std::int64_t offset) { anchors.push_back(offset); };
-    sync.sync(window, 11 * kMs);
+    sync.sync(window, 23 * kMs);
     ASSERT_EQ(anchors.size(), 1u);
-    EXPECT_EQ(anchors[0], window.wall - 11 * kMs);
+    EXPECT_EQ(anchors[0], window.wall - 23 * kMs);
 }
 
 // The machine itself: a pause in the middle of a busy loop adds no game time, and none of
