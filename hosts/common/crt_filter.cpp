@@ -34,8 +34,8 @@ std::vector<std::uint32_t> crtScanlines(int pictureHeight, int sourceLines) {
     return rows;
 }
 
-void crtMask(std::uint32_t* row, int width) {
-    for (int x = 0, stripe = 0; x < width; ++x, stripe = stripe == 2 ? 0 : stripe + 1) {
+void crtMask(std::uint32_t* row, int from, int to) {
+    for (int x = from, stripe = from % 3; x < to; ++x, stripe = stripe == 2 ? 0 : stripe + 1) {
         const std::uint32_t pixel = row[x];
         const std::uint32_t r =
             weighted((pixel >> 16) & 0xFF, stripe == 0 ? kOwnColour : kOtherColour);

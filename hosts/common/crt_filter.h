@@ -14,8 +14,9 @@ namespace vex::hosts {
 // (at most 256).
 std::vector<std::uint32_t> crtScanlines(int pictureHeight, int sourceLines);
 
-// The shadow mask over one row of the picture, from its left edge: red, green and blue
-// stripes, each column letting its own colour through brighter and the other two dimmer.
-void crtMask(std::uint32_t* row, int width);
+// The shadow mask over columns [from, to) of one row of the picture, counted from its left
+// edge: red, green and blue stripes, each column letting its own colour through brighter and
+// the other two dimmer.
+void crtMask(std::uint32_t* row, int from, int to);
 
 }  // namespace vex::hosts

@@ -23,7 +23,7 @@ constexpr ModeName kModeNames[] = {{ScalingMode::Sharp, "sharp"},
 
 // Weighted sum of `count` pixels `stride` apart, weights in 256ths summing to at most 256.
 inline std::uint32_t mix(const std::uint32_t* src, std::size_t stride, const std::uint32_t* weights,
-                  int count) {
+                         int count) {
     std::uint32_t rb = 0x800080, g = 0x008000;
     for (int k = 0; k < count; ++k) {
         const std::uint32_t pixel = src[k * stride];
@@ -157,6 +157,12 @@ void FrameScaler::build(int srcWidth, int srcHeight) {
                          picture_.height % srcHeight == 0;
     weights_.clear();
     columns_ = taps(picture_.width, srcWidth, factor, nearest);
+    reach_.assign(static_cast<std::size_t>(srcWidth), ColumnSpan{picture_.width, 0});
+    for (int i = 0; i < picture_.width; ++i)
+        for (int k = columns_[i].first; k < columns_[i].first + columns_[i].count; ++k) {
+            reach_[k].first = std::min(reach_[k].first, i);
+            reach_[k].last = std::max(reach_[k].last, i + 1);
+        }
     rows_ = taps(picture_.height, srcHeight, factor, nearest);
     if (crt_) {
         // Each output row's weights then add up to its scanline's light instead of 256.
@@ -176,12 +182,22 @@ void FrameScaler::build(int srcWidth, int srcHeight) {
     valid_ = true;
 }
 
-void FrameScaler::scaleRow(const std::uint32_t* src, std::uint32_t* dst) const {
-    std::uint32_t* at = dst;
-    for (const Tap& tap : columns_)
-        *at++ = tap.count == 1 ? src[tap.first]
-                               : mix(src + tap.first, 1, &weights_[tap.weight], tap.count);
-    if (crt_) crtMask(dst, picture_.width);
+void FrameScaler::scaleRow(const std::uint32_t* src, std::uint32_t* dst, int from, int to) const {
+    for (int i = from; i < to; ++i) {
+        const Tap& tap = columns_[i];
+        dst[i] = tap.count == 1 ? src[tap.first]
+                                : mix(src + tap.first, 1, &weights_[tap.weight], tap.count);
+    }
+    if (crt_) crtMask(dst, from, to);
+}
+
+ColumnSpan FrameScaler::columnsShowing(ColumnSpan source) const {
+    ColumnSpan columns{picture_.width, 0};
+    for (int x = std::max(0, source.first); x < std::min(source.last, srcWidth_); ++x) {
+        columns.first = std::min(columns.first, reach_[x].first);
+        columns.last = std::max(columns.last, reach_[x].last);
+    }
+    return columns;
 }
 
 void FrameScaler::blendRows(const Tap& tap, int skip, int count, std::uint32_t* dst) const {
@@ -203,42 +219,63 @@ void FrameScaler::blendRows(const Tap& tap, int skip, int count, std::uint32_t* 
 }
 
 std::pair<int, int> FrameScaler::update(const ScreenPixels& source,
-                                        const std::vector<char>& changedRows) {
+                                        const std::vector<ColumnSpan>& changedRows) {
     bool full = false;
     if (!valid_ || source.width != srcWidth_ || source.height != srcHeight_) {
         build(source.width, source.height);
         full = true;
     }
+    changedArea_ = {};
+    outChanged_.assign(static_cast<std::size_t>(outHeight_), ColumnSpan{});
     const std::size_t srcStride = static_cast<std::size_t>(srcWidth_);
     const std::size_t wideStride = static_cast<std::size_t>(picture_.width);
-    std::vector<char>& changed = sourceChanged_;
-    changed.assign(static_cast<std::size_t>(srcHeight_), full);
+    wideChanged_.assign(static_cast<std::size_t>(srcHeight_), ColumnSpan{});
     bool any = full;
     for (int y = 0; y < srcHeight_; ++y) {
-        if (!full && !(y < static_cast<int>(changedRows.size()) && changedRows[y])) continue;
-        changed[y] = 1;
+        ColumnSpan span = full ? ColumnSpan{0, picture_.width} : ColumnSpan{};
+        if (!full && y < static_cast<int>(changedRows.size()) && !changedRows[y].empty())
+            span = columnsShowing(changedRows[y]);
+        if (span.empty()) continue;
+        wideChanged_[y] = span;
         any = true;
-        scaleRow(&source.argb[y * srcStride], &wide_[y * wideStride]);
+        scaleRow(&source.argb[y * srcStride], &wide_[y * wideStride], span.first, span.last);
     }
     if (!any) return {0, 0};
 
+    // The picture's columns on the output, and where the output starts in them.
     const int skip = std::max(0, -picture_.x);
-    const int count = std::min(picture_.width - skip, outWidth_ - std::max(0, picture_.x));
-    int first = outHeight_, last = 0;
+    const int shown = std::min(picture_.width - skip, outWidth_ - std::max(0, picture_.x));
+    int first = outHeight_, last = 0, left = outWidth_, right = 0;
     for (int i = 0; i < picture_.height; ++i) {
         const Tap& tap = rows_[i];
-        if (!std::any_of(changed.begin() + tap.first, changed.begin() + tap.first + tap.count,
-                         [](char c) { return c != 0; }))
-            continue;
+        ColumnSpan span{picture_.width, 0};
+        for (int k = tap.first; k < tap.first + tap.count; ++k) {
+            const ColumnSpan row = wideChanged_[k];
+            if (row.empty()) continue;
+            span.first = std::min(span.first, row.first);
+            span.last = std::max(span.last, row.last);
+        }
+        span.first = std::max(span.first, skip);
+        span.last = std::min(span.last, skip + shown);
         const int y = picture_.y + i;
-        if (y < 0 || y >= outHeight_) continue;
-        blendRows(tap, skip, count,
-                  &out_[static_cast<std::size_t>(y) * outWidth_ + std::max(0, picture_.x)]);
+        if (span.empty() || y < 0 || y >= outHeight_) continue;
+        const int x = picture_.x + span.first;  // where span.first lands on the output
+        blendRows(tap, span.first, span.last - span.first,
+                  &out_[static_cast<std::size_t>(y) * outWidth_ + x]);
+        outChanged_[y] = {x, picture_.x + span.last};
         first = std::min(first, y);
         last = std::max(last, y + 1);
+        left = std::min(left, x);
+        right = std::max(right, picture_.x + span.last);
     }
-    if (full) return {0, outHeight_};
-    return first < last ? std::pair<int, int>{first, last} : std::pair<int, int>{0, 0};
+    if (full) {
+        changedArea_ = {0, 0, outWidth_, outHeight_};
+        std::fill(outChanged_.begin(), outChanged_.end(), ColumnSpan{0, outWidth_});
+        return {0, outHeight_};
+    }
+    if (first >= last) return {0, 0};
+    changedArea_ = {left, first, right - left, last - first};
+    return {first, last};
 }
 
 }  // namespace vex::hosts

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "hosts/common/pixel_rect.h"
 #include "hosts/common/screen_source.h"
 
 namespace vex::hosts {
@@ -14,10 +15,6 @@ enum class ScalingMode { Sharp, Integer, Stretch, SquarePixels };
 
 std::optional<ScalingMode> scalingModeFromName(std::string_view name);
 const char* scalingModeName(ScalingMode mode);
-
-struct PixelRect {
-    int x = 0, y = 0, width = 0, height = 0;
-};
 
 // Where a source picture of srcWidth x srcHeight goes in an output of outWidth x outHeight.
 // The source is either 320x200 or 640x400, both shown 4:3 except in SquarePixels (16:10).
@@ -34,9 +31,14 @@ class FrameScaler {
     // The CRT look folded into the weights: a mask across, scanlines down.
     void setCrt(bool on);
     bool crt() const { return crt_; }
-    // Takes the new source and one flag per source row, set where it changed; returns the
+    // Takes the new source and, for each source row, the columns that changed; returns the
     // output rows [first, last) that changed (empty when none).
-    std::pair<int, int> update(const ScreenPixels& source, const std::vector<char>& changedRows);
+    std::pair<int, int> update(const ScreenPixels& source,
+                               const std::vector<ColumnSpan>& changedRows);
+    // The part of the output the last update redrew (empty when none), and within it, for
+    // each output row, the columns redrawn.
+    PixelRect changedArea() const { return changedArea_; }
+    const std::vector<ColumnSpan>& changedColumns() const { return outChanged_; }
     // Redraw everything at the next update.
     void invalidate() { valid_ = false; }
 
@@ -55,8 +57,11 @@ class FrameScaler {
   private:
     void build(int srcWidth, int srcHeight);
     std::vector<Tap> taps(int length, int source, int factor, bool nearest);
-    void scaleRow(const std::uint32_t* src, std::uint32_t* dst) const;
+    // Columns [from, to) of the picture.
+    void scaleRow(const std::uint32_t* src, std::uint32_t* dst, int from, int to) const;
     void blendRows(const Tap& tap, int skip, int count, std::uint32_t* dst) const;
+    // The picture's columns that show source columns [first, last).
+    ColumnSpan columnsShowing(ColumnSpan source) const;
 
     ScalingMode mode_ = ScalingMode::Sharp;
     int outWidth_ = 0, outHeight_ = 0;
@@ -65,10 +70,13 @@ class FrameScaler {
     bool crt_ = false;
     PixelRect picture_;
     std::vector<Tap> columns_, rows_;
+    std::vector<ColumnSpan> reach_;  // per source column, the picture's columns that read it
     std::vector<std::uint32_t> weights_;
     std::vector<std::uint32_t> wide_;  // each source row scaled across, srcHeight rows
     std::vector<std::uint32_t> out_;
-    std::vector<char> sourceChanged_;  // kept to spare an allocation every frame
+    PixelRect changedArea_;
+    std::vector<ColumnSpan> wideChanged_;  // per source row, the picture's columns redrawn
+    std::vector<ColumnSpan> outChanged_;
 };
 
 }  // namespace vex::hosts

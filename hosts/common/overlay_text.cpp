@@ -84,22 +84,24 @@ int overlayLineAt(int y, int lineCount, int pixelSize) {
     return line < lineCount ? line : -1;
 }
 
-void composeRows(const std::uint32_t* picture, int width, int height, int first, int last, bool dim,
+void composeArea(const std::uint32_t* picture, int width, int height, PixelRect area, bool dim,
                  const std::vector<PlacedOverlay>& overlays, std::uint32_t* out, int outStride) {
-    first = std::max(first, 0);
-    last = std::min(last, height);
+    const int first = std::max(area.y, 0), last = std::min(area.y + area.height, height);
+    const int columnsFrom = std::max(area.x, 0);
+    const int columnsTo = std::min(area.x + area.width, width);
+    if (columnsFrom >= columnsTo) return;
     for (int y = first; y < last; ++y) {
-        const std::uint32_t* from = picture + static_cast<std::size_t>(y) * width;
-        std::uint32_t* to = out + static_cast<std::size_t>(y) * outStride;
+        const std::uint32_t* from = picture + static_cast<std::size_t>(y) * width + columnsFrom;
+        std::uint32_t* to = out + static_cast<std::size_t>(y) * outStride + columnsFrom;
         if (dim)
-            std::transform(from, from + width, to, dimmed);
+            std::transform(from, from + (columnsTo - columnsFrom), to, dimmed);
         else
-            std::copy_n(from, width, to);
+            std::copy_n(from, columnsTo - columnsFrom, to);
     }
     for (const PlacedOverlay& placed : overlays) {
         const OverlayImage& image = *placed.image;
-        const int left = std::max(placed.x, 0);
-        const int right = std::min(placed.x + image.width, width);
+        const int left = std::max(placed.x, columnsFrom);
+        const int right = std::min(placed.x + image.width, columnsTo);
         const int top = std::max(placed.y, first);
         const int bottom = std::min(placed.y + image.height, last);
         for (int y = top; y < bottom; ++y) {

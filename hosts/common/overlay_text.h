@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/pixel_rect.h"
 #include "platform/font.h"
 
 namespace vex::hosts {
@@ -31,10 +32,10 @@ struct PlacedOverlay {
     int x, y;
 };
 
-// Rows [first, last) of the window's picture as shown: `picture` (width x height, 0xAARRGGBB),
-// at half brightness when `dim` (the game is paused), the overlays drawn over it, into `out`,
-// whose rows are `outStride` pixels apart. Overlays may lie partly outside.
-void composeRows(const std::uint32_t* picture, int width, int height, int first, int last, bool dim,
+// The `area` of the window's picture as shown: `picture` (width x height, 0xAARRGGBB), at
+// half brightness when `dim` (the game is paused), the overlays drawn over it, into `out`,
+// whose rows are `outStride` pixels apart. Overlays and the area may lie partly outside.
+void composeArea(const std::uint32_t* picture, int width, int height, PixelRect area, bool dim,
                  const std::vector<PlacedOverlay>& overlays, std::uint32_t* out, int outStride);
 
 }  // namespace vex::hosts

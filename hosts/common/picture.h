@@ -25,6 +25,10 @@ class Picture {
     // Reads the screen and redraws what changed; returns the output rows [first, last) that
     // changed (empty when none), the rows a window has to upload.
     std::pair<int, int> update(const platform::HostPort& machine);
+    // Of those rows, the part that changed, and its columns in each output row: all a window
+    // has to copy.
+    PixelRect changedArea() const { return scaler_.changedArea(); }
+    const std::vector<ColumnSpan>& changedColumns() const { return scaler_.changedColumns(); }
     // Everything is drawn again at the next update.
     void invalidate();
 

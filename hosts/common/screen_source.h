@@ -15,28 +15,40 @@ struct ScreenPixels {
     std::vector<std::uint32_t> argb;
 };
 
+// The columns [first, last) of one row that changed; none when first >= last.
+struct ColumnSpan {
+    int first = 0;
+    int last = 0;
+    bool empty() const { return first >= last; }
+};
+
 // The first stage of the picture: the machine's screen through its palette. Keeps the
-// pixels of the last read and redraws only the rows the machine says changed since.
+// pixels of the last read and redraws only the rows the machine says changed since; of
+// those, it tells only the pixels that differ, as a sprite moved a few pixels changes no
+// more.
 class ScreenReader {
   public:
     // Returns false when nothing changed since the last read.
     bool read(const platform::HostPort& screen);
     const ScreenPixels& pixels() const { return pixels_; }
-    // After a read: one flag per row of pixels(), set where that row was redrawn.
-    const std::vector<char>& changedRows() const { return changed_; }
+    // After a read: one span per row of pixels(), the pixels that changed.
+    const std::vector<ColumnSpan>& changedRows() const { return changed_; }
     // The next read redraws everything.
     void invalidate() { valid_ = false; }
 
   private:
     void readGraphics(const platform::HostPort& screen, bool full);
     void readText(const platform::HostPort& screen, bool full);
+    // Puts `row` in place of row y, noting which of its pixels differ.
+    void replaceRow(int y, const std::uint32_t* row);
 
     bool valid_ = false;
     bool text_ = false;
     std::uint64_t seen_ = 0;  // the screen version drawn
     std::array<std::uint32_t, 256> palette_{};
     ScreenPixels pixels_;
-    std::vector<char> changed_;
+    std::vector<ColumnSpan> changed_;
+    std::vector<std::uint32_t> scratch_;  // rows as newly read
 };
 
 }  // namespace vex::hosts

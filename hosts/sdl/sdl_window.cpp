@@ -219,7 +219,8 @@ void SdlWindow::present(const platform::HostPort& machine, bool paused, const st
         picture_.configure(scaling_, width_, height_);
         dirty_ = true;
     }
-    auto [first, last] = picture_.update(machine);
+    picture_.update(machine);
+    PixelRect area = picture_.changedArea();
     // A change of overlay or of dimming is rare: the whole window is drawn again.
     bool changed =
         placeOverlay(machine, pausedOverlay_, paused && menu == nullptr ? "PAUSED" : "", true);
@@ -229,40 +230,53 @@ void SdlWindow::present(const platform::HostPort& machine, bool paused, const st
         dimmed_ = paused;
         changed = true;
     }
-    if (changed || dirty_) {
-        first = 0;
-        last = height_;
-    }
+    const bool whole = changed || dirty_;
+    if (whole) area = {0, 0, width_, height_};
     dirty_ = false;
-    if (first >= last) return;
+    if (area.empty()) return;
     std::vector<PlacedOverlay> overlays;
     for (const Overlay* overlay : {&pausedOverlay_, &menuOverlay_, &messageOverlay_})
         if (overlay->shown) overlays.push_back({&overlay->image, overlay->x, overlay->y});
-    show(surface, first, last, overlays);
+    show(surface, area, whole, overlays);
 }
 
-void SdlWindow::show(SDL_Surface* surface, int first, int last,
+void SdlWindow::show(SDL_Surface* surface, PixelRect area, bool whole,
                      const std::vector<PlacedOverlay>& overlays) {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    // Within the area, only what each row had redrawn: a shot near the top and the base
+    // at the bottom leave the rows between them as they were.
+    auto compose = [&](std::uint32_t* out, int stride) {
+        if (whole) {
+            composeArea(picture_.pixels(), width_, height_, area, dimmed_, overlays, out, stride);
+            return;
+        }
+        const std::vector<ColumnSpan>& columns = picture_.changedColumns();
+        for (int y = area.y; y < area.y + area.height; ++y) {
+            const ColumnSpan span = columns[y];
+            if (!span.empty())
+                composeArea(picture_.pixels(), width_, height_,
+                            {span.first, y, span.last - span.first, 1}, dimmed_, overlays, out,
+                            stride);
+        }
+    };
     const Uint32 format = surface->format->format;
     if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
         surface->pitch % 4 == 0) {
         // The usual case: the rows are drawn where the window takes them from.
-        composeRows(picture_.pixels(), width_, height_, first, last, dimmed_, overlays,
-                    static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4);
+        compose(static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4);
     } else {
         shown_.resize(static_cast<std::size_t>(width_) * height_);
-        composeRows(picture_.pixels(), width_, height_, first, last, dimmed_, overlays,
-                    shown_.data(), width_);
-        SDL_ConvertPixels(width_, last - first, SDL_PIXELFORMAT_ARGB8888,
-                          shown_.data() + static_cast<std::size_t>(first) * width_, width_ * 4,
-                          format,
+        compose(shown_.data(), width_);
+        SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888,
+                          shown_.data() + static_cast<std::size_t>(area.y) * width_ + area.x,
+                          width_ * 4, format,
                           static_cast<std::uint8_t*>(surface->pixels) +
-                              static_cast<std::size_t>(first) * surface->pitch,
+                              static_cast<std::size_t>(area.y) * surface->pitch +
+                              static_cast<std::size_t>(area.x) * surface->format->BytesPerPixel,
                           surface->pitch);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    const SDL_Rect changed{0, first, width_, last - first};
+    const SDL_Rect changed{area.x, area.y, area.width, area.height};
     SDL_UpdateWindowSurfaceRects(window_.get(), &changed, 1);
 }
 

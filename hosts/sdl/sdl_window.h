@@ -71,7 +71,9 @@ class SdlWindow {
     bool placeOverlay(const platform::HostPort& machine, Overlay& overlay, const std::string& text,
                       bool centred);
     bool placeMenu(const platform::HostPort& machine, const MenuView* menu);
-    void show(SDL_Surface* surface, int first, int last,
+    // Draws the area of the picture in the window: all of it when `whole`, else only the
+    // columns the picture redrew.
+    void show(SDL_Surface* surface, PixelRect area, bool whole,
               const std::vector<PlacedOverlay>& overlays);
 
     std::optional<SdlSubsystem> video_;

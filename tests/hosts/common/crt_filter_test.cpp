@@ -11,7 +11,7 @@ std::vector<std::uint32_t> withCrt(int height, std::uint32_t colour) {
     scaler.configure(ScalingMode::Stretch, 3, height);
     scaler.setCrt(true);
     const ScreenPixels screen{3, 2, std::vector<std::uint32_t>(6, colour)};
-    scaler.update(screen, std::vector<char>(2, 1));
+    scaler.update(screen, std::vector<ColumnSpan>(2, {0, 3}));
     return std::vector<std::uint32_t>(scaler.pixels(), scaler.pixels() + 3 * height);
 }
 

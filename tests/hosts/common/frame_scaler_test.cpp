@@ -24,13 +24,13 @@ ScreenPixels pattern(int width, int height, unsigned seed) {
     return pixels;
 }
 
-// Flags for the rows of a source: every row, none, or just one.
-std::vector<char> everyRow(const ScreenPixels& source) {
-    return std::vector<char>(static_cast<std::size_t>(source.height), 1);
+// What changed in a source: every row, or just one, in full.
+std::vector<ColumnSpan> everyRow(const ScreenPixels& source) {
+    return std::vector<ColumnSpan>(static_cast<std::size_t>(source.height), {0, source.width});
 }
-std::vector<char> oneRow(const ScreenPixels& source, int y) {
-    std::vector<char> rows(static_cast<std::size_t>(source.height), 0);
-    rows[y] = 1;
+std::vector<ColumnSpan> oneRow(const ScreenPixels& source, int y) {
+    std::vector<ColumnSpan> rows(static_cast<std::size_t>(source.height));
+    rows[y] = {0, source.width};
     return rows;
 }
 
@@ -141,33 +141,65 @@ TEST(FrameScaler, BelowOneTimesNoPixelIsDropped) {
     }
 }
 
-TEST(FrameScaler, RedrawsOnlyTheRowsUnderAChange) {
-    FrameScaler scaler;
-    scaler.configure(ScalingMode::Sharp, 1000, 750);  // borders left and right
-    ScreenPixels source = pattern(320, 200, 1);
-    auto [first, last] = scaler.update(source, everyRow(source));
-    EXPECT_EQ(first, 0);
-    EXPECT_EQ(last, 750);
-    EXPECT_EQ(scaler.update(source, std::vector<char>(200, 0)), (std::pair<int, int>{0, 0}));
+TEST(FrameScaler, RedrawsOnlyTheAreaUnderAChange) {
+    struct Case {
+        ScalingMode mode;
+        int outWidth, outHeight;
+        bool crt;
+    };
+    // Borders left and right; whole factors, linear, smaller than the source; the CRT mask,
+    // whose stripes must stay in step with the column.
+    const Case cases[] = {{ScalingMode::Sharp, 1000, 750, false},
+                          {ScalingMode::Sharp, 1280, 960, false},
+                          {ScalingMode::Stretch, 333, 177, false},
+                          {ScalingMode::Sharp, 1000, 750, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.outWidth) + (c.crt ? " crt" : ""));
+        FrameScaler scaler;
+        scaler.configure(c.mode, c.outWidth, c.outHeight);
+        scaler.setCrt(c.crt);
+        ScreenPixels source = pattern(320, 200, 1);
+        auto [first, last] = scaler.update(source, everyRow(source));
+        EXPECT_EQ(first, 0);
+        EXPECT_EQ(last, c.outHeight);
+        EXPECT_EQ(scaler.update(source, std::vector<ColumnSpan>(200)), (std::pair<int, int>{0, 0}));
+        EXPECT_TRUE(scaler.changedArea().empty());
 
-    source.argb[100 * 320 + 50] ^= 0x00FFFFFF;
-    std::tie(first, last) = scaler.update(source, oneRow(source, 100));
-    // Row 100 of 200 lands near the middle of 750 rows, a few rows high.
-    EXPECT_GT(first, 350);
-    EXPECT_LT(last, 400);
-    EXPECT_LE(last - first, 6);
+        // Pixels 50 to 52 of row 100, then 300 to 319 of row 101 as well.
+        std::vector<ColumnSpan> changed(200);
+        for (int x = 50; x < 53; ++x) source.argb[100 * 320 + x] ^= 0x00FFFFFF;
+        changed[100] = {50, 53};
+        std::tie(first, last) = scaler.update(source, changed);
+        const PixelRect picture = scaler.picture();
+        const double across = double(picture.width) / 320, down = double(picture.height) / 200;
+        PixelRect area = scaler.changedArea();
+        EXPECT_EQ(area.y, first);
+        EXPECT_EQ(area.height, last - first);
+        EXPECT_NEAR(area.y, picture.y + 100 * down, 2);
+        EXPECT_LE(area.height, down + 2);
+        EXPECT_NEAR(area.x, picture.x + 50 * across, 2);
+        EXPECT_LE(area.width, 3 * across + 2);
+        changed[100] = {};
+        for (int x = 300; x < 320; ++x) source.argb[101 * 320 + x] ^= 0x00FFFFFF;
+        changed[101] = {300, 320};
+        scaler.update(source, changed);
+        area = scaler.changedArea();
+        EXPECT_EQ(area.x + area.width, picture.x + picture.width);
 
-    FrameScaler fresh;
-    fresh.configure(ScalingMode::Sharp, 1000, 750);
-    fresh.update(source, everyRow(source));
-    EXPECT_TRUE(std::equal(scaler.pixels(), scaler.pixels() + 1000 * 750, fresh.pixels()));
+        FrameScaler fresh;
+        fresh.configure(c.mode, c.outWidth, c.outHeight);
+        fresh.setCrt(c.crt);
+        fresh.update(source, everyRow(source));
+        EXPECT_TRUE(std::equal(scaler.pixels(), scaler.pixels() + c.outWidth * c.outHeight,
+                               fresh.pixels()));
+    }
 }
 
 TEST(FrameScaler, ANewSizeOrScreenRedrawsEverything) {
     FrameScaler scaler;
     scaler.configure(ScalingMode::Sharp, 640, 480);
     const ScreenPixels small = pattern(320, 200, 1), large = pattern(640, 400, 1);
-    const std::vector<char> unchanged(400, 0);
+    const std::vector<ColumnSpan> unchanged(400);
     scaler.update(small, everyRow(small));
     scaler.configure(ScalingMode::Sharp, 960, 720);
     EXPECT_EQ(scaler.update(small, unchanged), (std::pair<int, int>{0, 720}));

@@ -67,7 +67,7 @@ TEST(OverlayText, LinesOfAMenuAndTheLineUnderAPoint) {
     EXPECT_EQ(overlayLineAt(4, 3, 2), -1);
 }
 
-TEST(ComposeRows, DimsCopiesAndClipsOnlyTheAskedRows) {
+TEST(ComposeArea, DimsCopiesAndClipsOnlyTheAskedArea) {
     constexpr int kWidth = 6, kHeight = 5;
     const std::vector<std::uint32_t> picture(kWidth * kHeight, 0xFF8040C2);
     OverlayImage box{3, 3, std::vector<std::uint32_t>(9, 0xFF112233)};
@@ -78,21 +78,22 @@ TEST(ComposeRows, DimsCopiesAndClipsOnlyTheAskedRows) {
         const char* what;
         bool dim;
         int boxX, boxY;
-        int first, last;
+        PixelRect area;
     };
     const Case cases[] = {
-        {"plain copy, box inside", false, 1, 1, 0, 5},
-        {"dimmed, box inside", true, 1, 1, 0, 5},
-        {"box over the right and bottom edges", false, 4, 3, 0, 5},
-        {"box over the left and top edges", false, -1, -1, 0, 5},
-        {"only rows 2 and 3", false, 1, 1, 2, 4},
-        {"rows beyond the picture are ignored", true, 1, 1, -3, 9},
+        {"plain copy, box inside", false, 1, 1, {0, 0, 6, 5}},
+        {"dimmed, box inside", true, 1, 1, {0, 0, 6, 5}},
+        {"box over the right and bottom edges", false, 4, 3, {0, 0, 6, 5}},
+        {"box over the left and top edges", false, -1, -1, {0, 0, 6, 5}},
+        {"only rows 2 and 3", false, 1, 1, {0, 2, 6, 2}},
+        {"only columns 2 to 4, through the box", true, 1, 1, {2, 0, 3, 5}},
+        {"beyond the picture is ignored", true, 1, 1, {-3, -3, 12, 12}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::uint32_t> out(kWidth * kHeight, untouched);
-        composeRows(picture.data(), kWidth, kHeight, c.first, c.last, c.dim,
-                    {{&box, c.boxX, c.boxY}}, out.data(), kWidth);
+        composeArea(picture.data(), kWidth, kHeight, c.area, c.dim, {{&box, c.boxX, c.boxY}},
+                    out.data(), kWidth);
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
                 std::uint32_t want = c.dim ? 0xFF402061 : 0xFF8040C2;
@@ -101,7 +102,9 @@ TEST(ComposeRows, DimsCopiesAndClipsOnlyTheAskedRows) {
                     // Alpha 0x80 over the picture: about halfway to white.
                     want = (bx == 1 && by == 1) ? (c.dim ? 0xFF9F8FB0 : 0xFFBF9FE0) : 0xFF112233;
                 }
-                if (y < c.first || y >= c.last) want = untouched;
+                if (y < c.area.y || y >= c.area.y + c.area.height || x < c.area.x ||
+                    x >= c.area.x + c.area.width)
+                    want = untouched;
                 EXPECT_EQ(out[y * kWidth + x], want) << "at " << x << "," << y;
             }
     }

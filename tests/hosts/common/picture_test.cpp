@@ -92,6 +92,14 @@ TEST_F(PictureTest, RedrawsOnlyWhatTheMachineChanged) {
     EXPECT_GE(first, 356);
     EXPECT_LE(last, 367);
     EXPECT_LT(first, last);
+    // and of the row, only around column 30 of 960
+    const PixelRect area = picture.changedArea();
+    EXPECT_GE(area.x, 26);
+    EXPECT_LE(area.x + area.width, 36);
+    EXPECT_GT(area.width, 0);
+    // Drawn again in the same colour: the machine counts a change, the picture shows none.
+    machine().plot(10, 100, 9);
+    EXPECT_EQ(picture.update(machine()), (std::pair<int, int>{0, 0}));
     Picture fresh;
     fresh.configure(ScalingMode::Sharp, 960, 720);
     fresh.update(machine());
