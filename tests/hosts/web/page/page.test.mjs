@@ -52,6 +52,21 @@ async function leaveTitle(page, press) {
   await waitForScreen(page, (d) => d.startsWith("graphics vga"));
 }
 
+// A finger on a touch key, once the key is shown and nothing covers its middle for the page's
+// own hit test. Not page.tap: Chromium's emulated touches now and then give their pointer events
+// the place (0, 0) though their target is right, and page.tap, which checks the place of the
+// first one, then blocks the touch and retries until it times out.
+async function touchKey(page, code) {
+  const middle = await page.waitForFunction((c) => {
+    const key = document.querySelector(`#touch [data-code=${c}]`);
+    const box = key.getBoundingClientRect();
+    const x = box.x + box.width / 2, y = box.y + box.height / 2;
+    return key.checkVisibility() && document.elementFromPoint(x, y) === key && { x, y };
+  }, code, { timeout: 20000 });
+  const { x, y } = await middle.jsonValue();
+  await page.touchscreen.tap(x, y);
+}
+
 const screenIs = (page, which) =>
   page.waitForFunction((w) => document.body.dataset.screen === String(w), which, { timeout: 20000 });
 
@@ -183,12 +198,12 @@ describe("the page in Chromium", () => {
     const shown = () => page.$$eval("#touch button", (all) =>
       all.filter((b) => b.offsetParent !== null).map((b) => b.textContent).join(" "));
     assert.equal(await shown(), "\u25B2 \u25BC S Esc Enter");
-    for (let i = 0; i < 7; ++i) await page.tap("#touch [data-code=ArrowDown]");
-    await page.tap("#touch [data-code=Enter]");
-    await leaveTitle(page, () => page.tap("#touch [data-code=Enter]"));
+    for (let i = 0; i < 7; ++i) await touchKey(page, "ArrowDown");
+    await touchKey(page, "Enter");
+    await leaveTitle(page, () => touchKey(page, "Enter"));
     await screenIs(page, 1);
     assert.equal(await shown(), "1 2 S Esc");
-    await page.tap("#touch [data-code=Digit1]");
+    await touchKey(page, "Digit1");
     await screenIs(page, 2);
     assert.equal(await shown(), "\u25C0 \u25B6 S Esc FIRE");
     assert.equal((await storedRecord(page)).slice(70), " 2m");
