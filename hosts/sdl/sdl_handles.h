@@ -3,8 +3,9 @@
 #include <SDL.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <memory>
+
+#include "hosts/sdl/sdl_environment.h"
 
 namespace vex::hosts {
 
@@ -34,9 +35,7 @@ class SdlLibrary {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         // Pads keep working when another window has the focus only if asked; we pause then.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
-        // The game reads keys, never composed text: an empty compose table spares X's input
-        // method reading the locale's own, half a megabyte, as the window opens.
-        ::setenv("XCOMPOSEFILE", "/dev/null", 1);
+        prepareEnvironmentForSdl();
     }
     ~SdlLibrary() {
         if (!sdlLeftToExit) SDL_Quit();
