@@ -17,7 +17,10 @@ printf 'VEXARON settings: high score, adapter, speed. 4.0%4s\n     0           2
 } > "$work/game.txt"
 printf 'clock 12:00:00\n0.5 tap enter\n' > "$work/demo.txt"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+# -noreset: an X server left by its last client starts itself afresh (GLX's software driver
+# loaded again, and more), some 40 ms that the next run's start-up waited for. A desktop's
+# server always has other clients and never does that before a game starts.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=":$(head -n1 "$work/display")"
