@@ -22,6 +22,13 @@ constexpr ModeName kModeNames[] = {{ScalingMode::Sharp, "sharp"},
                                    {ScalingMode::SquarePixels, "square-pixels"}};
 
 // Weighted sum of `count` pixels `stride` apart, weights in 256ths summing to at most 256.
+// A buffer of `size` pixels, left as it was when it already had that size.
+void ensureSize(std::unique_ptr<std::uint32_t[]>& buffer, std::size_t& had, std::size_t size) {
+    if (had == size && buffer) return;
+    buffer = std::make_unique_for_overwrite<std::uint32_t[]>(size);
+    had = size;
+}
+
 inline std::uint32_t mix(const std::uint32_t* src, std::size_t stride, const std::uint32_t* weights,
                          int count) {
     std::uint32_t rb = 0x800080, g = 0x008000;
@@ -177,9 +184,27 @@ void FrameScaler::build(int srcWidth, int srcHeight) {
             weights[rows_[i].count - 1] = left;
         }
     }
-    wide_.assign(static_cast<std::size_t>(picture_.width) * srcHeight, kBlack);
-    out_.assign(static_cast<std::size_t>(outWidth_) * outHeight_, kBlack);
+    ensureSize(wide_, wideSize_, static_cast<std::size_t>(picture_.width) * srcHeight);
+    ensureSize(out_, outSize_, static_cast<std::size_t>(outWidth_) * outHeight_);
+    blackenMargins();
     valid_ = true;
+}
+
+void FrameScaler::blackenMargins() {
+    // The columns and rows of the output that the picture, perhaps cropped, covers.
+    const int left = std::clamp(picture_.x, 0, outWidth_);
+    const int right = std::clamp(picture_.x + picture_.width, left, outWidth_);
+    const int top = std::clamp(picture_.y, 0, outHeight_);
+    const int bottom = std::clamp(picture_.y + picture_.height, top, outHeight_);
+    for (int y = 0; y < outHeight_; ++y) {
+        std::uint32_t* row = &out_[static_cast<std::size_t>(y) * outWidth_];
+        if (y < top || y >= bottom) {
+            std::fill(row, row + outWidth_, kBlack);
+            continue;
+        }
+        std::fill(row, row + left, kBlack);
+        std::fill(row + right, row + outWidth_, kBlack);
+    }
 }
 
 void FrameScaler::scaleRow(const std::uint32_t* src, std::uint32_t* dst, int from, int to) const {

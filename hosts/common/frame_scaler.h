@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -44,7 +46,7 @@ class FrameScaler {
 
     int width() const { return outWidth_; }
     int height() const { return outHeight_; }
-    const std::uint32_t* pixels() const { return out_.data(); }
+    const std::uint32_t* pixels() const { return out_.get(); }
     PixelRect picture() const { return picture_; }
 
     // Which source pixels make one output pixel, with weights in 256ths summing to 256.
@@ -60,6 +62,7 @@ class FrameScaler {
     // Columns [from, to) of the picture.
     void scaleRow(const std::uint32_t* src, std::uint32_t* dst, int from, int to) const;
     void blendRows(const Tap& tap, int skip, int count, std::uint32_t* dst) const;
+    void blackenMargins();
     // The picture's columns that show source columns [first, last).
     ColumnSpan columnsShowing(ColumnSpan source) const;
 
@@ -72,8 +75,11 @@ class FrameScaler {
     std::vector<Tap> columns_, rows_;
     std::vector<ColumnSpan> reach_;  // per source column, the picture's columns that read it
     std::vector<std::uint32_t> weights_;
-    std::vector<std::uint32_t> wide_;  // each source row scaled across, srcHeight rows
-    std::vector<std::uint32_t> out_;
+    // Never filled as they are made: the full update after build() draws all of wide_, and
+    // all of out_ but the margins, which build() blacks.
+    std::unique_ptr<std::uint32_t[]> wide_;  // each source row scaled across, srcHeight rows
+    std::unique_ptr<std::uint32_t[]> out_;
+    std::size_t wideSize_ = 0, outSize_ = 0;
     PixelRect changedArea_;
     std::vector<ColumnSpan> wideChanged_;  // per source row, the picture's columns redrawn
     std::vector<ColumnSpan> outChanged_;

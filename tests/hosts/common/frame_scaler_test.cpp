@@ -206,6 +206,36 @@ TEST(FrameScaler, ANewSizeOrScreenRedrawsEverything) {
     EXPECT_EQ(scaler.update(large, unchanged), (std::pair<int, int>{0, 720}));
 }
 
+TEST(FrameScaler, APictureMovedInTheSameWindowLeavesBlackMargins) {
+    struct Case {
+        ScalingMode before, after;
+        int width, height;
+    };
+    const Case cases[] = {
+        {ScalingMode::Stretch, ScalingMode::Sharp, 1280, 720},         // bars left and right
+        {ScalingMode::Stretch, ScalingMode::Sharp, 800, 900},          // bars above and below
+        {ScalingMode::Sharp, ScalingMode::Integer, 1280, 720},         // a smaller picture
+        {ScalingMode::Stretch, ScalingMode::SquarePixels, 1280, 720},  // 16:10 inside 16:9
+    };
+    const ScreenPixels source = pattern(320, 200, 5);
+    for (const Case& c : cases) {
+        FrameScaler scaler;
+        scaler.configure(c.before, c.width, c.height);
+        scaler.update(source, everyRow(source));
+        scaler.configure(c.after, c.width, c.height);
+        scaler.update(source, everyRow(source));
+        const PixelRect picture = scaler.picture();
+        int stale = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const bool inside = x >= picture.x && x < picture.x + picture.width &&
+                                    y >= picture.y && y < picture.y + picture.height;
+                if (!inside && scaler.pixels()[y * c.width + x] != 0xFF000000) ++stale;
+            }
+        EXPECT_EQ(stale, 0) << scalingModeName(c.after) << " " << c.width << "x" << c.height;
+    }
+}
+
 TEST(PictureRect, EachModeFillsTheWindowItsOwnWay) {
     struct Case {
         ScalingMode mode;
