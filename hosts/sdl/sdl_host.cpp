@@ -23,6 +23,9 @@ constexpr std::int64_t kMessage_ns = 1'500'000'000;
 // Each pump asks the display and the gamepads for news: every other wake-up, about once a
 // frame, is far finer than any key the game reads.
 constexpr std::int64_t kPumpPeriod_ns = 12'000'000;
+// With nothing from the display, no gamepad open and no event of SDL's own, there is nothing
+// to pump; it is pumped all the same this often, and so finds a gamepad plugged in.
+constexpr std::int64_t kQuietPumpPeriod_ns = 100'000'000;
 // The game runs from 3 ms behind to 4 ms ahead of the wall clock: a wake-up every 8 ms or so,
 // two a frame, and 3 ms late is well within the margin the sound gives tones.
 constexpr std::int64_t kAhead_ns = 4'000'000;
@@ -100,10 +103,10 @@ void SdlHost::waitUntil(std::int64_t wall_ns, bool paused) {
 void SdlHost::sync(platform::HostPort& machine, platform::GameTime now) {
     machine_ = &machine;
     sync_.sync(*this, now);
-    if (pacing_ && machine.keyboardMode() == platform::KeyboardMode::Game)
-        pacing_->add(now - (steadyNanos() - sync_.wallOffset()));
-    feed_.service(machine, now);
     const std::int64_t wall = steadyNanos();
+    if (pacing_ && machine.keyboardMode() == platform::KeyboardMode::Game)
+        pacing_->add(now - (wall - sync_.wallOffset()));
+    feed_.service(machine, now);
     if (wall >= nextFrameWall_ - kFrameEarly_ns) {
         updateMouseCapture();
         presentFrame();
@@ -141,6 +144,10 @@ void SdlHost::handleEvents(platform::GameTime now) {
     const std::int64_t wall = steadyNanos();
     if (!sync_.paused() && wall < nextPumpWall_) return;
     nextPumpWall_ = wall + kPumpPeriod_ns;
+    if (!sync_.paused() && wall < nextFullPumpWall_ && !input_->mayHaveNewsOfItsOwn() &&
+        !window_->mayHaveEvents())
+        return;
+    nextFullPumpWall_ = wall + kQuietPumpPeriod_ns;
     input_->pump(*machine_, now, *this);
 }
 

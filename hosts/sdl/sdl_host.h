@@ -84,6 +84,7 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
     std::unique_ptr<SdlAudio> audio_;
     std::int64_t nextFrameWall_ = 0;
     std::int64_t nextPumpWall_ = 0;
+    std::int64_t nextFullPumpWall_ = 0;  // pumped by then even if the display says nothing
     // With VEXARON_PACING_LOG set: the drift of every sync in play, written at the end.
     std::optional<PacingLog> pacing_;
     std::string pacingPath_;

@@ -77,6 +77,10 @@ void SdlInput::waitForEvent(int millis) {
     SDL_WaitEventTimeout(nullptr, millis);
 }
 
+bool SdlInput::mayHaveNewsOfItsOwn() const {
+    return !pads_.empty() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+}
+
 void SdlInput::captureMouse(bool on) {
     if (on == captured_) return;
     SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);

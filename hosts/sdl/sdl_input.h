@@ -58,6 +58,9 @@ class SdlInput {
     void captureMouse(bool on);
     // Sleeps until an event comes or `millis` pass.
     static void waitForEvent(int millis);
+    // Whether a pump could find anything without the display's help: a gamepad to read, or
+    // events SDL queued itself.
+    bool mayHaveNewsOfItsOwn() const;
 
   private:
     void handleKey(const SDL_KeyboardEvent& key, platform::HostPort& machine,

@@ -30,6 +30,18 @@ std::pair<int, int> sizeOnScreen(SDL_Window* window) {
     return {0, 0};
 }
 
+void* xDisplayOf(SDL_Window* window) {
+#ifdef VEX_HAVE_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        return info.info.x11.display;
+#else
+    (void)window;
+#endif
+    return nullptr;
+}
+
 bool isFullscreen(SDL_Window* window) {
     return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
@@ -94,7 +106,16 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const SdlHostSettings& settings, std:
         self->framePeriod_ = std::max<std::int64_t>(16'666'667, 1'000'000'000 / mode.refresh_rate);
     }
     SDL_ShowCursor(SDL_DISABLE);
+    self->xDisplay_ = xDisplayOf(window);
     return self;
+}
+
+bool SdlWindow::mayHaveEvents() const {
+#ifdef VEX_HAVE_X11
+    // Counts what Xlib and XCB hold as well as what waits on the connection.
+    if (xDisplay_ != nullptr) return XPending(static_cast<Display*>(xDisplay_)) > 0;
+#endif
+    return true;
 }
 
 void SdlWindow::toggleFullscreen() {

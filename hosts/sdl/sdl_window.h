@@ -35,6 +35,9 @@ class SdlWindow {
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
+    // False only when the display surely sent the window nothing since the last pump: one
+    // read that finds nothing, where SDL's own pump reads several times.
+    bool mayHaveEvents() const;
     // The shortest time between two pictures worth showing.
     std::int64_t framePeriod() const { return framePeriod_; }
     void toggleFullscreen();
@@ -78,6 +81,7 @@ class SdlWindow {
 
     std::optional<SdlSubsystem> video_;
     SdlPtr<SDL_Window> window_;
+    void* xDisplay_ = nullptr;    // the X connection, when the window is on one
     int width_ = 0, height_ = 0;  // of the picture last drawn
     std::pair<int, int> onScreen_{0, 0};
     Uint64 sizeCheckDue_ = 0;  // SDL ticks
