@@ -26,10 +26,11 @@ constexpr std::int64_t kPumpPeriod_ns = 12'000'000;
 // With nothing from the display, no gamepad open and no event of SDL's own, there is nothing
 // to pump; it is pumped all the same this often, and so finds a gamepad plugged in.
 constexpr std::int64_t kQuietPumpPeriod_ns = 100'000'000;
-// The game runs from 3 ms behind to 4 ms ahead of the wall clock: a wake-up every 8 ms or so,
-// two a frame, and 3 ms late is well within the margin the sound gives tones.
+// The game runs from 2 ms behind to 4 ms ahead of the wall clock: a wake-up every 6 or 7 ms
+// instead of every 3 or 4, and 2 ms late leaves most of the margin the sound gives tones to a
+// busy machine's late wake-ups.
 constexpr std::int64_t kAhead_ns = 4'000'000;
-constexpr std::int64_t kBehind_ns = 3'000'000;
+constexpr std::int64_t kBehind_ns = 2'000'000;
 // A frame shown up to this much early rides on the wake-up before it instead of waking on
 // its own or waiting for the next one.
 constexpr std::int64_t kFrameEarly_ns = 4'500'000;
