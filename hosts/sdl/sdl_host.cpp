@@ -20,17 +20,18 @@ namespace vex::hosts {
 namespace {
 
 constexpr std::int64_t kMessage_ns = 1'500'000'000;
-// Each pump asks the display and the gamepads for news: every other wake-up, about once a
-// frame, is far finer than any key the game reads.
-constexpr std::int64_t kPumpPeriod_ns = 12'000'000;
+// Asking for events once a wake-up, about every 10 ms, is far finer than any key the game
+// reads.
+constexpr std::int64_t kPumpPeriod_ns = 8'000'000;
 // With nothing from the display, no gamepad open and no event of SDL's own, there is nothing
 // to pump; it is pumped all the same this often, and so finds a gamepad plugged in.
 constexpr std::int64_t kQuietPumpPeriod_ns = 100'000'000;
-// The game runs from 2 ms behind to 4 ms ahead of the wall clock: a wake-up every 6 or 7 ms
-// instead of every 3 or 4, and 2 ms late leaves most of the margin the sound gives tones to a
-// busy machine's late wake-ups.
-constexpr std::int64_t kAhead_ns = 4'000'000;
-constexpr std::int64_t kBehind_ns = 2'000'000;
+// The game runs from 3 ms behind to 6 ms ahead of the wall clock: a wake-up every 10 ms or so
+// instead of every 3 or 4 (each costs the window host more than the work it wakes for), and
+// 3 ms late leaves most of the margin the sound gives tones to a busy machine's late
+// wake-ups.
+constexpr std::int64_t kAhead_ns = 6'000'000;
+constexpr std::int64_t kBehind_ns = 3'000'000;
 // A frame shown up to this much early rides on the wake-up before it instead of waking on
 // its own or waiting for the next one.
 constexpr std::int64_t kFrameEarly_ns = 4'500'000;
