@@ -65,15 +65,23 @@ std::vector<Tone> readToneLog(const fs::path& csv) {
     return tones;
 }
 
-// Start times of every fire sweep: six tones in a row, 900 down to 725.
-std::vector<double> fireSweeps(const std::vector<Tone>& tones) {
-    std::vector<double> starts;
+// Where every fire sweep begins in the tone log: six tones in a row, 900 down to 725.
+std::vector<std::size_t> fireSweeps(const std::vector<Tone>& tones) {
+    std::vector<std::size_t> firsts;
     for (std::size_t i = 0; i + 6 <= tones.size(); ++i) {
         bool sweep = true;
         for (int k = 0; k < 6; ++k) sweep = sweep && tones[i + k].frequency_hz == kSweep_hz[k];
-        if (sweep) starts.push_back(tones[i].start_s);
+        if (sweep) firsts.push_back(i);
     }
-    return starts;
+    return firsts;
+}
+
+// Whether a tone reached the sound device after the moment it was due to be heard (the game
+// ran late on a busy machine): it is then heard at its first chance, not at its time.
+bool reachedTheDeviceLate(const HeardStream& stream, double start_s) {
+    const std::int64_t start = platform::secondsToGameTime(start_s);
+    const double due = stream.momentOf(start) + stream.target_ns();
+    return stream.firstHeardFrom(std::max(due, stream.arrivalOf(start))) > due;
 }
 
 constexpr double kToneLength_s = 0.2 / 18.2;  // 0.2 clock ticks
@@ -242,15 +250,24 @@ TEST_F(WindowRun, ShowsAndSoundsWhatTheHeadlessRunDoes) {
     const std::vector<float>& samples = stream.samples();
     ASSERT_GT(samples.size(), 4u * kRate);
 
-    const std::vector<double> sweeps = fireSweeps(tones);
+    const std::vector<std::size_t> sweeps = fireSweeps(tones);
     ASSERT_EQ(sweeps.size(), 4u);
     const long length = static_cast<long>(kToneLength_s * kRate);
     std::vector<long> starts;
     for (std::size_t n = 0; n < sweeps.size(); ++n) {
         SCOPED_TRACE("shot " + std::to_string(n + 1));
+        bool late = false;
+        for (int k = 0; k < 6; ++k)
+            late = late || reachedTheDeviceLate(stream, tones[sweeps[n] + k].start_s);
+        if (late) {
+            std::printf("shot %zu: a tone of its sweep reached the device late; not timed\n",
+                        n + 1);
+            continue;
+        }
         // Where the stream was heard at the sweep's moment and the host's latency after it;
         // the fit of a sweep is only so sharp.
-        const double moment = stream.momentOf(platform::secondsToGameTime(sweeps[n]));
+        const double moment =
+            stream.momentOf(platform::secondsToGameTime(tones[sweeps[n]].start_s));
         const long expected = stream.sampleAt(moment + stream.target_ns());
         const long slack = kRate / 200;
         const long at = bestSweepStart(samples, expected - slack, expected + slack);
@@ -265,6 +282,7 @@ TEST_F(WindowRun, ShowsAndSoundsWhatTheHeadlessRunDoes) {
             EXPECT_NEAR(*f, kSweep_hz[k], 12.0) << "tone " << k + 1;
         }
     }
+    ASSERT_FALSE(starts.empty()) << "every sweep reached the device late";
     // Each fire tone, away from its neighbours: a square's harmonics, and nothing between them.
     double worstBetween = -300;
     for (std::size_t n = 0; n < starts.size(); ++n) {
