@@ -305,13 +305,19 @@
         e.preventDefault();
         startSound();
         if (ended) return restart();
-        b.setPointerCapture(e.pointerId);
         b.classList.add("down");
         sendKey(code, key, true);
+        // The key stays held while the thumb slides off it. A browser that no longer counts the
+        // pointer as down refuses (Chromium at times does): the key then ends where the thumb
+        // leaves it.
+        try {
+          b.setPointerCapture(e.pointerId);
+        } catch (error) {
+          console.log("vexaron: touch key not captured: " + error.message);
+        }
       });
-      b.addEventListener("pointerup", up);
-      b.addEventListener("pointercancel", up);
-      b.addEventListener("lostpointercapture", up);
+      for (const end of ["pointerup", "pointercancel", "pointerleave", "lostpointercapture"])
+        b.addEventListener(end, up);
     }
   }
 

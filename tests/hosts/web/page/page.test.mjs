@@ -67,6 +67,11 @@ async function touchKey(page, code) {
   await page.touchscreen.tap(x, y);
 }
 
+// The attract screen takes 1 and 2 once its last line is drawn: keys pressed while it is set up
+// are flushed with the BIOS buffer, as on the PC.
+const attractReady = (page) =>
+  waitForScreen(page, (d) => d.startsWith("graphics") && /[^0\n]/.test(d.split("\n")[1 + 188]));
+
 const screenIs = (page, which) =>
   page.waitForFunction((w) => document.body.dataset.screen === String(w), which, { timeout: 20000 });
 
@@ -100,6 +105,7 @@ describe("the page in Chromium", () => {
     await page.keyboard.press("Enter");
     await leaveTitle(page, () => page.keyboard.press("Enter"));
     await screenIs(page, 1);
+    await attractReady(page);
     await page.keyboard.press("Digit1");
     await screenIs(page, 2);
     // Where the base stands: the start of the first run of 8 lit pixels in its row (a bomb is
@@ -110,14 +116,23 @@ describe("the page in Chromium", () => {
       for (let x = 0; x + 8 <= lit.length; ++x) if (lit.slice(x, x + 8).every(Boolean)) return x;
       return -1;
     };
-    for (let tries = 0; tries < 40 && (await baseX()) < 0; ++tries) await page.waitForTimeout(100);
-    const before = await baseX();
-    assert.ok(before >= 0, "no base on the screen");
-    await page.keyboard.down("ArrowRight");
-    await page.waitForTimeout(600);
-    await page.keyboard.up("ArrowRight");
-    await page.waitForTimeout(100);
-    const moved = await baseX();
+    const nextBase = async () => {
+      for (let tries = 0; tries < 60 && (await baseX()) < 0; ++tries) await page.waitForTimeout(100);
+      return baseX();
+    };
+    // The clock seeds the game's dice, so a bomb may hit the base while it moves: the next base
+    // tries again.
+    let before = -1;
+    let moved = -1;
+    for (let lives = 0; lives < 3 && moved < 0; ++lives) {
+      before = await nextBase();
+      assert.ok(before >= 0, "no base on the screen");
+      await page.keyboard.down("ArrowRight");
+      await page.waitForTimeout(600);
+      await page.keyboard.up("ArrowRight");
+      await page.waitForTimeout(100);
+      moved = await baseX();
+    }
     assert.ok(moved > before, `the base went from ${before} to ${moved}`);
     await page.waitForTimeout(300);
     // A bomb may have hit it meanwhile (no base to see); a base that is there stands still.
@@ -203,10 +218,29 @@ describe("the page in Chromium", () => {
     await leaveTitle(page, () => touchKey(page, "Enter"));
     await screenIs(page, 1);
     assert.equal(await shown(), "1 2 S Esc");
+    await attractReady(page);
     await touchKey(page, "Digit1");
     await screenIs(page, 2);
     assert.equal(await shown(), "\u25C0 \u25B6 S Esc FIRE");
     assert.equal((await storedRecord(page)).slice(70), " 2m");
+    assert.deepEqual(page.warnings, []);
+  });
+
+  test("touch keys reach the game when the browser refuses to capture the pointer", { timeout: 90000 },
+       async () => {
+    const page = await chrome.page("", { hasTouch: true, isMobile: true });
+    // As Chromium does at times: the pointer that is going down counts as not down.
+    await page.evaluate(() => {
+      Element.prototype.setPointerCapture = () => {
+        throw new DOMException("no active pointer", "InvalidStateError");
+      };
+    });
+    await waitForScreen(page, menuShown);
+    for (let i = 0; i < 7; ++i) await touchKey(page, "ArrowDown");
+    await touchKey(page, "Enter");
+    await page.waitForFunction(() => (localStorage.getItem("vexaron.dat") || "").endsWith(" 2m"));
+    assert.equal(await page.locator("#touch button.down").count(), 0, "a touch key stayed held");
+    assert.deepEqual(page.warnings, []);
   });
 
   test("sound waits for a key, then plays as one unbroken stream", { timeout: 90000 }, async () => {
@@ -232,6 +266,7 @@ describe("the page in Chromium", () => {
     await page.keyboard.press("Enter");
     await leaveTitle(page, () => page.keyboard.press("Enter"));
     await screenIs(page, 1);
+    await attractReady(page);
     await page.keyboard.press("Digit1");
     await screenIs(page, 2);
     await page.waitForTimeout(1500);
