@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace vex::hosts {
 
@@ -72,12 +75,69 @@ std::string formatClock(int secondsSinceMidnight) {
     return buffer;
 }
 
+namespace {
+
+// A positive number in "%e" form as its digits without the point, and its decimal exponent.
+struct Decimal {
+    std::string digits;
+    int exponent;
+};
+
+Decimal decimalOf(const char* text) {
+    Decimal d{{}, 0};
+    const char* p = text;
+    for (; *p != 'e'; ++p)
+        if (*p != '.') d.digits += *p;
+    d.exponent = std::atoi(p + 1);
+    return d;
+}
+
+int compare(Decimal a, Decimal b) {
+    if (a.exponent != b.exponent) return a.exponent < b.exponent ? -1 : 1;
+    const std::size_t size = std::max(a.digits.size(), b.digits.size());
+    a.digits.resize(size, '0');
+    b.digits.resize(size, '0');
+    const int order = a.digits.compare(b.digits);
+    return (order > 0) - (order < 0);
+}
+
+// A midpoint between two floats is exact as a double, and printf writes a double's digits
+// exactly: 130 digits hold the longest of them (about 110, near 2^-150).
+Decimal exactDecimal(double value) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%.130e", value);
+    return decimalOf(text);
+}
+
+// Whether `text` (a positive "%e" number) reads back as `value` (positive, finite): it lies
+// between the midpoints to the neighbouring floats, and on one only if the tie rounds to `value`.
+// Not strtof: its reader pulls long-double arithmetic into the browser build.
+bool readsBackAs(const char* text, float value) {
+    const double below = std::nextafter(value, 0.0f);
+    const double above = std::nextafter(value, INFINITY);
+    const double low = (below + value) / 2;
+    // Above the largest float, its own gap on to infinity's side.
+    const double high = std::isinf(above) ? value + (value - below) / 2 : (value + above) / 2;
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool tieRoundsHere = (bits & 1) == 0;
+    const Decimal candidate = decimalOf(text);
+    const int fromLow = compare(candidate, exactDecimal(low));
+    const int fromHigh = compare(candidate, exactDecimal(high));
+    return (fromLow > 0 || (fromLow == 0 && tieRoundsHere)) &&
+           (fromHigh < 0 || (fromHigh == 0 && tieRoundsHere));
+}
+
+}  // namespace
+
 std::string formatShortest(float value) {
     char exponentForm[32];
-    int digits = 1;
-    for (; digits < 9; ++digits) {
-        std::snprintf(exponentForm, sizeof exponentForm, "%.*e", digits - 1, value);
-        if (std::strtof(exponentForm, nullptr) == value) break;
+    int digits = 1;  // enough for either zero
+    if (value != 0.0f) {
+        for (; digits < 9; ++digits) {
+            std::snprintf(exponentForm, sizeof exponentForm, "%.*e", digits - 1, std::fabs(value));
+            if (readsBackAs(exponentForm, std::fabs(value))) break;
+        }
     }
     std::snprintf(exponentForm, sizeof exponentForm, "%.*e", digits - 1, value);
     const char* e = std::strchr(exponentForm, 'e');
