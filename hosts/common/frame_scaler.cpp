@@ -25,7 +25,8 @@ constexpr ModeName kModeNames[] = {{ScalingMode::Sharp, "sharp"},
 // A buffer of `size` pixels, left as it was when it already had that size.
 void ensureSize(std::unique_ptr<std::uint32_t[]>& buffer, std::size_t& had, std::size_t size) {
     if (had == size && buffer) return;
-    buffer = std::make_unique_for_overwrite<std::uint32_t[]>(size);
+    // Not make_unique_for_overwrite: the browser build's library has none.
+    buffer.reset(new std::uint32_t[size]);
     had = size;
 }
 
