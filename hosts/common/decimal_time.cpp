@@ -132,8 +132,8 @@ bool readsBackAs(const char* text, float value) {
 
 std::string formatShortest(float value) {
     char exponentForm[32];
-    int digits = 1;  // enough for either zero
-    if (value != 0.0f) {
+    int digits = 1;  // enough for either zero, infinity and NaN
+    if (value != 0.0f && std::isfinite(value)) {
         for (; digits < 9; ++digits) {
             std::snprintf(exponentForm, sizeof exponentForm, "%.*e", digits - 1, std::fabs(value));
             if (readsBackAs(exponentForm, std::fabs(value))) break;

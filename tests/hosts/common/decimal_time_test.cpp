@@ -24,6 +24,8 @@ TEST(FormatShortest, MatchesToChars) {
           1.5e10f, 1e-5f, 0.000123f, -4.25f, 3.4028235e38f, 1.17549435e-38f}) {
         EXPECT_EQ(formatShortest(value), toChars(value)) << value;
     }
+    for (float value : {INFINITY, -INFINITY, NAN})
+        EXPECT_EQ(formatShortest(value), toChars(value)) << value;
     std::mt19937 random(7);
     std::uniform_int_distribution<std::uint32_t> bits;
     for (int i = 0; i < 20000; ++i) {
