@@ -1,8 +1,7 @@
 #include "hosts/common/png_writer.h"
 
-#include <zlib.h>
-
 #include "hosts/common/host_files.h"
+#include "hosts/common/png_deflate.h"
 
 namespace vex::hosts {
 
@@ -19,8 +18,7 @@ void putChunk(std::vector<std::uint8_t>& out, const char type[4],
     std::size_t start = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
-    uLong crc = crc32(0L, out.data() + start, static_cast<uInt>(out.size() - start));
-    put32(out, static_cast<std::uint32_t>(crc));
+    put32(out, pngCrc32(out.data() + start, out.size() - start));
 }
 
 }  // namespace
@@ -52,11 +50,7 @@ std::vector<std::uint8_t> encode(int width, int height, int colourType, int byte
         raw.push_back(0);  // filter: none
         raw.insert(raw.end(), pixels.begin() + y * stride, pixels.begin() + (y + 1) * stride);
     }
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<std::uint8_t> packed(packedSize);
-    compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6);
-    packed.resize(packedSize);
-    putChunk(out, "IDAT", packed);
+    putChunk(out, "IDAT", zlibStream(raw));
     putChunk(out, "IEND", {});
     return out;
 }
