@@ -75,6 +75,18 @@ const attractReady = (page) =>
 const screenIs = (page, which) =>
   page.waitForFunction((w) => document.body.dataset.screen === String(w), which, { timeout: 20000 });
 
+// From the first-run menu, as a player does: the eighth choice, the title, the attract screen,
+// then 1 for a game.
+async function startAGameByKeys(page) {
+  for (let i = 0; i < 7; ++i) await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  await leaveTitle(page, () => page.keyboard.press("Enter"));
+  await screenIs(page, 1);
+  await attractReady(page);
+  await page.keyboard.press("Digit1");
+  await screenIs(page, 2);
+}
+
 describe("the page in Chromium", () => {
   let chrome;
   before(async () => {
@@ -101,13 +113,7 @@ describe("the page in Chromium", () => {
   test("plays a game started by real key presses and keeps the hardware choice", { timeout: 90000 }, async () => {
     const page = await chrome.page();
     await waitForScreen(page, menuShown);
-    for (let i = 0; i < 7; ++i) await page.keyboard.press("ArrowDown");
-    await page.keyboard.press("Enter");
-    await leaveTitle(page, () => page.keyboard.press("Enter"));
-    await screenIs(page, 1);
-    await attractReady(page);
-    await page.keyboard.press("Digit1");
-    await screenIs(page, 2);
+    await startAGameByKeys(page);
     // Where the base stands: the start of the first run of 8 lit pixels in its row (a bomb is
     // narrower).
     const baseX = async () => {
@@ -262,13 +268,7 @@ describe("the page in Chromium", () => {
     await page.keyboard.press("ShiftLeft");
     await page.waitForSelector("#sound", { state: "hidden" });
     // Down in the menu, Enter, a game, one shot: the shot's tones must reach the stream.
-    for (let i = 0; i < 7; ++i) await page.keyboard.press("ArrowDown");
-    await page.keyboard.press("Enter");
-    await leaveTitle(page, () => page.keyboard.press("Enter"));
-    await screenIs(page, 1);
-    await attractReady(page);
-    await page.keyboard.press("Digit1");
-    await screenIs(page, 2);
+    await startAGameByKeys(page);
     await page.waitForTimeout(1500);
     await page.keyboard.press("Space");
     await page.waitForTimeout(800);
