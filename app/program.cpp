@@ -285,8 +285,6 @@ int runVexaron(const std::vector<std::string>& arguments) {
             !hosts::saveHostPrefs(prefsPath, remembered, error))
             reportProblem(error);
     }
-#endif
-#ifdef VEX_HAVE_SDL
     if (window != nullptr) hosts::SdlHost::leaveDevicesToExit();
 #endif
     host.reset();

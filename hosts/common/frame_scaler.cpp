@@ -21,7 +21,6 @@ constexpr ModeName kModeNames[] = {{ScalingMode::Sharp, "sharp"},
                                    {ScalingMode::Stretch, "stretch"},
                                    {ScalingMode::SquarePixels, "square-pixels"}};
 
-// Weighted sum of `count` pixels `stride` apart, weights in 256ths summing to at most 256.
 // A buffer of `size` pixels, left as it was when it already had that size.
 void ensureSize(std::unique_ptr<std::uint32_t[]>& buffer, std::size_t& had, std::size_t size) {
     if (had == size && buffer) return;
@@ -30,6 +29,7 @@ void ensureSize(std::unique_ptr<std::uint32_t[]>& buffer, std::size_t& had, std:
     had = size;
 }
 
+// Weighted sum of `count` pixels `stride` apart, weights in 256ths summing to at most 256.
 inline std::uint32_t mix(const std::uint32_t* src, std::size_t stride, const std::uint32_t* weights,
                          int count) {
     std::uint32_t rb = 0x800080, g = 0x008000;
