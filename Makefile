@@ -62,8 +62,8 @@ fuzz: proof-deps
 	    -DVEX_SANITIZE=ON -DVEX_BUILD_SDL=OFF -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) $(addprefix --target fuzz_,$(FUZZERS))
 	@pids=""; for t in $(FUZZERS); do mkdir -p build-fuzz/corpus/$$t; \
-	  ( cd build-fuzz && ./fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
-	      corpus/$$t ../fuzz/corpus/$$t >fuzz_$$t.log 2>&1 \
+	  ( cd build-fuzz && ./tests/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	      corpus/$$t ../tests/fuzz/corpus/$$t >fuzz_$$t.log 2>&1 \
 	    && echo "fuzz $$t: no finding in $(FUZZ_SECONDS) s" \
 	    || { echo "fuzz $$t: FINDING, see build-fuzz/fuzz_$$t.log"; exit 1; } ) & pids="$$pids $$!"; \
 	done; status=0; for p in $$pids; do wait $$p || status=1; done; exit $$status

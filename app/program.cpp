@@ -11,20 +11,20 @@
 #include <utility>
 #include <vector>
 
-#include "game/game_flow.h"
-#include "game/game_state.h"
-#include "hosts/common/host_prefs.h"
-#include "hosts/common/input_feed.h"
-#include "hosts/common/input_script.h"
-#include "hosts/common/options.h"
-#include "hosts/common/run_outputs.h"
-#include "hosts/common/stop_signal.h"
-#include "hosts/common/version.h"
+#include "game/flow/game_flow.h"
+#include "game/state/game_state.h"
+#include "hosts/common/prefs/host_prefs.h"
+#include "hosts/common/input/input_feed.h"
+#include "hosts/common/input/input_script.h"
+#include "hosts/common/prefs/options.h"
+#include "hosts/common/files/run_outputs.h"
+#include "hosts/common/pacing/stop_signal.h"
+#include "hosts/common/prefs/version.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/font.h"
 #include "platform/machine.h"
 #include "report/report.h"
-#include "settings/settings.h"
+#include "game/settings/settings.h"
 #ifdef VEX_HAVE_SDL
 #include "hosts/sdl/sdl_host.h"
 #endif

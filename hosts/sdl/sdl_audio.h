@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/tone_placement.h"
-#include "hosts/common/tone_synth.h"
+#include "hosts/common/sound/tone_placement.h"
+#include "hosts/common/sound/tone_synth.h"
 #include "platform/host_port.h"
 
 namespace vex::hosts {

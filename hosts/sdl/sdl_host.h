@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "hosts/common/host_sync.h"
-#include "hosts/common/input_feed.h"
-#include "hosts/common/options_menu.h"
-#include "hosts/common/pacing_log.h"
-#include "hosts/common/window_settings.h"
+#include "hosts/common/pacing/host_sync.h"
+#include "hosts/common/input/input_feed.h"
+#include "hosts/common/prefs/options_menu.h"
+#include "hosts/common/pacing/pacing_log.h"
+#include "hosts/common/prefs/window_settings.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_handles.h"
 #include "hosts/sdl/sdl_input.h"

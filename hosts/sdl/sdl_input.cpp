@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "hosts/common/host_sync.h"
+#include "hosts/common/pacing/host_sync.h"
 #include "hosts/sdl/quiet_stderr.h"
 #include "hosts/sdl/sdl_keys.h"
 

@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "hosts/common/gamepad_map.h"
-#include "hosts/common/input_feed.h"
-#include "hosts/common/key_bindings.h"
-#include "hosts/common/options_menu.h"
+#include "hosts/common/input/gamepad_map.h"
+#include "hosts/common/input/input_feed.h"
+#include "hosts/common/input/key_bindings.h"
+#include "hosts/common/prefs/options_menu.h"
 #include "hosts/sdl/sdl_handles.h"
 #include "platform/host_port.h"
 

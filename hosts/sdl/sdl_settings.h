@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hosts/common/window_settings.h"
+#include "hosts/common/prefs/window_settings.h"
 
 namespace vex::hosts {
 

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/common/overlay_text.h"
-#include "hosts/common/picture.h"
-#include "hosts/common/window_settings.h"
+#include "hosts/common/picture/overlay_text.h"
+#include "hosts/common/picture/picture.h"
+#include "hosts/common/prefs/window_settings.h"
 #include "hosts/sdl/sdl_handles.h"
 #include "hosts/sdl/sdl_settings.h"
 #include "platform/host_port.h"

@@ -1,7 +1,7 @@
 #include "hosts/web/stored_record.h"
 
-#include "settings/numeric_text.h"
-#include "settings/settings_file.h"
+#include "game/settings/numeric_text.h"
+#include "game/settings/settings_file.h"
 
 namespace vex::hosts {
 

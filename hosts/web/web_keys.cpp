@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "hosts/common/key_names.h"
+#include "hosts/common/input/key_names.h"
 
 namespace vex::hosts {
 

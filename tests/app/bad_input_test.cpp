@@ -14,7 +14,7 @@
 #include <random>
 
 #include "platform/font.h"
-#include "settings/settings_file.h"
+#include "game/settings/settings_file.h"
 #include "support/program_run.h"
 
 namespace vex::test {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings_file.h"
+#include "game/settings/settings_file.h"
 #include "support/end_to_end_fixture.h"
 
 namespace vex::test::e2e {

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <string>
 
-#include "base/base.h"
-#include "formation/formation.h"
-#include "game/game_flow.h"
-#include "game/game_state.h"
-#include "graphics/graphics.h"
-#include "hosts/common/run_outputs.h"
-#include "input/input.h"
+#include "game/base/base.h"
+#include "game/formation/formation.h"
+#include "game/flow/game_flow.h"
+#include "game/state/game_state.h"
+#include "game/graphics/graphics.h"
+#include "hosts/common/files/run_outputs.h"
+#include "game/input/input.h"
 #include "platform/font.h"
 #include "platform/machine.h"
 #include "support/game_state_builder.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings_file.h"
+#include "game/settings/settings_file.h"
 #include "support/machine_fixture.h"
 #include "support/program_run.h"
 

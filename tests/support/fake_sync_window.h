@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "hosts/common/host_sync.h"
+#include "hosts/common/pacing/host_sync.h"
 
 namespace vex::test {
 

@@ -2,8 +2,8 @@
 
 // GameState as the program leaves it at a few moments of a game, for the test fixtures and
 // the benchmark alike.
-#include "game/game_flow.h"
-#include "game/game_state.h"
+#include "game/flow/game_flow.h"
+#include "game/state/game_state.h"
 
 namespace vex::test {
 

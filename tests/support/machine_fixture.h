@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/game_state.h"
+#include "game/state/game_state.h"
 #include "platform/font.h"
 #include "platform/machine.h"
 

@@ -1,6 +1,6 @@
 #include "support/play_fixture.h"
 
-#include "game/game_flow.h"
+#include "game/flow/game_flow.h"
 
 namespace vex::test {
 

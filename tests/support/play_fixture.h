@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/game_state.h"
+#include "game/state/game_state.h"
 #include "platform/machine.h"
 #include "platform/sprite_image.h"
 #include "support/game_state_builder.h"

@@ -4,7 +4,7 @@
 #include <complex>
 #include <vector>
 
-#include "hosts/common/fft.h"
+#include "hosts/common/sound/fft.h"
 
 namespace vex::test {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/rgb_image.h"
+#include "hosts/common/picture/rgb_image.h"
 
 namespace vex::test {
 

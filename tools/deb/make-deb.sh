@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 maintainer="VEXARON maintainers <maintainers@users.noreply.c-seed-0141d424.example>"
 
 # Both come from the project's CMake file, through what the build made of them.
-version=$(sed -n 's/.*kVersion = "\(.*\)";.*/\1/p' "$build/generated/hosts/common/version.h")
+version=$(sed -n 's/.*kVersion = "\(.*\)";.*/\1/p' "$build/generated/hosts/common/prefs/version.h")
 released=$(sed -n 's/.*<release version="[^"]*" date="\([^"]*\)".*/\1/p' \
     "$build/org.vexaron.vexaron.metainfo.xml")
 arch=$(dpkg --print-architecture)

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "game/game_state.h"
-#include "graphics/graphics.h"
-#include "hosts/common/png_writer.h"
+#include "game/state/game_state.h"
+#include "game/graphics/graphics.h"
+#include "hosts/common/picture/png_writer.h"
 #include "platform/machine.h"
 
 namespace {

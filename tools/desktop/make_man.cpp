@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "hosts/common/options.h"
+#include "hosts/common/prefs/options.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

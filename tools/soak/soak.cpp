@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "game/game_flow.h"
-#include "game/game_state.h"
-#include "hosts/common/input_feed.h"
-#include "hosts/common/input_script.h"
+#include "game/flow/game_flow.h"
+#include "game/state/game_state.h"
+#include "hosts/common/input/input_feed.h"
+#include "hosts/common/input/input_script.h"
 #include "platform/font.h"
 #include "platform/machine.h"
-#include "settings/settings.h"
-#include "settings/settings_file.h"
+#include "game/settings/settings.h"
+#include "game/settings/settings_file.h"
 #include "tools/soak/random_player.h"
 
 namespace {

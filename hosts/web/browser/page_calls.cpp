@@ -3,7 +3,7 @@
 
 #include <emscripten.h>
 
-#include "hosts/common/gamepad_map.h"
+#include "hosts/common/input/gamepad_map.h"
 #include "hosts/web/browser/page_input.h"
 #include "hosts/web/browser/web_session.h"
 #include "hosts/web/web_keys.h"

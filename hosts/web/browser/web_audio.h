@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "hosts/common/tone_placement.h"
-#include "hosts/common/tone_synth.h"
+#include "hosts/common/sound/tone_placement.h"
+#include "hosts/common/sound/tone_synth.h"
 #include "platform/machine.h"
 
 namespace vex::hosts {

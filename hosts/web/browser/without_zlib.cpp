@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "hosts/common/png_deflate.h"
+#include "hosts/common/picture/png_deflate.h"
 #include "platform/gunzip.h"
 
 namespace vex::platform {

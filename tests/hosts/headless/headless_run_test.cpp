@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/common/version.h"
+#include "hosts/common/prefs/version.h"
 #include "support/program_run.h"
 
 namespace vex::test {

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/game_time.h"
-#include "settings/settings_file.h"
+#include "game/settings/settings_file.h"
 #include "support/program_run.h"
 #include "support/scratch_dir.h"
 #include "support/virtual_display.h"

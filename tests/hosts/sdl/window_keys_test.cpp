@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/common/png_writer.h"
-#include "settings/settings_file.h"
+#include "hosts/common/picture/png_writer.h"
+#include "game/settings/settings_file.h"
 #include "support/program_run.h"
 #include "support/virtual_display.h"
 #include "support/x_tools.h"

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "platform/game_time.h"
-#include "settings/settings_file.h"
+#include "game/settings/settings_file.h"
 #include "support/program_run.h"
 #include "support/tone_analysis.h"
 #include "support/tone_timing.h"

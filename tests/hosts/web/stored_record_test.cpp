@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "hosts/web/stored_record.h"
-#include "settings/settings_file.h"
+#include "game/settings/settings_file.h"
 
 namespace vex::hosts {
 namespace {

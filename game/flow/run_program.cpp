@@ -1,0 +1,47 @@
+#include "game/formation/formation.h"
+#include "game/frontend/frontend.h"
+#include "game/flow/game_flow.h"
+#include "game/state/game_state.h"
+#include "game/graphics/graphics.h"
+#include "game/input/input.h"
+#include "game/settings/settings.h"
+
+namespace vex {
+
+namespace {
+
+void setStartUpValues() {
+    gs.rowPoints = {0, 30, 20, 20, 10, 10};
+    gs.mysteryPoints = {175, 50, 100, 150, 125};
+    gs.escKey = std::string(1, '\x1b');
+    gs.livesPerGame = 3;
+    for (std::size_t i = 0; i < gs.keyboardHandlerCode.size(); ++i) {
+        gs.keyboardHandlerCode[i] = kKeyboardHandlerWords[i];
+    }
+}
+
+void blankScoreFields() {
+    printAt(1, 7, "      ", false);
+    printAt(1, 35, "      ", false);
+}
+
+}  // namespace
+
+void runProgram() {
+    setStartUpValues();
+    detectMouse();
+    loadHighScore();
+    showTitleScreen();
+    pc().setBackgroundSound(true);
+    for (;;) {
+        showAttractScreen();
+        blankScoreFields();
+        setUpWave();
+        startTurn();
+        gs.frameFlag = 1;
+        while (gs.livesLeft > 0) runGameTick();
+        endGame();
+    }
+}
+
+}  // namespace vex

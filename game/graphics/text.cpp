@@ -1,0 +1,11 @@
+#include "game/state/game_state.h"
+#include "game/graphics/graphics.h"
+
+namespace vex {
+
+void printAt(int row, int column, const std::string& text, bool lineEnd) {
+    pc().locate(row, column);
+    pc().print(text, lineEnd);
+}
+
+}  // namespace vex

@@ -1,0 +1,155 @@
+#include "hosts/common/files/host_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace vex::hosts {
+
+namespace {
+
+// 0 when all of `bytes` went out, else the errno.
+int writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+std::string sizeText(std::size_t bytes) {
+    return bytes % 1024 == 0 ? std::to_string(bytes / 1024) + " KiB"
+                             : std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+ReadOutcome readRegularFile(const std::string& path, std::size_t maxBytes, std::string& text,
+                            std::string& problem) {
+    text.clear();
+    // Not blocking, so that a FIFO in its place cannot hold the program up.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) return ReadOutcome::Missing;
+        problem = std::strerror(errno);
+        return ReadOutcome::Refused;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        problem = "not a regular file";
+        ::close(fd);
+        return ReadOutcome::Refused;
+    }
+    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+        problem = "bigger than " + sizeText(maxBytes);
+        ::close(fd);
+        return ReadOutcome::Refused;
+    }
+    // One byte more than allowed tells a file that grew since.
+    text.resize(maxBytes + 1);
+    std::size_t have = 0;
+    while (have < text.size()) {
+        const ssize_t got = ::read(fd, text.data() + have, text.size() - have);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            problem = std::strerror(errno);
+            ::close(fd);
+            text.clear();
+            return ReadOutcome::Refused;
+        }
+        if (got == 0) break;
+        have += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    if (have > maxBytes) {
+        problem = "bigger than " + sizeText(maxBytes);
+        text.clear();
+        return ReadOutcome::Refused;
+    }
+    text.resize(have);
+    return ReadOutcome::Read;
+}
+
+bool replaceFile(const std::string& path, std::string_view bytes, std::string& problem) {
+    std::string temporary = path + ".XXXXXX";
+    // mkstemp makes a name nobody has, with O_EXCL: nothing there is followed or reused.
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    int failure = writeAll(fd, bytes);
+    if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    if (failure == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
+    if (failure != 0) {
+        ::unlink(temporary.c_str());
+        problem = std::strerror(failure);
+        return false;
+    }
+    return true;
+}
+
+OutputFile::~OutputFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool OutputFile::open(const std::string& path, OutputNamedBy namedBy, std::string& problem) {
+    failure_ = 0;
+    if (namedBy == OutputNamedBy::CommandLine) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd_ < 0) problem = std::strerror(errno);
+        return fd_ >= 0;
+    }
+    // Not blocking, so that opening a FIFO cannot hold the game up before it is refused.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                 0666);
+    if (fd_ < 0) {
+        problem = errno == ELOOP   ? "a symbolic link; not followed"
+                  : errno == ENXIO ? "not a regular file"
+                                   : std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        problem = "not a regular file";
+    } else if (::ftruncate(fd_, 0) != 0) {
+        problem = std::strerror(errno);
+    } else {
+        return true;
+    }
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+}
+
+void OutputFile::write(std::string_view bytes) {
+    if (fd_ < 0 || failure_ != 0) return;
+    failure_ = writeAll(fd_, bytes);
+}
+
+bool OutputFile::close(std::string& problem) {
+    if (fd_ < 0) return failure_ == 0;
+    if (::close(fd_) != 0 && failure_ == 0) failure_ = errno;
+    fd_ = -1;
+    if (failure_ != 0) problem = std::strerror(failure_);
+    return failure_ == 0;
+}
+
+bool writeOutputFile(const std::string& path, std::string_view bytes, OutputNamedBy namedBy,
+                     std::string& problem) {
+    OutputFile file;
+    if (!file.open(path, namedBy, problem)) return false;
+    file.write(bytes);
+    return file.close(problem);
+}
+
+}  // namespace vex::hosts

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/common/files/host_files.h"
+#include "hosts/common/input/input_script.h"
+#include "platform/host_port.h"
+
+namespace vex::hosts {
+
+// Everything that reaches the game from outside, for both hosts: the scripted events, the
+// live events of a window, the recording of all of them, the stop signal and the end of a
+// timed run. Events are delivered only from the host's sync, so a recording replays exactly.
+class InputFeed {
+  public:
+    InputFeed() = default;
+    InputFeed(const InputFeed&) = delete;
+    InputFeed& operator=(const InputFeed&) = delete;
+
+    void setScript(InputScript script);
+    void setRunFor(std::optional<platform::GameTime> runFor) { runFor_ = runFor; }
+    // Opens the record file and writes its clock line; false and `error` when it cannot.
+    bool startRecording(const std::string& path, int clockStart, std::string& error);
+
+    // Delivers the script events due by `now`; throws ProgramExit when the run ends here.
+    void service(platform::HostPort& machine, platform::GameTime now);
+    // When the next script event or the end of the run is due (or a far time if neither).
+    platform::GameTime nextEventTime() const;
+
+    void deliverKey(platform::HostPort& machine, platform::GameTime now, platform::KeyEvent key);
+    void deliverMouseMove(platform::HostPort& machine, platform::GameTime now, int dx, int dy);
+    void deliverMouseButton(platform::HostPort& machine, platform::GameTime now,
+                            platform::MouseButton button, bool down);
+    // Focus lost: releases every held key and button, as recorded events.
+    void releaseAll(platform::HostPort& machine, platform::GameTime now);
+
+    // The run ended at `now`: the record ends there too. False and `error` when any of the
+    // record could not be written.
+    bool finish(platform::GameTime now, std::string& error);
+    // A script's dump or screenshot line could not be written (each was reported).
+    bool scriptOutputFailed() const { return outputFailed_; }
+
+  private:
+    void record(const ScriptEvent& event);
+    void outputFailed(const std::string& error);
+
+    std::vector<ScriptEvent> events_;
+    std::size_t nextEvent_ = 0;
+    std::optional<platform::GameTime> runFor_;
+    OutputFile recordFile_;
+    std::string recordPath_;
+    std::vector<platform::KeyEvent> heldKeys_;
+    std::vector<platform::MouseButton> heldButtons_;
+    bool outputFailed_ = false;
+};
+
+}  // namespace vex::hosts

@@ -1,0 +1,250 @@
+#include "hosts/common/input/key_bindings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "hosts/common/input/key_names.h"
+
+namespace vex::hosts {
+
+namespace {
+
+struct NamedKey {
+    std::string_view name;
+    BoundKey key;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {"esc", {0x01, false}},        {"minus", {0x0C, false}},      {"equals", {0x0D, false}},
+    {"backspace", {0x0E, false}},  {"tab", {0x0F, false}},        {"lbracket", {0x1A, false}},
+    {"rbracket", {0x1B, false}},   {"enter", {0x1C, false}},      {"lctrl", {0x1D, false}},
+    {"semicolon", {0x27, false}},  {"apostrophe", {0x28, false}}, {"grave", {0x29, false}},
+    {"lshift", {0x2A, false}},     {"backslash", {0x2B, false}},  {"comma", {0x33, false}},
+    {"period", {0x34, false}},     {"slash", {0x35, false}},      {"rshift", {0x36, false}},
+    {"padstar", {0x37, false}},    {"lalt", {0x38, false}},       {"space", {0x39, false}},
+    {"capslock", {0x3A, false}},   {"f1", {0x3B, false}},         {"f2", {0x3C, false}},
+    {"f3", {0x3D, false}},         {"f4", {0x3E, false}},         {"f5", {0x3F, false}},
+    {"f6", {0x40, false}},         {"f7", {0x41, false}},         {"f8", {0x42, false}},
+    {"f9", {0x43, false}},         {"f10", {0x44, false}},        {"numlock", {0x45, false}},
+    {"scrolllock", {0x46, false}}, {"pad7", {0x47, false}},       {"pad8", {0x48, false}},
+    {"pad9", {0x49, false}},       {"padminus", {0x4A, false}},   {"pad4", {0x4B, false}},
+    {"pad5", {0x4C, false}},       {"pad6", {0x4D, false}},       {"padplus", {0x4E, false}},
+    {"pad1", {0x4F, false}},       {"pad2", {0x50, false}},       {"pad3", {0x51, false}},
+    {"pad0", {0x52, false}},       {"padperiod", {0x53, false}},  {"f11", {0x57, false}},
+    {"f12", {0x58, false}},        {"padenter", {0x1C, true}},    {"rctrl", {0x1D, true}},
+    {"padslash", {0x35, true}},    {"ralt", {0x38, true}},        {"pause", {0x45, true}},
+    {"home", {0x47, true}},        {"up", {0x48, true}},          {"pgup", {0x49, true}},
+    {"left", {0x4B, true}},        {"right", {0x4D, true}},       {"end", {0x4F, true}},
+    {"down", {0x50, true}},        {"pgdn", {0x51, true}},        {"insert", {0x52, true}},
+    {"delete", {0x53, true}},
+};
+
+// The host's own keys: the options, volume down and up, the screenshot.
+constexpr NamedKey kHostKeys[] = {
+    {"f1", {0x3B, false}}, {"f9", {0x43, false}}, {"f10", {0x44, false}}, {"f12", {0x58, false}}};
+
+constexpr std::array<ActionInfo, kActionCount> kActions{{
+    {Action::Left, "left", "Left", "left, pad4"},
+    {Action::Right, "right", "Right", "right, pad6"},
+    {Action::Up, "up", "Menu up", "up, pad8"},
+    {Action::Down, "down", "Menu down", "down, pad2"},
+    {Action::Fire, "fire", "Fire", "space"},
+    {Action::Sound, "sound", "Sound on/off", "s"},
+    {Action::Quit, "quit", "Quit", "esc"},
+    {Action::Enter, "enter", "Menu choose", "enter, padenter"},
+    {Action::OnePlayer, "one-player", "One player", "1"},
+    {Action::TwoPlayers, "two-players", "Two players", "2"},
+    {Action::Background, "background", "Background", "b"},
+    {Action::Pause, "pause", "Pause", "p, pause"},
+}};
+
+// The key the game expects for each action (Pause reaches the game as none).
+constexpr platform::KeyEvent kGameKeys[kActionCount] = {
+    {0x4B, true, true, 0},    {0x4D, true, true, 0},    {0x48, true, true, 0},
+    {0x50, true, true, 0},    {0x39, false, true, ' '}, {0x1F, false, true, 's'},
+    {0x01, false, true, 27},  {0x1C, false, true, 13},  {0x02, false, true, '1'},
+    {0x03, false, true, '2'}, {0x30, false, true, 'b'}, {0, false, true, 0},
+};
+
+std::size_t indexOf(Action action) {
+    return static_cast<std::size_t>(action);
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::optional<std::vector<BoundKey>> parseKeys(std::string_view text, std::string& error) {
+    std::vector<BoundKey> keys;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        const std::string_view name = trimmed(text.substr(0, comma));
+        auto key = boundKeyFromName(name);
+        if (!key) {
+            error = "unknown key '" + std::string(name) + "'";
+            return std::nullopt;
+        }
+        if (std::find(keys.begin(), keys.end(), *key) == keys.end()) keys.push_back(*key);
+        if (comma == std::string_view::npos) return keys;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+}  // namespace
+
+BoundKey boundKeyOf(const platform::KeyEvent& event) {
+    return {event.scanCode, event.extended};
+}
+
+std::optional<BoundKey> boundKeyFromName(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const NamedKey& named : kNamedKeys) {
+        if (named.name == lower) return named.key;
+    }
+    const bool letterOrDigit =
+        lower.size() == 1 && std::isalnum(static_cast<unsigned char>(lower[0]));
+    if (letterOrDigit || lower.starts_with("key:")) {
+        if (auto key = keyFromName(lower)) return boundKeyOf(*key);
+    }
+    return std::nullopt;
+}
+
+std::string boundKeyName(BoundKey key) {
+    for (const NamedKey& named : kNamedKeys) {
+        if (named.key == key) return std::string(named.name);
+    }
+    for (char c : std::string_view("abcdefghijklmnopqrstuvwxyz0123456789")) {
+        if (boundKeyOf(*keyFromName(std::string_view(&c, 1))) == key) return std::string(1, c);
+    }
+    return keyName(platform::KeyEvent{key.scanCode, key.extended, true, 0});
+}
+
+std::span<const ActionInfo, kActionCount> actionTable() {
+    return kActions;
+}
+
+const ActionInfo& actionInfo(Action action) {
+    return kActions[indexOf(action)];
+}
+
+std::optional<Action> actionFromName(std::string_view name) {
+    for (const ActionInfo& info : kActions) {
+        if (info.name == name) return info.action;
+    }
+    return std::nullopt;
+}
+
+KeyBindings::KeyBindings() {
+    std::string error;
+    for (const ActionInfo& info : kActions)
+        keys_[indexOf(info.action)] = *parseKeys(info.defaultKeys, error);
+}
+
+const std::vector<BoundKey>& KeyBindings::keysOf(Action action) const {
+    return keys_[indexOf(action)];
+}
+
+std::optional<Action> KeyBindings::actionOf(BoundKey key) const {
+    for (const ActionInfo& info : kActions) {
+        const auto& keys = keys_[indexOf(info.action)];
+        if (std::find(keys.begin(), keys.end(), key) != keys.end()) return info.action;
+    }
+    return std::nullopt;
+}
+
+bool KeyBindings::bind(Action action, const std::vector<BoundKey>& keys, std::string& error) {
+    const std::string_view name = actionInfo(action).name;
+    if (keys.empty()) {
+        error = std::string(name) + " needs a key";
+        return false;
+    }
+    for (BoundKey key : keys) {
+        for (const NamedKey& host : kHostKeys) {
+            if (host.key == key) {
+                error = std::string(host.name) + " is the window's own key";
+                return false;
+            }
+        }
+        auto owner = actionOf(key);
+        if (owner && *owner != action) {
+            error =
+                boundKeyName(key) + " already stands for " + std::string(actionInfo(*owner).name);
+            return false;
+        }
+    }
+    keys_[indexOf(action)] = keys;
+    return true;
+}
+
+bool KeyBindings::bindFromText(Action action, std::string_view text, std::string& error) {
+    auto keys = parseKeys(text, error);
+    return keys && bind(action, *keys, error);
+}
+
+std::string KeyBindings::text(Action action) const {
+    std::string out;
+    for (BoundKey key : keys_[indexOf(action)]) {
+        if (!out.empty()) out += ", ";
+        out += boundKeyName(key);
+    }
+    return out;
+}
+
+bool KeyBindings::isDefault(Action action) const {
+    std::string error;
+    return keys_[indexOf(action)] == *parseKeys(actionInfo(action).defaultKeys, error);
+}
+
+std::vector<std::pair<std::size_t, std::string>> KeyBindings::bindAll(
+    const std::vector<Line>& lines) {
+    std::vector<std::pair<std::size_t, std::string>> refused;
+    auto isRefused = [&](std::size_t i) {
+        return std::any_of(refused.begin(), refused.end(),
+                           [i](const auto& entry) { return entry.first == i; });
+    };
+    // Each refusal gives an action its default back, which may in turn refuse another line:
+    // start again until every line left stands.
+    while (true) {
+        KeyBindings trial;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (!isRefused(i)) trial.keys_[indexOf(lines[i].action)].clear();
+        bool settled = true;
+        for (std::size_t i = 0; i < lines.size() && settled; ++i) {
+            if (isRefused(i)) continue;
+            std::string error;
+            if (!trial.bindFromText(lines[i].action, lines[i].keys, error)) {
+                refused.emplace_back(i, error);
+                settled = false;
+            }
+        }
+        if (!settled) continue;
+        *this = trial;
+        std::sort(refused.begin(), refused.end());
+        return refused;
+    }
+}
+
+KeyBindings::Resolved KeyBindings::resolve(const platform::KeyEvent& typed) const {
+    if (auto action = actionOf(boundKeyOf(typed))) {
+        if (*action == Action::Pause) return {Resolved::Kind::Pause, typed};
+        const platform::KeyEvent& wanted = kGameKeys[indexOf(*action)];
+        // The game's own key (or its keypad twin) goes as typed, with its case and prefix.
+        if (typed.scanCode == wanted.scanCode) return {Resolved::Kind::Game, typed};
+        return {Resolved::Kind::Game,
+                platform::KeyEvent{wanted.scanCode, wanted.extended, typed.pressed, wanted.ascii}};
+    }
+    // The game ignores the 0xE0 prefix, so any key sharing a game key's code would act as it.
+    for (std::size_t i = 0; i < kActionCount; ++i) {
+        if (kActions[i].action != Action::Pause && kGameKeys[i].scanCode == typed.scanCode)
+            return {Resolved::Kind::Ignore, typed};
+    }
+    return {Resolved::Kind::Game, typed};
+}
+
+}  // namespace vex::hosts

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "hosts/common/picture/pixel_rect.h"
+#include "hosts/common/picture/screen_source.h"
+
+namespace vex::hosts {
+
+enum class ScalingMode { Sharp, Integer, Stretch, SquarePixels };
+
+std::optional<ScalingMode> scalingModeFromName(std::string_view name);
+const char* scalingModeName(ScalingMode mode);
+
+// Where a source picture of srcWidth x srcHeight goes in an output of outWidth x outHeight.
+// The source is either 320x200 or 640x400, both shown 4:3 except in SquarePixels (16:10).
+PixelRect pictureRect(ScalingMode mode, int srcWidth, int srcHeight, int outWidth, int outHeight);
+
+// The picture in the output's own pixels: whole-number nearest enlargement then a linear
+// scale (pure nearest in Integer mode while whole factors fit); smaller than the source, each
+// output pixel averages the source pixels it covers, so no pixel is ever dropped. Weights per
+// column and per row are worked out once per size; only rows under changed source rows are
+// redrawn.
+class FrameScaler {
+  public:
+    void configure(ScalingMode mode, int outWidth, int outHeight);
+    // The CRT look folded into the weights: a mask across, scanlines down.
+    void setCrt(bool on);
+    bool crt() const { return crt_; }
+    // Takes the new source and, for each source row, the columns that changed; returns the
+    // output rows [first, last) that changed (empty when none).
+    std::pair<int, int> update(const ScreenPixels& source,
+                               const std::vector<ColumnSpan>& changedRows);
+    // The part of the output the last update redrew (empty when none), and within it, for
+    // each output row, the columns redrawn.
+    PixelRect changedArea() const { return changedArea_; }
+    const std::vector<ColumnSpan>& changedColumns() const { return outChanged_; }
+    // Redraw everything at the next update.
+    void invalidate() { valid_ = false; }
+
+    int width() const { return outWidth_; }
+    int height() const { return outHeight_; }
+    const std::uint32_t* pixels() const { return out_.get(); }
+    PixelRect picture() const { return picture_; }
+
+    // Which source pixels make one output pixel, with weights in 256ths summing to 256.
+    struct Tap {
+        int first;   // source index of the first weight
+        int count;   // how many source pixels in a row
+        int weight;  // index of the first weight in weights_
+    };
+
+  private:
+    void build(int srcWidth, int srcHeight);
+    std::vector<Tap> taps(int length, int source, int factor, bool nearest);
+    // Columns [from, to) of the picture.
+    void scaleRow(const std::uint32_t* src, std::uint32_t* dst, int from, int to) const;
+    void blendRows(const Tap& tap, int skip, int count, std::uint32_t* dst) const;
+    void blackenMargins();
+    // The picture's columns that show source columns [first, last).
+    ColumnSpan columnsShowing(ColumnSpan source) const;
+
+    ScalingMode mode_ = ScalingMode::Sharp;
+    int outWidth_ = 0, outHeight_ = 0;
+    int srcWidth_ = 0, srcHeight_ = 0;
+    bool valid_ = false;
+    bool crt_ = false;
+    PixelRect picture_;
+    std::vector<Tap> columns_, rows_;
+    std::vector<ColumnSpan> reach_;  // per source column, the picture's columns that read it
+    std::vector<std::uint32_t> weights_;
+    // Never filled as they are made: the full update after build() draws all of wide_, and
+    // all of out_ but the margins, which build() blacks.
+    std::unique_ptr<std::uint32_t[]> wide_;  // each source row scaled across, srcHeight rows
+    std::unique_ptr<std::uint32_t[]> out_;
+    std::size_t wideSize_ = 0, outSize_ = 0;
+    PixelRect changedArea_;
+    std::vector<ColumnSpan> wideChanged_;  // per source row, the picture's columns redrawn
+    std::vector<ColumnSpan> outChanged_;
+};
+
+}  // namespace vex::hosts

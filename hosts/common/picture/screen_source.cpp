@@ -1,0 +1,95 @@
+#include "hosts/common/picture/screen_source.h"
+
+#include <algorithm>
+
+namespace vex::hosts {
+
+namespace {
+
+constexpr std::uint32_t kOpaque = 0xFF000000;
+constexpr int kCellWidth = 8;
+constexpr int kCellHeight = 16;
+
+}  // namespace
+
+bool ScreenReader::read(const platform::HostPort& screen) {
+    const bool text = screen.screenMode() == platform::ScreenMode::Text80;
+    const std::uint64_t version = screen.screenVersion();
+    if (valid_ && text == text_ && version == seen_) {
+        std::fill(changed_.begin(), changed_.end(), ColumnSpan{});
+        return false;
+    }
+    const auto palette = screen.displayPalette();
+    const bool full = !valid_ || text != text_ || palette != palette_;
+    if (full) {
+        pixels_.width =
+            text ? platform::HostPort::kTextColumns * kCellWidth : platform::HostPort::kScreenWidth;
+        pixels_.height =
+            text ? platform::HostPort::kTextRows * kCellHeight : platform::HostPort::kScreenHeight;
+        pixels_.argb.assign(static_cast<std::size_t>(pixels_.width) * pixels_.height, kOpaque);
+    }
+    // A full read tells every pixel, whatever was there before.
+    changed_.assign(static_cast<std::size_t>(pixels_.height),
+                    full ? ColumnSpan{0, pixels_.width} : ColumnSpan{});
+    text_ = text;
+    palette_ = palette;
+    if (text)
+        readText(screen, full);
+    else
+        readGraphics(screen, full);
+    seen_ = version;
+    valid_ = true;
+    return true;
+}
+
+void ScreenReader::replaceRow(int y, const std::uint32_t* row) {
+    std::uint32_t* at = &pixels_.argb[static_cast<std::size_t>(y) * pixels_.width];
+    int first = 0, last = pixels_.width;
+    while (first < last && at[first] == row[first]) ++first;
+    while (last > first && at[last - 1] == row[last - 1]) --last;
+    if (first == last) return;
+    std::copy(row + first, row + last, at + first);
+    ColumnSpan& span = changed_[y];
+    if (span.empty()) span = {first, last};  // a full read has it all already
+}
+
+void ScreenReader::readGraphics(const platform::HostPort& screen, bool full) {
+    const int width = pixels_.width;
+    scratch_.resize(static_cast<std::size_t>(width));
+    for (int y = 0; y < pixels_.height; ++y) {
+        if (!full && screen.graphicsRowVersion(y) <= seen_) continue;
+        const auto colours = screen.graphicsRow(y);
+        for (int x = 0; x < width; ++x)
+            scratch_[x] =
+                x < static_cast<int>(colours.size()) ? kOpaque | palette_[colours[x]] : kOpaque;
+        replaceRow(y, scratch_.data());
+    }
+}
+
+void ScreenReader::readText(const platform::HostPort& screen, bool full) {
+    const platform::Font& font = screen.textFont();
+    const int width = pixels_.width;
+    scratch_.resize(static_cast<std::size_t>(width) * kCellHeight);
+    for (int row = 0; row < platform::HostPort::kTextRows; ++row) {
+        if (!full && screen.textRowVersion(row) <= seen_) continue;
+        std::fill(scratch_.begin(), scratch_.end(), kOpaque);
+        const auto cells = screen.textRow(row);
+        for (int column = 0; column < static_cast<int>(cells.size()); ++column) {
+            const platform::TextCell cell = cells[column];
+            const std::uint32_t foreground = kOpaque | palette_[cell.attribute & 0x0F];
+            const std::uint32_t background = kOpaque | palette_[(cell.attribute >> 4) & 0x07];
+            for (int y = 0; y < kCellHeight; ++y) {
+                const std::uint8_t bits =
+                    font.height > 0 ? font.row(cell.character, y * font.height / kCellHeight) : 0;
+                std::uint32_t* out =
+                    &scratch_[static_cast<std::size_t>(y) * width + column * kCellWidth];
+                for (int x = 0; x < kCellWidth; ++x)
+                    out[x] = (bits & (0x80 >> x)) ? foreground : background;
+            }
+        }
+        for (int y = 0; y < kCellHeight; ++y)
+            replaceRow(row * kCellHeight + y, &scratch_[static_cast<std::size_t>(y) * width]);
+    }
+}
+
+}  // namespace vex::hosts

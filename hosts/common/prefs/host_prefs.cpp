@@ -1,0 +1,177 @@
+#include "hosts/common/prefs/host_prefs.h"
+
+#include <charconv>
+#include <filesystem>
+#include <sstream>
+
+#include "hosts/common/files/config_paths.h"
+#include "hosts/common/files/host_files.h"
+
+namespace vex::hosts {
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return "";
+    const std::size_t last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+std::optional<int> number(const std::string& text, int low, int high) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    auto [at, problem] = std::from_chars(text.data(), end, value);
+    if (problem != std::errc() || at != end || value < low || value > high) return std::nullopt;
+    return value;
+}
+
+std::optional<bool> onOff(const std::string& text) {
+    if (text == "on" || text == "yes" || text == "true" || text == "1") return true;
+    if (text == "off" || text == "no" || text == "false" || text == "0") return false;
+    return std::nullopt;
+}
+
+constexpr std::string_view kBindPrefix = "bind-";
+
+}  // namespace
+
+std::string defaultHostPrefsPath() {
+    auto directory = configDirectory();
+    return directory ? *directory + "/host.conf" : "";
+}
+
+HostPrefs parseHostPrefs(const std::string& text, std::vector<std::string>& problems) {
+    HostPrefs prefs;
+    std::vector<KeyBindings::Line> bindings;
+    std::vector<int> bindingLines;
+    std::istringstream lines(text);
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(lines, line)) {
+        ++lineNumber;
+        const std::string content = trimmed(line);
+        if (content.empty() || content[0] == '#') continue;
+        const std::size_t equals = content.find('=');
+        const std::string key =
+            equals == std::string::npos ? "" : trimmed(content.substr(0, equals));
+        const std::string value =
+            equals == std::string::npos ? "" : trimmed(content.substr(equals + 1));
+        auto bad = [&](const char* what) {
+            problems.push_back(std::to_string(lineNumber) + ": " + what);
+        };
+        if (key.empty()) {
+            bad("not a 'key = value' line");
+        } else if (key == "window-width" || key == "window-height") {
+            auto size = number(value, 64, 16384);
+            if (!size)
+                bad("window size must be a number from 64 to 16384");
+            else
+                (key == "window-width" ? prefs.window.width : prefs.window.height) = *size;
+        } else if (key == "window-x" || key == "window-y") {
+            auto place = number(value, -32768, 32767);
+            if (!place)
+                bad("window position must be a number");
+            else
+                (key == "window-x" ? prefs.window.x : prefs.window.y) = *place;
+        } else if (bool* field = key == "fullscreen"            ? &prefs.window.fullscreen
+                                 : key == "mouse"               ? &prefs.window.mouse
+                                 : key == "crt"                 ? &prefs.window.crt
+                                 : key == "mute"                ? &prefs.window.mute
+                                 : key == "pause-on-focus-loss" ? &prefs.window.pauseOnFocusLoss
+                                                                : nullptr) {
+            auto flag = onOff(value);
+            if (!flag)
+                bad("must be on or off");
+            else
+                *field = *flag;
+        } else if (key == "volume") {
+            auto volume = number(value, 0, 100);
+            if (!volume)
+                bad("volume must be a number from 0 to 100");
+            else
+                prefs.window.volume = *volume;
+        } else if (key == "scaling") {
+            auto mode = scalingModeFromName(value);
+            if (!mode)
+                bad("scaling must be sharp, integer, stretch or square-pixels");
+            else
+                prefs.window.scaling = *mode;
+        } else if (key.starts_with(kBindPrefix) &&
+                   actionFromName(std::string_view(key).substr(kBindPrefix.size()))) {
+            bindings.push_back(
+                {*actionFromName(std::string_view(key).substr(kBindPrefix.size())), value});
+            bindingLines.push_back(lineNumber);
+        } else {
+            prefs.unknown.emplace_back(key, value);
+        }
+    }
+    for (const auto& [index, error] : prefs.window.keys.bindAll(bindings))
+        problems.push_back(std::to_string(bindingLines[index]) + ": " + std::string(kBindPrefix) +
+                           std::string(actionInfo(bindings[index].action).name) + ": " + error +
+                           ", keeping its default");
+    return prefs;
+}
+
+std::string serialiseHostPrefs(const HostPrefs& prefs) {
+    std::string out = "# VEXARON window preferences (rewritten when the game ends)\n";
+    auto put = [&](const std::string& key, const std::string& value) {
+        out += key + " = " + value + "\n";
+    };
+    put("window-width", std::to_string(prefs.window.width));
+    put("window-height", std::to_string(prefs.window.height));
+    if (prefs.window.x) put("window-x", std::to_string(*prefs.window.x));
+    if (prefs.window.y) put("window-y", std::to_string(*prefs.window.y));
+    put("fullscreen", prefs.window.fullscreen ? "on" : "off");
+    put("volume", std::to_string(prefs.window.volume));
+    put("scaling", scalingModeName(prefs.window.scaling));
+    put("mouse", prefs.window.mouse ? "on" : "off");
+    put("crt", prefs.window.crt ? "on" : "off");
+    put("mute", prefs.window.mute ? "on" : "off");
+    put("pause-on-focus-loss", prefs.window.pauseOnFocusLoss ? "on" : "off");
+    for (const ActionInfo& info : actionTable())
+        put(std::string(kBindPrefix) + std::string(info.name), prefs.window.keys.text(info.action));
+    for (const auto& [key, value] : prefs.unknown) put(key, value);
+    return out;
+}
+
+LoadedHostPrefs loadHostPrefs(const std::string& path) {
+    LoadedHostPrefs loaded;
+    std::string text, problem;
+    switch (readRegularFile(path, kHostPrefsMaxBytes, text, problem)) {
+        case ReadOutcome::Missing:
+            return loaded;
+        case ReadOutcome::Refused:
+            loaded.mayReplace = false;
+            loaded.warnings.push_back(path + ": " + problem +
+                                      "; using the default window and not saving it");
+            return loaded;
+        case ReadOutcome::Read:
+            break;
+    }
+    std::vector<std::string> problems;
+    loaded.prefs = parseHostPrefs(text, problems);
+    // A few lines tell what is wrong; a file of nothing but bad lines is not worth a page.
+    constexpr std::size_t kShown = 3;
+    for (std::size_t i = 0; i < problems.size() && i < kShown; ++i)
+        loaded.warnings.push_back(path + ":" + problems[i] + " (line skipped)");
+    if (problems.size() > kShown)
+        loaded.warnings.push_back(path + ": " + std::to_string(problems.size() - kShown) +
+                                  " more bad lines skipped");
+    return loaded;
+}
+
+bool saveHostPrefs(const std::string& path, const HostPrefs& prefs, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    const fs::path where(path);
+    if (where.has_parent_path()) fs::create_directories(where.parent_path(), ignored);
+    std::string problem;
+    if (!replaceFile(path, serialiseHostPrefs(prefs), problem)) {
+        error = path + ": cannot save the window preferences: " + problem;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vex::hosts

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/common/pacing/host_sync.h"
+#include "hosts/common/input/key_bindings.h"
+#include "hosts/common/prefs/window_settings.h"
+
+namespace vex::hosts {
+
+// What moves about the options menu, from the keyboard's arrows, Enter and Esc or the pad's
+// D-pad, A and B.
+enum class MenuKey { Up, Down, Left, Right, Choose, Back };
+
+// The options the host draws over the picture (F1, the pad's Guide button). It changes the
+// player's settings in place; the host applies whatever changed. The game stands still while
+// the menu is open.
+class OptionsMenu {
+  public:
+    explicit OptionsMenu(HostSync& sync) : sync_(sync) {}
+
+    bool isOpen() const { return open_; }
+    void open();
+    void close();
+
+    // Each returns true when what the menu shows changed.
+    bool press(MenuKey key, WindowSettings& settings);
+    // A key of the keyboard: the new key of an action while one is asked for, else nothing.
+    bool keyPressed(BoundKey key, WindowSettings& settings);
+    bool waitingForKey() const { return waitingFor_.has_value(); }
+    // The pointer over line `line` of lines(); a click chooses it too.
+    bool point(int line, bool click, WindowSettings& settings);
+
+    struct Line {
+        std::string text;
+        bool choosable = false;
+    };
+    std::vector<Line> lines(const WindowSettings& settings) const;
+    int selectedLine() const;  // index into lines()
+
+  private:
+    enum class Page { Main, Keys };
+    int entryCount() const;
+    bool choose(int entry, int direction, WindowSettings& settings);
+
+    HostSync& sync_;
+    bool open_ = false;
+    Page page_ = Page::Main;
+    int selected_ = 0;  // entry of the page
+    std::optional<Action> waitingFor_;
+    std::string message_;
+};
+
+// The settings the menu's "reset to defaults" gives back; the window's size and place stay.
+WindowSettings withDefaultOptions(WindowSettings settings);
+
+}  // namespace vex::hosts

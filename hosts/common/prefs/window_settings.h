@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+
+#include "hosts/common/picture/frame_scaler.h"
+#include "hosts/common/input/key_bindings.h"
+
+namespace vex::hosts {
+
+// The window as it opens, and as host.conf remembers it between runs.
+struct WindowSettings {
+    int width = 960;
+    int height = 720;
+    std::optional<int> x, y;  // absent until the window was placed
+    bool fullscreen = false;
+    int volume = 100;  // percent, in steps of kVolumeStep
+    ScalingMode scaling = ScalingMode::Sharp;
+    bool mouse = true;
+    bool crt = false;  // the CRT look over the picture
+    bool mute = false;
+    bool pauseOnFocusLoss = true;
+    KeyBindings keys;
+
+    bool operator==(const WindowSettings&) const = default;
+};
+
+constexpr int kVolumeStep = 10;
+// One step of --scale: the 4:3 picture at 1x.
+constexpr int kScaleStepWidth = 320;
+constexpr int kScaleStepHeight = 240;
+
+// What the command line asks of one run. It is never remembered.
+struct WindowOverrides {
+    std::optional<bool> fullscreen;
+    std::optional<int> scale;  // a window of scale x 320 by scale x 240
+    std::optional<ScalingMode> scaling;
+    std::optional<int> volume;
+    std::optional<bool> mouse;
+};
+
+WindowSettings withOverrides(WindowSettings remembered, const WindowOverrides& overrides);
+
+// What to remember after a run that opened as `opened` and closed as `closed`: `remembered`
+// with only what the player changed in the window (so never what the command line asked).
+WindowSettings withPlayersChanges(WindowSettings remembered, const WindowSettings& opened,
+                                  const WindowSettings& closed);
+
+}  // namespace vex::hosts

@@ -1,0 +1,113 @@
+// Where the game keeps its files and puts its pictures, for every way the environment is set.
+#include "hosts/common/files/config_paths.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+#include "hosts/common/prefs/host_prefs.h"
+#include "hosts/common/prefs/options.h"
+#include "hosts/common/files/screenshot_path.h"
+#include "support/scoped_environment.h"
+#include "support/scratch_dir.h"
+
+namespace vex::hosts {
+namespace {
+
+using Environment = test::ScopedEnvironment;
+
+std::string passwordHome() {
+    const passwd* entry = ::getpwuid(::getuid());
+    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
+}
+
+TEST(ConfigPaths, HomeAndXdgConfigHome) {
+    const std::string own = passwordHome();
+    ASSERT_FALSE(own.empty()) << "this user has no home in the password database";
+    struct Case {
+        const char* home;    // nullptr: unset
+        const char* config;  // XDG_CONFIG_HOME; nullptr: unset
+        std::string settings;
+    };
+    const Case cases[] = {
+        {"/home/ann", nullptr, "/home/ann/.config/vexaron/vexaron.dat"},
+        {"/home/ann/", "", "/home/ann/.config/vexaron/vexaron.dat"},
+        {"/home/ann", "/cfg", "/cfg/vexaron/vexaron.dat"},
+        {"/home/ann", "/cfg/", "/cfg/vexaron/vexaron.dat"},
+        // A relative XDG path means nothing; it is ignored.
+        {"/home/ann", "rel/cfg", "/home/ann/.config/vexaron/vexaron.dat"},
+        // No home told: the one the system keeps for this user, never / or the current folder.
+        {"", nullptr, own + "/.config/vexaron/vexaron.dat"},
+        {"rel/home", nullptr, own + "/.config/vexaron/vexaron.dat"},
+        {nullptr, "rel", own + "/.config/vexaron/vexaron.dat"},
+        {nullptr, "/cfg", "/cfg/vexaron/vexaron.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("HOME=") + (c.home ? c.home : "(unset)") +
+                     " XDG_CONFIG_HOME=" + (c.config ? c.config : "(unset)"));
+        Environment environment;
+        environment.set("HOME", c.home);
+        environment.set("XDG_CONFIG_HOME", c.config);
+        environment.set("VEXARON_SETTINGS", nullptr);
+        EXPECT_EQ(defaultSettingsPath(), c.settings);
+        const std::string folder = c.settings.substr(0, c.settings.rfind('/'));
+        EXPECT_EQ(configDirectory(), folder);
+        EXPECT_EQ(defaultHostPrefsPath(), folder + "/host.conf");
+    }
+}
+
+TEST(ConfigPaths, SettingsFileNamedInTheEnvironmentWins) {
+    Environment environment;
+    environment.set("HOME", "/home/ann");
+    environment.set("XDG_CONFIG_HOME", "/cfg");
+    environment.set("VEXARON_SETTINGS", "/x/own.dat");
+    EXPECT_EQ(defaultSettingsPath(), "/x/own.dat");
+    environment.set("VEXARON_SETTINGS", "");
+    EXPECT_EQ(defaultSettingsPath(), "/cfg/vexaron/vexaron.dat");
+}
+
+TEST(ConfigPaths, PicturesFolderInUserDirs) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> pictures;
+    };
+    const Case cases[] = {
+        {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Pictures\"\n",
+         "/home/ann/Pictures"},
+        {"# written by xdg-user-dirs-update\n  XDG_PICTURES_DIR=\"/srv/photos/\"\n", "/srv/photos"},
+        {"XDG_PICTURES_DIR=\"$HOME\"\n", "/home/ann"},
+        {"XDG_PICTURES_DIR=\"$HOME/a\"\nXDG_PICTURES_DIR=\"$HOME/b\"\n", "/home/ann/b"},
+        {"XDG_PICTURES_DIR=\"Pictures\"\n", std::nullopt},  // relative
+        {"XDG_PICTURES_DIR=\"\"\n", std::nullopt},
+        {"XDG_PICTURES_DIR=\"$HOMEWORK/x\"\n", std::nullopt},
+        {"XDG_PICTURES_DIR=\"$HOME/unclosed\n", std::nullopt},
+        {"#XDG_PICTURES_DIR=\"$HOME/Pictures\"\n", std::nullopt},
+        {"XDG_MUSIC_DIR=\"$HOME/Music\"\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(picturesDirFromUserDirs(c.text, "/home/ann/"), c.pictures) << c.text;
+}
+
+TEST(ConfigPaths, ScreenshotFolderFromTheEnvironmentOrTheDesktopsFile) {
+    const test::ScratchDir config;
+    test::writeFile(config / "user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    Environment environment;
+    environment.set("HOME", "/home/ann");
+    environment.set("XDG_CONFIG_HOME", config.path().c_str());
+    environment.set("XDG_PICTURES_DIR", nullptr);
+    EXPECT_EQ(screenshotDirectory(), "/home/ann/Bilder/vexaron");
+    environment.set("XDG_PICTURES_DIR", "/pics");
+    EXPECT_EQ(screenshotDirectory(), "/pics/vexaron");
+    // A relative value is ignored: the desktop's file tells.
+    environment.set("XDG_PICTURES_DIR", "pics");
+    EXPECT_EQ(screenshotDirectory(), "/home/ann/Bilder/vexaron");
+    std::filesystem::remove(config / "user-dirs.dirs");
+    EXPECT_EQ(screenshotDirectory(), ".");
+}
+
+}  // namespace
+}  // namespace vex::hosts

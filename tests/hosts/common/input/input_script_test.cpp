@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "hosts/common/input/input_script.h"
+#include "hosts/common/input/key_names.h"
+
+namespace vex::hosts {
+namespace {
+
+using platform::GameTime;
+using Kind = ScriptEvent::Kind;
+
+TEST(InputScript, ReadsEveryKindOfLine) {
+    std::string error;
+    auto script = parseInputScript(
+        "# comment line\n"
+        "clock 07:30:05\n"
+        "0.5 press space   # trailing comment\n"
+        "\n"
+        "0.75 release space\n"
+        "1 mouse-move -3 12\n"
+        "1.000000001 mouse-down right\n"
+        "2 mouse-up middle\n"
+        "2.5 screenshot /tmp/a.png\n"
+        "2.5 screenshot-crt /tmp/b.png\n"
+        "2.5 dump /tmp/a.txt\n"
+        "3 quit\n",
+        "s.txt", error);
+    ASSERT_TRUE(script) << error;
+    EXPECT_EQ(script->clockStart, 7 * 3600 + 30 * 60 + 5);
+    const auto& e = script->events;
+    ASSERT_EQ(e.size(), 9u);
+    EXPECT_EQ(e[0].time, 500'000'000);
+    EXPECT_EQ(e[0].kind, Kind::Key);
+    EXPECT_EQ(e[0].key.scanCode, 0x39);
+    EXPECT_TRUE(e[0].key.pressed);
+    EXPECT_FALSE(e[1].key.pressed);
+    EXPECT_EQ(e[1].time, 750'000'000);
+    EXPECT_EQ(e[2].kind, Kind::MouseMove);
+    EXPECT_EQ(e[2].dx, -3);
+    EXPECT_EQ(e[2].dy, 12);
+    EXPECT_EQ(e[3].time, 1'000'000'001);  // exact, no double rounding
+    EXPECT_EQ(e[3].button, platform::MouseButton::Right);
+    EXPECT_TRUE(e[3].down);
+    EXPECT_EQ(e[4].button, platform::MouseButton::Middle);
+    EXPECT_FALSE(e[4].down);
+    EXPECT_EQ(e[5].kind, Kind::Screenshot);
+    EXPECT_EQ(e[5].file, "/tmp/a.png");
+    EXPECT_FALSE(e[5].crt);
+    EXPECT_EQ(e[6].kind, Kind::Screenshot);
+    EXPECT_TRUE(e[6].crt);
+    EXPECT_EQ(formatScriptEvent(e[6]), "2.5 screenshot-crt /tmp/b.png");
+    EXPECT_EQ(e[7].kind, Kind::Dump);
+    EXPECT_EQ(e[8].kind, Kind::Quit);
+    EXPECT_EQ(e[8].time, 3'000'000'000);
+}
+
+TEST(InputScript, TapReleasesAfterLaterLines) {
+    std::string error;
+    auto script = parseInputScript("1 tap a\n1.02 press b\n1.1 release b\n", "t", error);
+    ASSERT_TRUE(script) << error;
+    const auto& e = script->events;
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(formatScriptEvent(e[0]), "1 press a");
+    EXPECT_EQ(formatScriptEvent(e[1]), "1.02 press b");
+    EXPECT_EQ(formatScriptEvent(e[2]), "1.05 release a");
+    EXPECT_EQ(formatScriptEvent(e[3]), "1.1 release b");
+}
+
+TEST(InputScript, BadLinesNameFileLineAndProblem) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"x press a\n", "in.txt:1: bad time 'x'"},
+        {"1 press a\n-1 press a\n", "in.txt:2: bad time '-1'"},
+        {"1.5e3 press a\n", "in.txt:1: bad time '1.5e3'"},
+        {"1. press a\n", "in.txt:1: bad time '1.'"},
+        {"0.0000000001 press a\n", "in.txt:1: bad time '0.0000000001'"},
+        {"# c\n2 press a\n1 press a\n", "in.txt:3: time 1 goes backwards"},
+        {"1 jump\n", "in.txt:1: unknown action 'jump'"},
+        {"1 press\n", "in.txt:1: missing argument for press"},
+        {"1 press shift-a\n", "in.txt:1: unknown key 'shift-a'"},
+        {"1 tap a b\n", "in.txt:1: too many arguments for tap"},
+        {"1 mouse-move 3\n", "in.txt:1: missing argument for mouse-move"},
+        {"1 mouse-move 3 x\n", "in.txt:1: bad mouse motion '3 x'"},
+        {"1 mouse-down thumb\n", "in.txt:1: unknown mouse button 'thumb'"},
+        {"1 screenshot\n", "in.txt:1: missing argument for screenshot"},
+        {"1 quit now\n", "in.txt:1: too many arguments for quit"},
+        {"1\n", "in.txt:1: missing action"},
+        {"clock 25:00:00\n", "in.txt:1: bad clock '25:00:00' (want HH:MM:SS)"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parseInputScript(c.text, "in.txt", error)) << c.text;
+        EXPECT_EQ(error, c.message) << c.text;
+    }
+}
+
+TEST(InputScript, EqualTimesAreNotBackwards) {
+    std::string error;
+    EXPECT_TRUE(parseInputScript("1 press a\n1 release a\n", "t", error)) << error;
+}
+
+TEST(InputScript, MissingFileIsReported) {
+    std::string error;
+    EXPECT_FALSE(loadInputScript("/nonexistent/dir/script.txt", error));
+    EXPECT_NE(error.find("/nonexistent/dir/script.txt"), std::string::npos);
+}
+
+TEST(KeyNames, NamesGiveTheirScanCodes) {
+    struct Case {
+        const char* name;
+        std::uint8_t scanCode;
+        bool extended;
+        char ascii;
+    };
+    const Case cases[] = {
+        {"esc", 0x01, false, 27},        {"enter", 0x1C, false, 13}, {"space", 0x39, false, ' '},
+        {"left", 0x4B, true, 0},         {"right", 0x4D, true, 0},   {"up", 0x48, true, 0},
+        {"down", 0x50, true, 0},         {"pad4", 0x4B, false, 0},   {"pad6", 0x4D, false, 0},
+        {"a", 0x1E, false, 'a'},         {"q", 0x10, false, 'q'},    {"s", 0x1F, false, 's'},
+        {"z", 0x2C, false, 'z'},         {"B", 0x30, false, 'B'},    {"1", 0x02, false, '1'},
+        {"2", 0x03, false, '2'},         {"0", 0x0B, false, '0'},    {"key:3b", 0x3B, false, 0},
+        {"key:e01c:13", 0x1C, true, 13},
+    };
+    for (const Case& c : cases) {
+        auto key = keyFromName(c.name);
+        ASSERT_TRUE(key) << c.name;
+        EXPECT_EQ(key->scanCode, c.scanCode) << c.name;
+        EXPECT_EQ(key->extended, c.extended) << c.name;
+        EXPECT_EQ(key->ascii, c.ascii) << c.name;
+        EXPECT_EQ(keyName(*key), c.name);
+    }
+    for (const char* bad : {"", "pad5", "key:", "key:zz", "key:80", "key:00", "key:3b:999", "ab"}) {
+        EXPECT_FALSE(keyFromName(bad)) << bad;
+    }
+}
+
+TEST(KeyNames, UnnamedKeysGetARawNameThatReadsBack) {
+    const platform::KeyEvent keys[] = {
+        {0x02, false, true, '!'},  // shifted 1
+        {0x1E, false, true, 0},    // letter key without a Latin letter
+        {0x53, true, true, 0},     // grey Delete
+        {0x1C, true, true, 13},    // keypad Enter
+    };
+    for (const platform::KeyEvent& key : keys) {
+        auto back = keyFromName(keyName(key));
+        ASSERT_TRUE(back) << keyName(key);
+        EXPECT_EQ(back->scanCode, key.scanCode);
+        EXPECT_EQ(back->extended, key.extended);
+        EXPECT_EQ(back->ascii, key.ascii);
+    }
+}
+
+}  // namespace
+}  // namespace vex::hosts
