@@ -12,19 +12,19 @@
 #include <vector>
 
 #include "game/flow/game_flow.h"
+#include "game/settings/settings.h"
 #include "game/state/game_state.h"
-#include "hosts/common/prefs/host_prefs.h"
+#include "hosts/common/files/run_outputs.h"
 #include "hosts/common/input/input_feed.h"
 #include "hosts/common/input/input_script.h"
-#include "hosts/common/prefs/options.h"
-#include "hosts/common/files/run_outputs.h"
 #include "hosts/common/pacing/stop_signal.h"
+#include "hosts/common/prefs/host_prefs.h"
+#include "hosts/common/prefs/options.h"
 #include "hosts/common/prefs/version.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/font.h"
 #include "platform/machine.h"
 #include "report/report.h"
-#include "game/settings/settings.h"
 #ifdef VEX_HAVE_SDL
 #include "hosts/sdl/sdl_host.h"
 #endif

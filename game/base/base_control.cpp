@@ -1,8 +1,8 @@
 #include "game/base/base.h"
-#include "game/state/game_state.h"
-#include "game/state/numbers.h"
 #include "game/input/input.h"
 #include "game/sound/sound_effects.h"
+#include "game/state/game_state.h"
+#include "game/state/numbers.h"
 
 namespace vex {
 namespace {

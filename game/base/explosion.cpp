@@ -1,10 +1,10 @@
 #include <array>
 
 #include "game/base/base.h"
-#include "game/state/game_state.h"
-#include "game/state/numbers.h"
 #include "game/sound/sound_effects.h"
 #include "game/sound/timing.h"
+#include "game/state/game_state.h"
+#include "game/state/numbers.h"
 
 namespace vex {
 namespace {

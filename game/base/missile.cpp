@@ -2,10 +2,10 @@
 
 #include "game/base/base.h"
 #include "game/formation/formation.h"
-#include "game/state/game_state.h"
 #include "game/mystery/mystery.h"
 #include "game/sound/sound_effects.h"
 #include "game/sound/timing.h"
+#include "game/state/game_state.h"
 
 namespace vex {
 namespace {

@@ -4,12 +4,12 @@
 
 #include "game/base/base.h"
 #include "game/flow/game_flow.h"
-#include "game/state/game_state.h"
-#include "game/state/numbers.h"
 #include "game/mystery/mystery.h"
 #include "game/scoreboard/scoreboard.h"
 #include "game/sound/sound_effects.h"
 #include "game/sound/timing.h"
+#include "game/state/game_state.h"
+#include "game/state/numbers.h"
 
 namespace vex {
 namespace {

@@ -1,10 +1,10 @@
+#include "game/flow/game_flow.h"
 #include "game/formation/formation.h"
 #include "game/frontend/frontend.h"
-#include "game/flow/game_flow.h"
-#include "game/state/game_state.h"
 #include "game/graphics/graphics.h"
 #include "game/input/input.h"
 #include "game/settings/settings.h"
+#include "game/state/game_state.h"
 
 namespace vex {
 

@@ -1,13 +1,13 @@
 #include <utility>
 
-#include "game/formation/alien_images.h"
 #include "game/flow/game_flow.h"
-#include "game/state/game_state.h"
+#include "game/formation/alien_images.h"
 #include "game/graphics/graphics.h"
 #include "game/input/input.h"
 #include "game/mystery/mystery.h"
 #include "game/scoreboard/scoreboard.h"
 #include "game/settings/settings.h"
+#include "game/state/game_state.h"
 
 namespace vex {
 namespace {

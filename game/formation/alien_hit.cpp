@@ -1,12 +1,12 @@
 #include "game/bombs/bombs.h"
+#include "game/flow/game_flow.h"
 #include "game/formation/alien_images.h"
 #include "game/formation/formation.h"
-#include "game/flow/game_flow.h"
-#include "game/state/game_state.h"
-#include "game/state/numbers.h"
 #include "game/mystery/mystery.h"
 #include "game/scoreboard/scoreboard.h"
 #include "game/sound/sound_effects.h"
+#include "game/state/game_state.h"
+#include "game/state/numbers.h"
 
 namespace vex {
 namespace {

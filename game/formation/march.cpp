@@ -1,12 +1,12 @@
 #include "game/base/base.h"
 #include "game/bombs/bombs.h"
+#include "game/flow/game_flow.h"
 #include "game/formation/alien_images.h"
 #include "game/formation/formation.h"
-#include "game/flow/game_flow.h"
-#include "game/state/game_state.h"
 #include "game/mystery/mystery.h"
 #include "game/sound/sound_effects.h"
 #include "game/sound/timing.h"
+#include "game/state/game_state.h"
 
 #ifdef VEX_CHECK_INVARIANTS
 #include "game/state/invariants.h"

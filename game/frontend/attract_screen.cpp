@@ -1,12 +1,12 @@
 #include <string>
 
 #include "game/frontend/frontend.h"
-#include "game/state/game_state.h"
 #include "game/graphics/graphics.h"
 #include "game/input/input.h"
-#include "platform/host.h"
 #include "game/scoreboard/scoreboard.h"
 #include "game/sound/timing.h"
+#include "game/state/game_state.h"
+#include "platform/host.h"
 
 namespace vex {
 

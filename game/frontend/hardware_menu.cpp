@@ -1,7 +1,7 @@
 #include "game/frontend/frontend.h"
+#include "game/settings/settings.h"
 #include "game/state/game_state.h"
 #include "game/state/numbers.h"
-#include "game/settings/settings.h"
 
 namespace vex {
 

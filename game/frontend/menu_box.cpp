@@ -1,9 +1,9 @@
 #include <string>
 
 #include "game/frontend/frontend.h"
+#include "game/input/input.h"
 #include "game/state/game_state.h"
 #include "game/state/numbers.h"
-#include "game/input/input.h"
 
 namespace vex {
 

@@ -2,11 +2,11 @@
 #include <utility>
 
 #include "game/frontend/frontend.h"
-#include "game/state/game_state.h"
 #include "game/graphics/graphics.h"
 #include "game/input/input.h"
-#include "platform/host.h"
 #include "game/settings/settings.h"
+#include "game/state/game_state.h"
+#include "platform/host.h"
 
 namespace vex {
 

@@ -1,9 +1,9 @@
 #include <array>
 
-#include "game/state/game_state.h"
 #include "game/graphics/graphics.h"
 #include "game/input/input.h"
 #include "game/settings/numeric_text.h"
+#include "game/state/game_state.h"
 
 namespace vex {
 

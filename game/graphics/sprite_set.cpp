@@ -2,9 +2,9 @@
 #include <cstring>
 #include <string>
 
-#include "game/state/game_state.h"
 #include "game/graphics/graphics.h"
 #include "game/graphics/sprite_designs.h"
+#include "game/state/game_state.h"
 #include "report/report.h"
 
 namespace vex {

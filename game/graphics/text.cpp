@@ -1,5 +1,5 @@
-#include "game/state/game_state.h"
 #include "game/graphics/graphics.h"
+#include "game/state/game_state.h"
 
 namespace vex {
 

@@ -1,5 +1,5 @@
-#include "game/state/game_state.h"
 #include "game/input/input.h"
+#include "game/state/game_state.h"
 
 namespace vex {
 

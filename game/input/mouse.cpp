@@ -1,6 +1,6 @@
 #include "game/base/base.h"
-#include "game/state/game_state.h"
 #include "game/input/input.h"
+#include "game/state/game_state.h"
 
 namespace vex {
 

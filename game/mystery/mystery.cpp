@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "game/state/game_state.h"
-#include "game/state/numbers.h"
 #include "game/scoreboard/scoreboard.h"
 #include "game/sound/sound_effects.h"
+#include "game/state/game_state.h"
+#include "game/state/numbers.h"
 
 namespace vex {
 namespace {

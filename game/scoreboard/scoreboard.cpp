@@ -1,8 +1,8 @@
 #include "game/scoreboard/scoreboard.h"
 
-#include "game/state/game_state.h"
 #include "game/sound/sound_effects.h"
 #include "game/sound/timing.h"
+#include "game/state/game_state.h"
 
 namespace vex {
 namespace {

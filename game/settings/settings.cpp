@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "game/state/game_state.h"
-#include "report/report.h"
 #include "game/settings/numeric_text.h"
 #include "game/settings/settings_file.h"
+#include "game/state/game_state.h"
+#include "report/report.h"
 
 namespace vex {
 

@@ -1,7 +1,7 @@
 #include "game/sound/sound_effects.h"
 
-#include "game/state/game_state.h"
 #include "game/sound/timing.h"
+#include "game/state/game_state.h"
 
 namespace vex {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "hosts/common/pacing/host_sync.h"
 #include "hosts/common/input/input_feed.h"
+#include "hosts/common/pacing/host_sync.h"
 #include "platform/host.h"
 
 namespace vex::hosts {

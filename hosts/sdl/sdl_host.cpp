@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "hosts/common/picture/png_writer.h"
 #include "hosts/common/files/screenshot_path.h"
 #include "hosts/common/pacing/stop_signal.h"
+#include "hosts/common/picture/png_writer.h"
 #include "report/report.h"
 
 namespace vex::hosts {

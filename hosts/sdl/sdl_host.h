@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "hosts/common/pacing/host_sync.h"
 #include "hosts/common/input/input_feed.h"
-#include "hosts/common/prefs/options_menu.h"
+#include "hosts/common/pacing/host_sync.h"
 #include "hosts/common/pacing/pacing_log.h"
+#include "hosts/common/prefs/options_menu.h"
 #include "hosts/common/prefs/window_settings.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_handles.h"

@@ -13,8 +13,8 @@
 #include <optional>
 #include <random>
 
-#include "platform/font.h"
 #include "game/settings/settings_file.h"
+#include "platform/font.h"
 #include "support/program_run.h"
 
 namespace vex::test {

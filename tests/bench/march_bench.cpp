@@ -4,12 +4,12 @@
 #include <string>
 
 #include "game/base/base.h"
-#include "game/formation/formation.h"
 #include "game/flow/game_flow.h"
-#include "game/state/game_state.h"
+#include "game/formation/formation.h"
 #include "game/graphics/graphics.h"
-#include "hosts/common/files/run_outputs.h"
 #include "game/input/input.h"
+#include "game/state/game_state.h"
+#include "hosts/common/files/run_outputs.h"
 #include "platform/font.h"
 #include "platform/machine.h"
 #include "support/game_state_builder.h"

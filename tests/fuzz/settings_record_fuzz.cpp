@@ -11,10 +11,10 @@
 #include <sstream>
 #include <string>
 
-#include "game/state/game_state.h"
 #include "game/settings/numeric_text.h"
 #include "game/settings/settings.h"
 #include "game/settings/settings_file.h"
+#include "game/state/game_state.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "game/state/game_state.h"
 #include "game/graphics/graphics.h"
+#include "game/state/game_state.h"
 #include "hosts/common/picture/png_writer.h"
 #include "platform/machine.h"
 

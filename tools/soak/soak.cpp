@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "game/flow/game_flow.h"
+#include "game/settings/settings.h"
+#include "game/settings/settings_file.h"
 #include "game/state/game_state.h"
 #include "hosts/common/input/input_feed.h"
 #include "hosts/common/input/input_script.h"
 #include "platform/font.h"
 #include "platform/machine.h"
-#include "game/settings/settings.h"
-#include "game/settings/settings_file.h"
 #include "tools/soak/random_player.h"
 
 namespace {

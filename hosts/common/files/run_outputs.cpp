@@ -1,7 +1,7 @@
 #include "hosts/common/files/run_outputs.h"
 
-#include "hosts/common/picture/cp437.h"
 #include "hosts/common/files/decimal_time.h"
+#include "hosts/common/picture/cp437.h"
 #include "hosts/common/picture/picture.h"
 #include "hosts/common/picture/png_writer.h"
 #include "platform/palette.h"

@@ -5,8 +5,8 @@
 
 #include "hosts/common/files/config_paths.h"
 #include "hosts/common/files/decimal_time.h"
-#include "hosts/common/prefs/host_prefs.h"
 #include "hosts/common/files/screenshot_path.h"
+#include "hosts/common/prefs/host_prefs.h"
 #include "hosts/common/prefs/version.h"
 
 namespace vex::hosts {

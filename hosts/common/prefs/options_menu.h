@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/pacing/host_sync.h"
 #include "hosts/common/input/key_bindings.h"
+#include "hosts/common/pacing/host_sync.h"
 #include "hosts/common/prefs/window_settings.h"
 
 namespace vex::hosts {

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "hosts/common/picture/frame_scaler.h"
 #include "hosts/common/input/key_bindings.h"
+#include "hosts/common/picture/frame_scaler.h"
 
 namespace vex::hosts {
 

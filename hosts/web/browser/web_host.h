@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "hosts/common/input/gamepad_map.h"
-#include "hosts/common/pacing/host_sync.h"
 #include "hosts/common/input/input_feed.h"
+#include "hosts/common/pacing/host_sync.h"
 #include "hosts/common/picture/picture.h"
 #include "hosts/web/browser/web_audio.h"
 #include "hosts/web/browser/web_storage.h"

@@ -9,14 +9,14 @@
 #include <string>
 
 #include "game/flow/game_flow.h"
+#include "game/settings/settings.h"
 #include "game/state/game_state.h"
-#include "hosts/common/input/input_feed.h"
 #include "hosts/common/files/run_outputs.h"
+#include "hosts/common/input/input_feed.h"
 #include "hosts/web/browser/page_input.h"
 #include "hosts/web/browser/web_host.h"
 #include "hosts/web/browser/web_storage.h"
 #include "platform/machine.h"
-#include "game/settings/settings.h"
 
 namespace vex::hosts {
 

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "game/flow/game_flow.h"
-#include "game/state/game_state.h"
 #include "game/input/input.h"
-#include "platform/host.h"
 #include "game/settings/settings.h"
 #include "game/settings/settings_file.h"
+#include "game/state/game_state.h"
+#include "platform/host.h"
 #include "support/machine_fixture.h"
 #include "support/scratch_dir.h"
 

@@ -2,8 +2,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/formation/formation.h"
 #include "game/flow/game_flow.h"
+#include "game/formation/formation.h"
 #include "support/play_fixture.h"
 
 namespace vex::test {

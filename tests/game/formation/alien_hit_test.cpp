@@ -1,5 +1,5 @@
-#include "game/formation/formation.h"
 #include "game/flow/game_flow.h"
+#include "game/formation/formation.h"
 #include "support/play_fixture.h"
 
 namespace vex::test {

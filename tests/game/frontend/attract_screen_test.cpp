@@ -1,7 +1,7 @@
 #include <functional>
 
-#include "game/frontend/frontend.h"
 #include "frontend_fixture.h"
+#include "game/frontend/frontend.h"
 #include "game/graphics/graphics.h"
 #include "platform/host.h"
 

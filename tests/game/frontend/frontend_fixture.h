@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "game/state/game_state.h"
 #include "game/input/input.h"
+#include "game/state/game_state.h"
 #include "support/machine_fixture.h"
 
 namespace vex::test {

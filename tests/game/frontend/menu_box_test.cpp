@@ -1,7 +1,7 @@
 #include <vector>
 
-#include "game/frontend/frontend.h"
 #include "frontend_fixture.h"
+#include "game/frontend/frontend.h"
 
 namespace vex::test {
 namespace {

@@ -1,8 +1,8 @@
 #include <functional>
 #include <optional>
 
-#include "game/frontend/frontend.h"
 #include "frontend_fixture.h"
+#include "game/frontend/frontend.h"
 #include "platform/host.h"
 
 namespace vex::test {

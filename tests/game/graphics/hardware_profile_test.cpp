@@ -1,8 +1,8 @@
 #include <string>
 
-#include "game/state/game_state.h"
 #include "game/graphics/graphics.h"
 #include "game/input/input.h"
+#include "game/state/game_state.h"
 #include "support/machine_fixture.h"
 
 namespace vex::test {

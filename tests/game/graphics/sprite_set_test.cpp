@@ -1,9 +1,9 @@
 #include <string>
 #include <vector>
 
-#include "game/state/game_state.h"
 #include "game/graphics/graphics.h"
 #include "game/input/input.h"
+#include "game/state/game_state.h"
 #include "support/machine_fixture.h"
 
 namespace vex::test {

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "game/frontend/frontend.h"
-#include "game/state/game_state.h"
 #include "game/settings/settings.h"
 #include "game/settings/settings_file.h"
+#include "game/state/game_state.h"
 #include "support/machine_fixture.h"
 #include "support/scratch_dir.h"
 

@@ -11,8 +11,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/game_time.h"
 #include "game/settings/settings_file.h"
+#include "platform/game_time.h"
 #include "support/program_run.h"
 #include "support/scratch_dir.h"
 #include "support/virtual_display.h"

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/common/picture/png_writer.h"
 #include "game/settings/settings_file.h"
+#include "hosts/common/picture/png_writer.h"
 #include "support/program_run.h"
 #include "support/virtual_display.h"
 #include "support/x_tools.h"
@@ -151,8 +151,8 @@ TEST_F(WindowRunKeys, AKeyBoundToFireFires) {
 }
 
 // F1 opens the menu over the picture; the arrows and Enter switch the CRT look on at once, a
-// click mutes, Fire gets a new key, Esc closes it; not one of those keys or clicks reaches the game, and host.conf
-// keeps what was changed.
+// click mutes, Fire gets a new key, Esc closes it; not one of those keys or clicks reaches the
+// game, and host.conf keeps what was changed.
 TEST_F(WindowRunKeys, TheMenuIsDrawnAndDrivenByKeysAndNoneOfThemReachTheGame) {
     start("", 7);
     pause(1.5);

@@ -17,8 +17,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/game_time.h"
 #include "game/settings/settings_file.h"
+#include "platform/game_time.h"
 #include "support/program_run.h"
 #include "support/tone_analysis.h"
 #include "support/tone_timing.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "hosts/web/stored_record.h"
 #include "game/settings/settings_file.h"
+#include "hosts/web/stored_record.h"
 
 namespace vex::hosts {
 namespace {

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "hosts/common/files/screenshot_path.h"
 #include "hosts/common/prefs/host_prefs.h"
 #include "hosts/common/prefs/options.h"
-#include "hosts/common/files/screenshot_path.h"
 #include "support/scoped_environment.h"
 #include "support/scratch_dir.h"
 
