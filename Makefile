@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two commands do all the set-up on a fresh Debian machine:
 #   make play   installs what is missing, builds and starts the game
 #   make test   the same set-up, then every test

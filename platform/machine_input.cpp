@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/costs.h"
 #include "platform/machine.h"
 #include "platform/machine_impl.h"

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Prints one table of the game's costs: the window host on a scripted 30-second game under
 # Xvfb beside DOSBox on the same display, and the headless host over the demo loop. Usage: tools/bench.sh BUILD_DIR
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/base/base.h"
 #include "game/bombs/bombs.h"
 #include "game/flow/game_flow.h"

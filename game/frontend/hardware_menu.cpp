@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/frontend/frontend.h"
 #include "game/settings/settings.h"
 #include "game/state/game_state.h"

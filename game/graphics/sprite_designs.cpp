@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/graphics/sprite_designs.h"
 
 namespace vex {

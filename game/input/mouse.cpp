@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/base/base.h"
 #include "game/input/input.h"
 #include "game/state/game_state.h"

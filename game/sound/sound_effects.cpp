@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/sound/sound_effects.h"
 
 #include "game/sound/timing.h"

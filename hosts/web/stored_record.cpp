@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "hosts/web/stored_record.h"
 
 #include "game/settings/numeric_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program does with damaged settings, odd command lines and broken input scripts:
 // the expected outcome of every case stands beside it.
 #include <fcntl.h>

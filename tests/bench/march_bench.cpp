@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures, on the virtual PC at VGA Medium, how long one full 55-alien march pass lasts and
 // how long the missile takes from the base to the top burst, in game time.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a window run's tones were heard: tone_timing_bench STREAM AUDIO_LOG TONE_LOG prints
 // "timed missing late median_ms latest_ms onset_error_ms on_time_error_ms target_ms" on one
 // line.

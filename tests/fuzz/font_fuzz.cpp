@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A damaged or hostile font file is refused with a reason, never read past its end; an
 // accepted one holds every row of its 256 glyphs (the loader then picks 8 and 16 high).
 #include <cstdio>

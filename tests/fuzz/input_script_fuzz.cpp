@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any text either parses or is refused with a located reason; what parses must survive
 // being written back out and read again.
 #include <cstdio>

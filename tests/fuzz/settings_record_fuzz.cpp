@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whatever bytes follow the header line, reading the record gives a 16-bit high score, a zero
 // high score blanks its field, and a saved score reads back the same. Bytes that do not start
 // with the header are some other file, which is refused and never changed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hours of play must not keep every tone ever played, and dropping the log must not change
 // when the queued tones sound or how long the game waits for a full queue.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A window for HostSync with its own wall clock; `onEvents` plays the player.
 #include <functional>

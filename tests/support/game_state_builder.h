@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // GameState as the program leaves it at a few moments of a game, for the test fixtures and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Runs the game binary as a child: fork and exec with an argument vector, no shell, its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The X tools a window test plays the player with (xdotool) and looks at the window with
 // (xwd), run against a test's own display.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes vexaron_<version>_<arch>.deb from a built tree, with dpkg-deb, no debian/ folder.
 # Usage: tools/deb/make-deb.sh BUILD_DIR OUTPUT_DIR
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the desktop icon from the game's own 30-point alien in its VGA colours: each pixel a
 // square block, SIZE/16 wide (the alien fits a 16-pixel cell), centred on a transparent square
 // of SIZE pixels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the vexaron(6) manual page from the same table as --help.
 #include <cstdio>
 #include <fstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long headless play by a seeded random player, in several processes at once (one per
 // adapter and seed), each checking that memory stays flat while the game state invariants
 // (compiled in with VEX_CHECK_INVARIANTS) hold at every visited cell.

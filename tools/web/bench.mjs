@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web page's figures for make bench: page weight, navigation to the title screen and the
 // renderer's CPU in play, in Debian's Chromium. node bench.mjs SITE; prints table rows.
 import { gzipSync } from "node:zlib";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's HTML and CSS as the site serves them: comments and the indentation out.
 // node minify_page.mjs IN OUT; the kind is told by the name's ending.
 import { readFileSync, writeFileSync } from "node:fs";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The README's picture of the page: a game in play in Chromium. node screenshot.mjs SITE OUT.png
 import { chromium } from "playwright-core";
 import { serveSite } from "./serve.mjs";

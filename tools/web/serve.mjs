@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small static server for the web build: node serve.mjs DIR [PORT]. Serves on 127.0.0.1
 // only; PORT 0 picks a free one. Prints the address on stdout.
 import { createServer } from "node:http";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "hosts/common/files/run_outputs.h"
 
 #include "hosts/common/files/decimal_time.h"

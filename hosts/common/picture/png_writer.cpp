@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "hosts/common/picture/png_writer.h"
 
 #include "hosts/common/files/host_files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calls the page makes into the game: its event handlers and the test hook. They only
 // leave things in PageInput (or read the machine); the game takes them at its next sync.
 

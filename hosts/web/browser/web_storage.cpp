@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "hosts/web/browser/web_storage.h"
 
 #include <emscripten.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser build has no zlib: the site's fonts are unpacked when it is built, and PNG
 // pictures are written with stored (uncompressed) deflate blocks, which every reader takes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page around the game: canvas, sound, keys, mouse, gamepads, touch keys, local storage
 // and the hook for automated tests. The game itself is vexaron.js/vexaron.wasm.
 "use strict";

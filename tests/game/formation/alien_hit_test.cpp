@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/flow/game_flow.h"
 #include "game/formation/formation.h"
 #include "support/play_fixture.h"

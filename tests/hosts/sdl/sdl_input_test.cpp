@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's input part driven through SDL's own queue: keys through the bindings, and the
 // game-controller path with a pad SDL attaches itself (a virtual joystick), since no real pad
 // is plugged into these machines: hot-plug, D-pad, stick and buttons reach the game as keys,

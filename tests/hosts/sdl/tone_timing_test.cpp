@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the window's tones are heard: through SDL's disk audio driver, each tone that follows
 // silence must start one fixed latency after its moment in game time, a latency of at most
 // 20 ms from the callback that hands its first sample over; and --mute must be undone by F10.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's own keys and the options menu in the real window under a virtual X server,
 // with keys typed on that display: they go through SDL's events like a player's.
 #include <gtest/gtest.h>

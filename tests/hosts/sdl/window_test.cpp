@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real window under a virtual X server, with SDL's disk audio driver capturing the
 // stream: the window run must show what the headless run shows at the same game time and
 // sound the fire sweep at the shots' times, as squares with nothing folded back between their

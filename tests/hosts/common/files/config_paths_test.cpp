@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the game keeps its files and puts its pictures, for every way the environment is set.
 #include "hosts/common/files/config_paths.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the small files the host keeps and writing its outputs, with whatever the user's
 // folders hold in their place: FIFOs, devices, folders, symbolic links, a full disk.
 #include "hosts/common/files/host_files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the screenshot key puts its pictures.
 #include <gtest/gtest.h>
 

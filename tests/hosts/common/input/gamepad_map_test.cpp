@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A gamepad reaches the game only as the keys it stands for, with the same scan codes.
 #include <gtest/gtest.h>
 

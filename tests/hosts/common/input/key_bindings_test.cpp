@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rebound keys reach the game as the keys it reads; the defaults change nothing.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pausing the window host: while paused, sync keeps the window alive but never returns to
 // the machine; on resuming, game time is tied afresh to the wall clock.
 #include <gtest/gtest.h>

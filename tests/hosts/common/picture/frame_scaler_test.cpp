@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scaler must look like the plain reference scaling, never drop a source pixel, and
 // redraw only what changed.
 #include <gtest/gtest.h>

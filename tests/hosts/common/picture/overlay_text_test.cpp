@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host's boxes over the window's picture: they hide what is under them, and the picture
 // around them is redrawn only where asked.
 #include <gtest/gtest.h>

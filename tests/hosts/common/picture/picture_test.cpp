@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one pipeline from the machine's screen to the picture: as the plain reference draws
 // it, redrawn only where the machine changed something.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The picture worked out the slow, plain way, one pixel at a time in floating point, to check

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's remembered preferences: round trip, unknown keys kept, damaged files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manual page against the README: the same keys, and the version the build was given.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options menu over the picture: the game stands still while it is open, each entry
 // changes its setting, and what the player changed there is what host.conf keeps.
 #include "hosts/common/prefs/options_menu.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's command-line options, and --help and the manual page told from one table.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as it opens, from the remembered settings and this run's command line, and what
 // is remembered after the run.
 #include "hosts/common/prefs/window_settings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the page tests share: the site on a local server, Debian's Chromium, the desktop
 // build's headless run of the same script.
 import { execFile } from "node:child_process";

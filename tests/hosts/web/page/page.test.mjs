@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web build in real headless Chromium, served from a local server.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
