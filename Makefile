@@ -11,7 +11,7 @@ PACKAGES := cmake g++ make pkg-config libsdl2-dev libgtest-dev zlib1g-dev consol
 DEB_PACKAGES := dpkg-dev lintian appstream desktop-file-utils
 TEST_PACKAGES := xvfb xauth xdotool x11-apps $(DEB_PACKAGES)
 
-.PHONY: all deps test-deps configure build play test clean
+.PHONY: all deps test-deps configure build play test test-suite format-check format clean
 
 all: build
 
@@ -30,8 +30,20 @@ build: configure
 play: build
 	./$(BUILD)/vexaron $(ARGS)
 
-test: test-deps build
+# Everything make test runs, in one place: the suite, the format check, the sanitizer build,
+# the fuzzers, the soak, the package checks and the page in Chromium.
+test: test-suite format-check test-proof test-package test-web
+
+test-suite: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# clang-format over every C++ source and test file; a file that is off fails with its diff.
+format-check:
+	@command -v clang-format >/dev/null || sh tools/ensure-packages clang-format
+	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror && echo "format: every file as .clang-format says"
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD)
@@ -44,7 +56,6 @@ FUZZERS := settings_record input_script font
 
 .PHONY: proof-deps test-sanitize fuzz soak soak-long bench test-proof
 
-test: test-proof
 
 test-proof: test-sanitize fuzz soak
 
@@ -128,7 +139,6 @@ deb: deb-deps
 	@cmake --build $(DEB_BUILD) -j $(JOBS) --target vexaron vexaron_desktop_files
 	@bash tools/deb/make-deb.sh $(DEB_BUILD) .
 
-test: test-package
 
 # Each check runs when its tool is there (the test set-up installs them all).
 test-package: deb
@@ -168,7 +178,6 @@ web-test-deps:
 	@sh tools/ensure-packages $(WEB_PACKAGES) $(WEB_TEST_PACKAGES)
 	@[ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund
 
-test: test-web
 
 bench: web web-test-deps
 
