@@ -44,7 +44,7 @@ std::unique_ptr<SdlHost> SdlHost::create(const SdlHostSettings& settings, InputF
     std::unique_ptr<SdlHost> host(new SdlHost(feed, settings, machine));
     host->window_ = SdlWindow::open(settings, error);
     if (!host->window_) return nullptr;
-    host->input_ = std::make_unique<SdlInput>(feed);
+    host->input_ = std::make_unique<SdlInput>();
     host->sync_.setSleepWindow(kAhead_ns, kBehind_ns);
     if (const char* pacing = std::getenv("VEXARON_PACING_LOG"); pacing != nullptr && *pacing) {
         host->pacing_.emplace();
@@ -54,6 +54,8 @@ std::unique_ptr<SdlHost> SdlHost::create(const SdlHostSettings& settings, InputF
     host->live_.volume = std::clamp(settings.window.volume, 0, 100);
     // Muted, the device is open all the same, so that F10 can bring the sound back.
     host->live_.mute = settings.window.mute || settings.mute;
+    host->gate_.setBindings(&host->live_.keys);
+    host->gate_.setPauseOnFocusLoss(settings.pauseOnFocusLoss && host->live_.pauseOnFocusLoss);
     std::string audioError;
     host->audio_ = SdlAudio::open(audioError);
     if (host->audio_) {
@@ -124,19 +126,11 @@ platform::GameTime SdlHost::nextInputTime(platform::GameTime now) {
     return next <= now ? now + 1 : next;
 }
 
-void SdlHost::pauseChanged(bool paused, platform::GameTime now) {
-    if (paused) {
-        feed_.releaseAll(*machine_, now);
-        input_->dropHeld();
-    }
+void SdlHost::pauseChanged(bool paused, platform::GameTime /*now*/) {
     if (audio_) audio_->setPaused(paused);
     updateMouseCapture();
     window_->redraw();
     presentFrame();
-}
-
-void SdlHost::togglePause() {
-    sync_.setPaused(PauseReason::Manual, !sync_.pausedFor(PauseReason::Manual));
 }
 
 void SdlHost::handleEvents(platform::GameTime now) {
@@ -151,27 +145,37 @@ void SdlHost::handleEvents(platform::GameTime now) {
         !window_->mayHaveEvents())
         return;
     nextFullPumpWall_ = wall + kQuietPumpPeriod_ns;
-    input_->pump(*machine_, now, *this);
+    input_->pump(*machine_, now, gate_, *this);
 }
 
-void SdlHost::windowChanged(WindowChange change, platform::GameTime now) {
+void SdlHost::windowChanged(WindowChange change) {
     switch (change) {
-        case WindowChange::FocusLost:
-            focused_ = false;
-            feed_.releaseAll(*machine_, now);
-            if (settings_.pauseOnFocusLoss && live_.pauseOnFocusLoss)
-                sync_.setPaused(PauseReason::Focus, true);
-            return;
-        case WindowChange::FocusGained:
-            focused_ = true;
-            sync_.setPaused(PauseReason::Focus, false);
-            return;
         case WindowChange::Moved:
             window_->noteMoved();
             return;
         case WindowChange::Uncovered:
             window_->redraw();
             return;
+    }
+}
+
+void SdlHost::act(const GateAction& action) {
+    switch (action.kind) {
+        case GateAction::Kind::None:
+        case GateAction::Kind::Spare:
+            return;
+        case GateAction::Kind::WindowKey:
+            return windowKey(action.windowKey);
+        case GateAction::Kind::OpenMenu:
+            return openMenu();
+        case GateAction::Kind::CloseMenu:
+            return closeMenu();
+        case GateAction::Kind::MenuKey:
+            return menuKey(action.menuKey);
+        case GateAction::Kind::MenuTyped:
+            return menuTyped(action.typed);
+        case GateAction::Kind::MenuPointer:
+            return menuPointer(action.x, action.y, action.click);
     }
 }
 
@@ -244,6 +248,7 @@ void SdlHost::applyChanges(const WindowSettings& before) {
     if (live_.scaling != before.scaling) window_->setScaling(live_.scaling);
     if (live_.crt != window_->crt()) window_->setCrt(live_.crt);
     if (live_.mouse != before.mouse) machine_->setMousePresent(live_.mouse);
+    gate_.setPauseOnFocusLoss(settings_.pauseOnFocusLoss && live_.pauseOnFocusLoss);
     updateMouseCapture();
 }
 
@@ -276,7 +281,7 @@ void SdlHost::takeScreenshot() {
 }
 
 void SdlHost::updateMouseCapture() {
-    input_->captureMouse(focused_ && !sync_.paused() && live_.mouse &&
+    input_->captureMouse(gate_.focused() && !sync_.paused() && live_.mouse &&
                          machine_->keyboardMode() == platform::KeyboardMode::Game);
     window_->showPointer(menu_.isOpen());
 }

@@ -21,7 +21,7 @@ namespace vex::hosts {
 
 // The game in a real window: paced to the wall clock, with pause, volume and the screenshot
 // key. The window, the input and the sound are the three device parts it holds.
-class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
+class SdlHost : public platform::Host, private SyncWindow, private WindowEvents {
   public:
     // Nothing (and `error` set) when no window can be opened.
     static std::unique_ptr<SdlHost> create(const SdlHostSettings& settings, InputFeed& feed,
@@ -50,20 +50,16 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
     void presentFrame() override;
     void pauseChanged(bool paused, platform::GameTime now) override;
 
-    // InputOwner
-    bool paused() const override { return sync_.paused(); }
-    bool pausedByPlayer() const override { return sync_.pausedFor(PauseReason::Manual); }
-    void togglePause() override;
-    void windowKey(WindowKey key) override;
-    void windowChanged(WindowChange change, platform::GameTime now) override;
-    const KeyBindings& bindings() const override { return live_.keys; }
-    bool menuOpen() const override { return menu_.isOpen(); }
-    void openMenu() override;
-    void closeMenu() override;
-    bool menuWaitingForKey() const override { return menu_.waitingForKey(); }
-    void menuKey(MenuKey key) override;
-    void menuTyped(BoundKey key) override;
-    void menuPointer(int x, int y, bool click) override;
+    // WindowEvents
+    void act(const GateAction& action) override;
+    void windowChanged(WindowChange change) override;
+
+    void windowKey(WindowKey key);
+    void openMenu();
+    void closeMenu();
+    void menuKey(MenuKey key);
+    void menuTyped(BoundKey key);
+    void menuPointer(int x, int y, bool click);
 
     // Puts into effect what the menu changed in live_.
     void applyChanges(const WindowSettings& before);
@@ -77,6 +73,7 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
     platform::HostPort* machine_;
     HostSync sync_;
     OptionsMenu menu_{sync_};
+    InputGate gate_{feed_, sync_, &menu_};
     // The player's settings as they stand, changed by the menu and the window's keys.
     WindowSettings live_;
     SdlLibrary library_;
@@ -89,7 +86,6 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
     // With VEXARON_PACING_LOG set: the drift of every sync in play, written at the end.
     std::optional<PacingLog> pacing_;
     std::string pacingPath_;
-    bool focused_ = true;
     std::string message_;
     std::int64_t messageUntil_ = 0;
 };

@@ -81,6 +81,7 @@ constexpr PositionKey kPositionKeys[] = {
     {"PageDown", 0x51, true, 0},
     {"Insert", 0x52, true, 0},
     {"Delete", 0x53, true, 0},
+    {"Pause", 0x45, true, 0},
 };
 
 bool isLatinLetterOrDigit(std::string_view key) {

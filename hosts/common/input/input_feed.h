@@ -34,8 +34,6 @@ class InputFeed {
     void deliverMouseMove(platform::HostPort& machine, platform::GameTime now, int dx, int dy);
     void deliverMouseButton(platform::HostPort& machine, platform::GameTime now,
                             platform::MouseButton button, bool down);
-    // Focus lost: releases every held key and button, as recorded events.
-    void releaseAll(platform::HostPort& machine, platform::GameTime now);
 
     // The run ended at `now`: the record ends there too. False and `error` when any of the
     // record could not be written.
@@ -52,8 +50,6 @@ class InputFeed {
     std::optional<platform::GameTime> runFor_;
     OutputFile recordFile_;
     std::string recordPath_;
-    std::vector<platform::KeyEvent> heldKeys_;
-    std::vector<platform::MouseButton> heldButtons_;
     bool outputFailed_ = false;
 };
 

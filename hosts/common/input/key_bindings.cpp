@@ -41,9 +41,16 @@ constexpr NamedKey kNamedKeys[] = {
     {"delete", {0x53, true}},
 };
 
-// The host's own keys: the options, volume down and up, the screenshot.
-constexpr NamedKey kHostKeys[] = {
-    {"f1", {0x3B, false}}, {"f9", {0x43, false}}, {"f10", {0x44, false}}, {"f12", {0x58, false}}};
+struct HostKeyName {
+    std::string_view name;
+    BoundKey key;
+    HostKey role;
+};
+
+constexpr HostKeyName kHostKeys[] = {{"f1", {0x3B, false}, HostKey::Options},
+                                     {"f9", {0x43, false}, HostKey::VolumeDown},
+                                     {"f10", {0x44, false}, HostKey::VolumeUp},
+                                     {"f12", {0x58, false}, HostKey::Screenshot}};
 
 constexpr std::array<ActionInfo, kActionCount> kActions{{
     {Action::Left, "left", "Left", "left, pad4"},
@@ -126,6 +133,12 @@ std::string boundKeyName(BoundKey key) {
     return keyName(platform::KeyEvent{key.scanCode, key.extended, true, 0});
 }
 
+std::optional<HostKey> hostKeyOf(BoundKey key) {
+    for (const HostKeyName& host : kHostKeys)
+        if (host.key == key) return host.role;
+    return std::nullopt;
+}
+
 std::span<const ActionInfo, kActionCount> actionTable() {
     return kActions;
 }
@@ -166,7 +179,7 @@ bool KeyBindings::bind(Action action, const std::vector<BoundKey>& keys, std::st
         return false;
     }
     for (BoundKey key : keys) {
-        for (const NamedKey& host : kHostKeys) {
+        for (const HostKeyName& host : kHostKeys) {
             if (host.key == key) {
                 error = std::string(host.name) + " is the window's own key";
                 return false;

@@ -33,6 +33,10 @@ BoundKey boundKeyOf(const platform::KeyEvent& event);
 std::optional<BoundKey> boundKeyFromName(std::string_view name);
 std::string boundKeyName(BoundKey key);
 
+// The window's own keys, F1 F9 F10 F12: they never reach the game, and no action may have them.
+enum class HostKey { Options, VolumeDown, VolumeUp, Screenshot };
+std::optional<HostKey> hostKeyOf(BoundKey key);
+
 // What the player can rebind: every key the game reads, and the host's pause.
 enum class Action {
     Left,
