@@ -6,7 +6,7 @@
 (() => {
   const FONTS = ["default8x16.psf", "cp850-8x8.psf"];
   const PLAY = 2;  // the screens as the game reports them: 0 title or menu, 1 attract, 2 play
-  const fast = new URLSearchParams(location.search).has("headless");
+  const fast = fastWanted();
   const canvas = document.getElementById("screen");
   const stage = document.getElementById("stage");
   const pausedBox = document.getElementById("paused");
@@ -30,6 +30,12 @@
       if (!r.ok) throw new Error("fonts/" + name + ": " + r.status);
       return r.arrayBuffer();
     }));
+
+  // ?headless (or =1, =true) runs game time as fast as it computes; =0, =false, =no, =off do not.
+  function fastWanted() {
+    const value = new URLSearchParams(location.search).get("headless");
+    return value !== null && !["0", "false", "no", "off"].includes(value.toLowerCase());
+  }
 
   function failed(text) {
     console.error("vexaron: " + text);

@@ -179,12 +179,38 @@ describe("the page in Chromium", () => {
     assert.deepEqual(page.warnings, []);
   });
 
-  test("a damaged record is treated as fresh, with a warning", { timeout: 90000 }, async () => {
-    const page = await chrome.page("?headless", { storage: "not a settings record" });
-    await waitForScreen(page, menuShown);
-    assert.ok(page.warnings.some((w) => w.includes("damaged")), page.warnings.join("\n"));
+  test("an empty record is a first visit; a damaged one is set aside until a good one is stored",
+       { timeout: 90000 }, async () => {
     const fresh = record(" ", "").slice(0, 64) + "\0".repeat(9);
-    await page.waitForFunction((f) => localStorage.getItem("vexaron.dat") === f, fresh);
+    const aside = (page) => page.evaluate(() => localStorage.getItem("vexaron.dat.damaged"));
+    for (const [stored, damaged] of [["", false], ["not a settings record", true]]) {
+      const page = await chrome.page("?headless", { storage: stored });
+      await waitForScreen(page, menuShown);
+      await page.waitForFunction((f) => localStorage.getItem("vexaron.dat") === f, fresh);
+      assert.equal(page.warnings.some((w) => w.includes("damaged")), damaged, page.warnings.join("\n"));
+      assert.equal(await aside(page), damaged ? stored : null);
+      if (!damaged) continue;
+      // Still aside after a reload that made no hardware choice; gone once the game stores one.
+      await page.reload();
+      await page.evaluate(() => window.vexaron.ready);
+      await waitForScreen(page, menuShown);
+      assert.equal(await aside(page), stored);
+      await runScript(page, GAME);
+      assert.equal((await storedRecord(page)).slice(70), " 2m");
+      assert.equal(await aside(page), null);
+    }
+  });
+
+  test("game time runs fast with ?headless, at the real pace when it says 0 or false",
+       { timeout: 90000 }, async () => {
+    for (const [query, fast] of [["?headless", true], ["?headless=1", true], ["?headless=0", false],
+      ["?headless=false", false], ["?headless=off", false], ["", false]]) {
+      const page = await chrome.page(query);
+      const start = await page.evaluate(() => window.vexaron.gameTime());
+      await page.waitForTimeout(1000);
+      const ran = await page.evaluate(() => window.vexaron.gameTime()) - start;
+      assert.equal(ran > 3, fast, `${query}: ${ran} game seconds in one second`);
+    }
   });
 
   test("a game never lowers the stored high score", { timeout: 90000 }, async () => {
