@@ -297,36 +297,54 @@
     }
   });
 
-  // ---- touch keys, on touch screens only ----
-  if (window.matchMedia("(pointer: coarse)").matches || navigator.maxTouchPoints > 0) {
+  // ---- touch keys, on touch screens only (the key guide is for keyboards) ----
+  function setUpTouchKeys() {
+    document.documentElement.classList.add("touch");
     touch.hidden = false;
     for (const b of touch.querySelectorAll("button")) {
-      const code = b.dataset.code;
-      const key = b.dataset.key || "";
-      const up = () => {
-        if (!b.classList.contains("down")) return;
-        b.classList.remove("down");
-        sendKey(code, key, false);
-      };
-      b.addEventListener("pointerdown", (e) => {
-        e.preventDefault();
-        startSound();
-        if (ended) return restart();
-        b.classList.add("down");
-        sendKey(code, key, true);
-        // The key stays held while the thumb slides off it. A browser that no longer counts the
-        // pointer as down refuses (Chromium at times does): the key then ends where the thumb
-        // leaves it.
-        try {
-          b.setPointerCapture(e.pointerId);
-        } catch (error) {
-          console.log("vexaron: touch key not captured: " + error.message);
-        }
-      });
-      for (const end of ["pointerup", "pointercancel", "pointerleave", "lostpointercapture"])
-        b.addEventListener(end, up);
+      if (b.dataset.action === "pause") wirePauseButton(b);
+      else wireTouchKey(b);
     }
   }
+
+  function wireTouchKey(b) {
+    const code = b.dataset.code;
+    const key = b.dataset.key || "";
+    const up = () => {
+      if (!b.classList.contains("down")) return;
+      b.classList.remove("down");
+      sendKey(code, key, false);
+    };
+    b.addEventListener("pointerdown", (e) => {
+      e.preventDefault();
+      startSound();
+      if (ended) return restart();
+      b.classList.add("down");
+      sendKey(code, key, true);
+      // The key stays held while the thumb slides off it. A browser that no longer counts the
+      // pointer as down refuses (Chromium at times does): the key then ends where the thumb
+      // leaves it.
+      try {
+        b.setPointerCapture(e.pointerId);
+      } catch (error) {
+        console.log("vexaron: touch key not captured: " + error.message);
+      }
+    });
+    for (const end of ["pointerup", "pointercancel", "pointerleave", "lostpointercapture"])
+      b.addEventListener(end, up);
+  }
+
+  // As P on a keyboard: pauses a game in play, and goes on from the pause.
+  function wirePauseButton(b) {
+    b.addEventListener("pointerdown", (e) => {
+      e.preventDefault();
+      startSound();
+      if (started && screen === PLAY) Module._vex_pause_key();
+    });
+  }
+
+  if (window.matchMedia("(pointer: coarse)").matches || navigator.maxTouchPoints > 0)
+    setUpTouchKeys();
 
   // ---- the hook for automated tests ----
   window.vexaron = {
