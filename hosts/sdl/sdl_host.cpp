@@ -254,7 +254,13 @@ void SdlHost::showMessage(const std::string& text) {
 }
 
 void SdlHost::takeScreenshot() {
-    const std::string directory = screenshotDirectory();
+    const std::optional<std::string> folder = screenshotDirectory();
+    if (!folder) {
+        reportProblem("screenshot not saved: no home folder is known to put it in");
+        showMessage("SCREENSHOT FAILED");
+        return;
+    }
+    const std::string& directory = *folder;
     std::error_code ignored;
     std::filesystem::create_directories(directory, ignored);
     const std::time_t now = std::time(nullptr);

@@ -169,10 +169,9 @@ std::string usageText() {
         }
     }
     auto orNone = [](const std::string& path) { return path.empty() ? "(no home folder)" : path; };
-    const std::string shots = screenshotDirectory();
     out += "files:\n  window preferences  " + orNone(defaultHostPrefsPath()) +
            "\n  settings            " + orNone(defaultSettingsPath()) + "\n  screenshots (F12)   " +
-           (shots == "." ? "the current directory" : shots) + "\n";
+           orNone(screenshotDirectory().value_or("")) + "\n";
     return out;
 }
 
@@ -271,8 +270,9 @@ std::string manPageText() {
         ".TP\n"
         ".I $XDG_PICTURES_DIR/vexaron/\n"
         "screenshots taken with F12; XDG_PICTURES_DIR comes from the environment or from\n"
-        "~/.config/user\\-dirs.dirs, and when neither names a folder they go to the current\n"
-        "directory.\n"
+        "~/.config/user\\-dirs.dirs. When neither names a folder they go to\n"
+        "\\fI$XDG_DATA_HOME/vexaron/screenshots/\\fR (default\n"
+        "~/.local/share/vexaron/screenshots/). The folder is made when missing.\n"
         ".SH EXIT STATUS\n"
         "0 on a normal end, 2 for a bad command line or input script, 1 for any other fatal\n"
         "error. A run ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT saves the high score first and\n"
