@@ -312,13 +312,20 @@ void Machine::putImage(int x, int y, const SpriteImage& image, PutAction action)
     if (m.graphics()) {
         int top = m.highest();
         m.touchGraphicsRows(y, y + height - 1);
-        for (int row = 0; row < height; ++row) {
-            for (int column = 0; column < width; ++column) {
-                int sx = x + column, sy = y + row;
-                if (sx < 0 || sy < 0 || sx >= kScreenWidth || sy >= kScreenHeight) continue;
-                int c = std::min<int>(spritePixel(format, image, column, row), top);
-                if (action == PutAction::Xor) c ^= m.getPixel(sx, sy);
-                m.setPixel(sx, sy, c);
+        // Only the columns and rows on the screen are unpacked and drawn.
+        int first = std::max(0, -x), last = std::min(width, kScreenWidth - x);
+        const std::vector<std::uint8_t>& colours = spriteColours(format, image);
+        for (int row = std::max(0, -y); row < height && y + row < kScreenHeight; ++row) {
+            if (first >= last) break;
+            const std::uint8_t* from = colours.data() + static_cast<std::size_t>(row) * width;
+            std::uint8_t* line = m.pixels.data() + static_cast<std::size_t>(y + row) * kScreenWidth;
+            auto ceiling = static_cast<std::uint8_t>(top);
+            if (action == PutAction::Xor) {
+                for (int column = first; column < last; ++column)
+                    line[x + column] ^= std::min(from[column], ceiling);
+            } else {
+                for (int column = first; column < last; ++column)
+                    line[x + column] = std::min(from[column], ceiling);
             }
         }
     }
