@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -246,6 +247,8 @@ TEST_F(SettingsStoreTest, FileThatIsNotOursIsLeftAsItIs) {
         {"shorter than the header", "VEXARON settings", false},
         {"a header not quite ours", otherHeader + "  1500    ------ 2f", false},
         {"a link to a text file", std::string(80, 't'), true},
+        // Empty is fresh only for a file of its own name: a link is the player's to another.
+        {"a link to an empty file", "", true},
     };
     for (const Case& c : cases) {
         closeSettingsFile();
@@ -388,15 +391,44 @@ TEST_F(SettingsStoreTest, FileKeptLockedByAnotherProgramDoesNotHangTheGame) {
     ::close(holder);
 }
 
-TEST_F(SettingsStoreTest, ReadOnlyFileRunsWithoutPersistence) {
+// An empty file of the kernel's (here the host name, in a namespace of its own so that the
+// machine's stays as it is) is no fresh settings file.
+TEST_F(SettingsStoreTest, AnEmptyFileOfTheSystemIsLeftAlone) {
+    constexpr int kNoNamespace = 3, kWritten = 4, kTaken = 5;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWUTS) != 0 || ::sethostname("before", 6) != 0)
+            std::_Exit(kNoNamespace);
+        settingsFilePath = "/proc/sys/kernel/hostname";
+        loadHighScore();
+        char name[256] = {};
+        ::gethostname(name, sizeof name - 1);
+        std::_Exit(std::string(name) != "before" ? kWritten : gs.settingsFileOpen ? kTaken : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no namespace of our own";
+    EXPECT_NE(WEXITSTATUS(status), kWritten) << "the host name was written";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Read-only: its high score and hardware are used, nothing is written, and no save is lost.
+TEST_F(SettingsStoreTest, ReadOnlyFileIsReadButNeverWritten) {
     if (::geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
     writeFile("  1500    ------ 2f");
     fs::permissions(path_, fs::perms::owner_read);
     ::testing::internal::CaptureStderr();
     loadHighScore();
+    loadHardwareChoice();
+    gs.highScore = 2000;
+    saveHighScore();
     const std::string warning = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(gs.settingsFileOpen, 0);
-    EXPECT_EQ(gs.highScore, 0);
+    EXPECT_EQ(gs.adapterChoice, 2);
+    EXPECT_EQ(gs.speedLetter, "f");
+    EXPECT_EQ(bytesAt(55, 6), "  1500");
+    EXPECT_FALSE(settingsSaveLost());
+    EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning;
     EXPECT_NE(warning.find(path_), std::string::npos);
 }
 
