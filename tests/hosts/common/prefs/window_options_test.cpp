@@ -2,6 +2,7 @@
 // The window's command-line options, and --help and the manual page told from one table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 
@@ -57,6 +58,38 @@ TEST(WindowOptions, HelpNamesTheRealFiles) {
     const std::size_t files = help.find("\nfiles:\n");
     ASSERT_NE(files, std::string::npos);
     EXPECT_EQ(help.find('$', files), std::string::npos) << help.substr(files);
+}
+
+// The paths come from the environment: their control bytes are shown escaped, as in every
+// message, and never reach the terminal or start a line of their own.
+TEST(WindowOptions, HelpShowsThePathsControlBytesEscaped) {
+    const struct {
+        const char* variable;
+        const char* value;
+        const char* shown;
+    } cases[] = {
+        {"HOME", "/home/\x1b[2Jann", "/home/\\x1b[2Jann/.config/vexaron/host.conf"},
+        {"HOME", "/home/\x1b]0;title\x07x", "/home/\\x1b]0;title\\x07x/.config"},
+        {"VEXARON_SETTINGS", "/tmp/a\nsettings            /etc/passwd",
+         "/tmp/a\\x0asettings            /etc/passwd\n"},
+        {"VEXARON_SETTINGS", "/tmp/\xc3\xa9t\xc3\xa9.dat", "/tmp/\xc3\xa9t\xc3\xa9.dat\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        test::ScopedEnvironment environment;
+        environment.set("HOME", "/home/ann");
+        environment.set("XDG_CONFIG_HOME", nullptr);
+        environment.set("XDG_PICTURES_DIR", nullptr);
+        environment.set("VEXARON_SETTINGS", nullptr);
+        environment.set(c.variable, c.value);
+        const std::string help = usageText();
+        EXPECT_NE(help.find(c.shown), std::string::npos) << help;
+        const std::size_t files = help.find("\nfiles:\n");
+        ASSERT_NE(files, std::string::npos);
+        EXPECT_EQ(std::count(help.begin() + files, help.end(), '\n'), 5) << help.substr(files);
+        for (unsigned char byte : help)
+            EXPECT_TRUE(byte >= 0x20 || byte == '\n') << "control byte " << int(byte);
+    }
 }
 
 TEST(WindowOptions, ValuesAndTheirErrors) {
