@@ -58,6 +58,12 @@ TEST(WindowOptions, HelpNamesTheRealFiles) {
     const std::size_t files = help.find("\nfiles:\n");
     ASSERT_NE(files, std::string::npos);
     EXPECT_EQ(help.find('$', files), std::string::npos) << help.substr(files);
+    // It ends by saying where to read on: the options menu and the manual page.
+    const std::size_t last = help.rfind('\n', help.size() - 2);
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_NE(help.find("F1 opens the options menu", files), std::string::npos) << help;
+    EXPECT_EQ(help.substr(last + 1),
+              "The keys of every screen, host.conf and the rest: man vexaron\n");
 }
 
 // The paths come from the environment: their control bytes are shown escaped, as in every
@@ -81,12 +87,13 @@ TEST(WindowOptions, HelpShowsThePathsControlBytesEscaped) {
         environment.set("XDG_CONFIG_HOME", nullptr);
         environment.set("XDG_PICTURES_DIR", nullptr);
         environment.set("VEXARON_SETTINGS", nullptr);
+        const std::string plain = usageText();
         environment.set(c.variable, c.value);
         const std::string help = usageText();
         EXPECT_NE(help.find(c.shown), std::string::npos) << help;
-        const std::size_t files = help.find("\nfiles:\n");
-        ASSERT_NE(files, std::string::npos);
-        EXPECT_EQ(std::count(help.begin() + files, help.end(), '\n'), 5) << help.substr(files);
+        EXPECT_EQ(std::count(help.begin(), help.end(), '\n'),
+                  std::count(plain.begin(), plain.end(), '\n'))
+            << help;
         for (unsigned char byte : help)
             EXPECT_TRUE(byte >= 0x20 || byte == '\n') << "control byte " << int(byte);
     }
