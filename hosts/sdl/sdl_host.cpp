@@ -104,7 +104,6 @@ void SdlHost::waitUntil(std::int64_t wall_ns, bool paused) {
 }
 
 void SdlHost::sync(platform::HostPort& machine, platform::GameTime now) {
-    machine_ = &machine;
     sync_.sync(*this, now);
     const std::int64_t wall = steadyNanos();
     if (pacing_ && machine.keyboardMode() == platform::KeyboardMode::Game)
@@ -211,29 +210,27 @@ void SdlHost::openMenu() {
     live_.fullscreen = window_->fullscreen();
     live_.crt = window_->crt();
     menu_.open();
-    window_->redraw();
 }
 
 void SdlHost::closeMenu() {
     menu_.close();
-    window_->redraw();
 }
 
 void SdlHost::menuKey(MenuKey key) {
     const WindowSettings before = live_;
-    if (menu_.press(key, live_)) window_->redraw();
+    menu_.press(key, live_);
     applyChanges(before);
 }
 
 void SdlHost::menuTyped(BoundKey key) {
-    if (menu_.keyPressed(key, live_)) window_->redraw();
+    menu_.keyPressed(key, live_);
 }
 
 void SdlHost::menuPointer(int x, int y, bool click) {
     auto line = window_->menuLineAt(x, y);
     if (!line) return;
     const WindowSettings before = live_;
-    if (menu_.point(*line, click, live_)) window_->redraw();
+    menu_.point(*line, click, live_);
     applyChanges(before);
 }
 

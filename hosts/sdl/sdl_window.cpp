@@ -241,8 +241,8 @@ void SdlWindow::present(const platform::HostPort& machine, bool paused, const st
         picture_.configure(scaling_, width_, height_);
         dirty_ = true;
     }
-    picture_.update(machine);
-    PixelRect area = picture_.changedArea();
+    const PictureChange change = picture_.update(machine);
+    PixelRect area = change.area;
     // A change of overlay or of dimming is rare: the whole window is drawn again.
     bool changed =
         placeOverlay(machine, pausedOverlay_, paused && menu == nullptr ? "PAUSED" : "", true);
@@ -259,20 +259,19 @@ void SdlWindow::present(const platform::HostPort& machine, bool paused, const st
     std::vector<PlacedOverlay> overlays;
     for (const Overlay* overlay : {&pausedOverlay_, &menuOverlay_, &messageOverlay_})
         if (overlay->shown) overlays.push_back({&overlay->image, overlay->x, overlay->y});
-    show(surface, area, whole, overlays);
+    show(surface, area, whole ? std::span<const ColumnSpan>() : change.columns, overlays);
 }
 
-void SdlWindow::show(SDL_Surface* surface, PixelRect area, bool whole,
+void SdlWindow::show(SDL_Surface* surface, PixelRect area, std::span<const ColumnSpan> columns,
                      const std::vector<PlacedOverlay>& overlays) {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     // Within the area, only what each row had redrawn: a shot near the top and the base
     // at the bottom leave the rows between them as they were.
     auto compose = [&](std::uint32_t* out, int stride) {
-        if (whole) {
+        if (columns.empty()) {
             composeArea(picture_.pixels(), width_, height_, area, dimmed_, overlays, out, stride);
             return;
         }
-        const std::vector<ColumnSpan>& columns = picture_.changedColumns();
         for (int y = area.y; y < area.y + area.height; ++y) {
             const ColumnSpan span = columns[y];
             if (!span.empty())

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,9 +76,9 @@ class SdlWindow {
     bool placeOverlay(const platform::HostPort& machine, Overlay& overlay, const std::string& text,
                       bool centred);
     bool placeMenu(const platform::HostPort& machine, const MenuView* menu);
-    // Draws the area of the picture in the window: all of it when `whole`, else only the
-    // columns the picture redrew.
-    void show(SDL_Surface* surface, PixelRect area, bool whole,
+    // Draws the area of the picture in the window: within it only the columns of each row
+    // the picture redrew, or all of it when no columns are given.
+    void show(SDL_Surface* surface, PixelRect area, std::span<const ColumnSpan> columns,
               const std::vector<PlacedOverlay>& overlays);
 
     std::optional<SdlSubsystem> video_;
