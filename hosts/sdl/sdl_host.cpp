@@ -39,7 +39,7 @@ constexpr std::int64_t kFrameEarly_ns = 4'500'000;
 
 }  // namespace
 
-std::unique_ptr<SdlHost> SdlHost::create(const SdlHostSettings& settings, InputFeed& feed,
+std::unique_ptr<SdlHost> SdlHost::create(const WindowSettings& settings, InputFeed& feed,
                                          platform::HostPort& machine, std::string& error) {
     std::unique_ptr<SdlHost> host(new SdlHost(feed, settings, machine));
     host->window_ = SdlWindow::open(settings, error);
@@ -50,10 +50,7 @@ std::unique_ptr<SdlHost> SdlHost::create(const SdlHostSettings& settings, InputF
         host->pacing_.emplace();
         host->pacingPath_ = pacing;
     }
-    host->live_ = settings.window;
-    host->live_.volume = std::clamp(settings.window.volume, 0, 100);
     // Muted, the device is open all the same, so that F10 can bring the sound back.
-    host->live_.mute = settings.window.mute || settings.mute;
     std::string audioError;
     host->audio_ = SdlAudio::open(audioError);
     if (host->audio_) {
@@ -79,15 +76,14 @@ SdlHost::~SdlHost() {
 }
 
 void SdlHost::rememberInto(WindowSettings& settings) const {
-    window_->rememberInto(settings);
-    if (audio_) {
-        settings.volume = live_.volume;
-        settings.mute = live_.mute;
+    const WindowSettings opened = settings;
+    settings = live_;
+    // Without a sound device the volume keys changed nothing worth keeping.
+    if (!audio_) {
+        settings.volume = opened.volume;
+        settings.mute = opened.mute;
     }
-    settings.scaling = live_.scaling;
-    settings.mouse = live_.mouse;
-    settings.pauseOnFocusLoss = live_.pauseOnFocusLoss;
-    settings.keys = live_.keys;
+    window_->rememberInto(settings);
 }
 
 std::int64_t SdlHost::wallNanos() {
@@ -158,8 +154,7 @@ void SdlHost::windowChanged(WindowChange change, platform::GameTime now) {
         case WindowChange::FocusLost:
             focused_ = false;
             feed_.releaseAll(*machine_, now);
-            if (settings_.pauseOnFocusLoss && live_.pauseOnFocusLoss)
-                sync_.setPaused(PauseReason::Focus, true);
+            if (live_.pauseOnFocusLoss) sync_.setPaused(PauseReason::Focus, true);
             return;
         case WindowChange::FocusGained:
             focused_ = true;
@@ -176,9 +171,12 @@ void SdlHost::windowChanged(WindowChange change, platform::GameTime now) {
 
 void SdlHost::windowKey(WindowKey key) {
     switch (key) {
-        case WindowKey::Fullscreen:
-            window_->toggleFullscreen();
+        case WindowKey::Fullscreen: {
+            const WindowSettings before = live_;
+            live_.fullscreen = !window_->fullscreen();
+            applyChanges(before);
             return;
+        }
         case WindowKey::Screenshot:
             takeScreenshot();
             return;
@@ -206,9 +204,6 @@ void SdlHost::changeVolume(int step) {
 }
 
 void SdlHost::openMenu() {
-    // Alt+Enter may have changed the window since.
-    live_.fullscreen = window_->fullscreen();
-    live_.crt = window_->crt();
     menu_.open();
 }
 
@@ -237,9 +232,7 @@ void SdlHost::menuPointer(int x, int y, bool click) {
 void SdlHost::applyChanges(const WindowSettings& before) {
     if (audio_ && (live_.volume != before.volume || live_.mute != before.mute))
         audio_->setVolume(live_.mute ? 0 : live_.volume);
-    if (live_.fullscreen != window_->fullscreen()) window_->toggleFullscreen();
-    if (live_.scaling != before.scaling) window_->setScaling(live_.scaling);
-    if (live_.crt != window_->crt()) window_->setCrt(live_.crt);
+    window_->apply(live_);
     if (live_.mouse != before.mouse) machine_->setMousePresent(live_.mouse);
     updateMouseCapture();
 }

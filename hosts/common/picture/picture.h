@@ -18,8 +18,8 @@ constexpr int kScreenshotHeight = 960;
 
 // What one update of the picture redrew: all a window has to copy.
 struct PictureChange {
-    int first = 0, last = 0;  // the output rows [first, last); first == last when none
-    PixelRect area;           // within those rows, the part that changed
+    int first = 0, last = 0;              // the output rows [first, last); first == last when none
+    PixelRect area;                       // within those rows, the part that changed
     std::span<const ColumnSpan> columns;  // for each output row, the columns redrawn
     std::pair<int, int> rows() const { return {first, last}; }
 };

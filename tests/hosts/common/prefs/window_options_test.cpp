@@ -6,6 +6,7 @@
 #include <set>
 
 #include "hosts/common/prefs/options.h"
+#include "hosts/common/prefs/pref_table.h"
 #include "support/scoped_environment.h"
 
 namespace vex::hosts {
@@ -57,6 +58,21 @@ TEST(WindowOptions, HelpNamesTheRealFiles) {
     const std::size_t files = help.find("\nfiles:\n");
     ASSERT_NE(files, std::string::npos);
     EXPECT_EQ(help.find('$', files), std::string::npos) << help.substr(files);
+}
+
+// Every key host.conf takes is named in --help, and every preference in the manual page.
+TEST(WindowOptions, HelpAndManualNameEveryPreference) {
+    const std::string help = usageText();
+    const std::string man = std::regex_replace(manPageText(), std::regex("\\\\-"), "-");
+    for (const Pref& pref : prefTable()) {
+        EXPECT_TRUE(std::regex_search(help, std::regex("[ ,]" + std::string(pref.key) + ",")))
+            << pref.key << " not in\n"
+            << help;
+        if (!pref.help.empty()) {
+            EXPECT_NE(man.find(std::string(pref.help)), std::string::npos) << pref.help;
+        }
+    }
+    EXPECT_NE(help.find(" bind-ACTION\n"), std::string::npos) << help;
 }
 
 TEST(WindowOptions, ValuesAndTheirErrors) {
