@@ -45,6 +45,7 @@ void OptionsMenu::open() {
     selected_ = 0;
     waitingFor_.reset();
     message_.clear();
+    pointerLine_.reset();
     sync_.setPaused(PauseReason::Menu, true);
 }
 
@@ -135,9 +136,11 @@ bool OptionsMenu::keyPressed(BoundKey key, WindowSettings& settings) {
 }
 
 bool OptionsMenu::point(int line, bool click, WindowSettings& settings) {
+    const bool cameOver = pointerLine_ && *pointerLine_ != line;
+    pointerLine_ = line;
     if (!open_ || waitingFor_) return false;
     const int entry = line - 1;  // under the title
-    if (entry < 0 || entry >= entryCount()) return false;
+    if (entry < 0 || entry >= entryCount() || (!click && !cameOver)) return false;
     const bool moved = entry != selected_;
     selected_ = entry;
     if (click) {
@@ -159,6 +162,7 @@ std::vector<OptionsMenu::Line> OptionsMenu::lines(const WindowSettings& settings
             const int value = *prefValue(*pref, settings);
             std::string shown = prefText(*pref, value);
             if (pref->kind == PrefKind::Number) shown += pref->unit;
+            if (pref->needsSound && !soundDevice_) shown += ", no sound device";
             out.push_back({row(std::string(pref->label), shown), true});
         }
         out.push_back({"Keys...", true});
@@ -166,8 +170,13 @@ std::vector<OptionsMenu::Line> OptionsMenu::lines(const WindowSettings& settings
         out.push_back({"Close", true});
     } else {
         out.push_back({"KEYS", false});
-        for (const ActionInfo& info : actionTable())
-            out.push_back({row(std::string(info.label), settings.keys.text(info.action)), true});
+        for (const ActionInfo& info : actionTable()) {
+            std::string keys = settings.keys.text(info.action);
+            // The game itself ends a game on Q too, unless Q was given to another action.
+            if (info.action == Action::Quit && !settings.keys.actionOf(*boundKeyFromName("q")))
+                keys += "; q in play";
+            out.push_back({row(std::string(info.label), keys), true});
+        }
         out.push_back({"Back", true});
     }
     if (waitingFor_)

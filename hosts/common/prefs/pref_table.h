@@ -24,14 +24,15 @@ struct Pref {
     std::string_view key;  // in host.conf
     PrefKind kind;
     Field field;
-    int low = 0, high = 0;                    // a number's range
-    std::span<const std::string_view> names;  // a choice's values, in the order of its enum
-    std::string_view label;                   // the options menu's line; "" when not there
-    int step = 0;                             // a number's step in the menu
-    std::string_view unit;                    // after a number in the menu
-    std::string_view help;                    // what it is, for the help; "" when told by another
-    int together = 0;     // rows with the same number other than 0 change as one
+    int low = 0, high = 0;                      // a number's range
+    std::span<const std::string_view> names{};  // a choice's values, in the order of its enum
+    std::string_view label{};                   // the options menu's line; "" when not there
+    int step = 0;                               // a number's step in the menu
+    std::string_view unit{};                    // after a number in the menu
+    std::string_view help{};                    // what it is, for the help; "" when told by another
+    int together = 0;          // rows with the same number other than 0 change as one
     bool atNextStart = false;  // takes effect when the game next starts
+    bool needsSound = false;   // does nothing without a sound device
 };
 
 std::span<const Pref> prefTable();
