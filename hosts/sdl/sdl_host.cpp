@@ -262,7 +262,8 @@ void SdlHost::takeScreenshot() {
     });
     std::string error;
     if (writePng(path, screenshotImage(*machine_, window_->crt()), error)) {
-        std::printf("vexaron: screenshot %s\n", path.c_str());
+        // The folder comes from the environment; it is shown as every message shows a path.
+        std::printf("vexaron: screenshot %s\n", printableText(path).c_str());
         std::fflush(stdout);
         showMessage("SCREENSHOT SAVED");
     } else {

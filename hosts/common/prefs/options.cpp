@@ -10,6 +10,7 @@
 #include "hosts/common/prefs/host_prefs.h"
 #include "hosts/common/prefs/pref_table.h"
 #include "hosts/common/prefs/version.h"
+#include "report/report.h"
 
 namespace vex::hosts {
 
@@ -203,7 +204,10 @@ std::string usageText() {
             first = false;
         }
     }
-    auto orNone = [](const std::string& path) { return path.empty() ? "(no home folder)" : path; };
+    // The paths come from the environment: shown as every message shows a path.
+    auto orNone = [](const std::string& path) {
+        return path.empty() ? "(no home folder)" : printableText(path);
+    };
     out += "files:\n  window preferences  " + orNone(defaultHostPrefsPath()) + "\n" +
            hostConfKeys() + "  settings            " + orNone(defaultSettingsPath()) +
            "\n  screenshots (F12)   " + orNone(screenshotDirectory().value_or("")) + "\n";

@@ -408,6 +408,51 @@ TEST_F(WindowRun, WhatThePlayerChangesIsRemembered) {
     EXPECT_NE(kept.find("theme = green\n"), std::string::npos) << kept;
 }
 
+// A save that fails is a failed run: host.conf in a folder the player cannot write, and the
+// settings file deleted in the middle of the run from a folder made read-only meanwhile.
+TEST_F(WindowRun, ALostSaveFailsTheRun) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0)
+        GTEST_SKIP() << "no xdotool (make test installs it)";
+    std::string why;
+    if (::geteuid() == 0 && binaryForNobody(why).empty())
+        GTEST_SKIP() << "these runs are user nobody's, and " << why;
+    const struct {
+        const char* what;
+        const char* complaint;
+    } cases[] = {
+        {"host.conf", "cannot save the window preferences"},
+        {"settings", "cannot use settings file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScratchDir scratch;
+        const fs::path& dir = scratch.path();
+        const fs::path folder = dir / "config" / "vexaron";
+        const auto environment = withHostConf(dir, "volume = 50\n");
+        fs::create_directories(dir / "saved");
+        for (const fs::path& path :
+             {dir, dir / "config", folder, folder / "host.conf", dir / "saved"})
+            giveToNobody(path);
+        const fs::path settings = dir / "saved" / "vexaron.dat";
+        const bool hostConf = std::string(c.what) == "host.conf";
+        if (hostConf) fs::permissions(folder, fs::perms(0555));
+        GameProcess game(
+            {{"--run-for", "4", "--settings", settings.string()}, environment, dir, true});
+        // The player turns the volume down, which host.conf is to keep.
+        toolOutput(display_.name(), {"xdotool", "search", "--sync", "--name", "VEXARON",
+                                     "windowfocus", "--sync", "key", "F9"});
+        if (!hostConf) {
+            fs::remove(settings);
+            fs::permissions(dir / "saved", fs::perms(0555));
+        }
+        const RunResult run = game.wait();
+        EXPECT_EQ(run.exitStatus, 1) << run.errorText;
+        EXPECT_NE(run.errorText.find(c.complaint), std::string::npos) << run.errorText;
+        fs::permissions(folder, fs::perms(0755));
+        fs::permissions(dir / "saved", fs::perms(0755));
+    }
+}
+
 class WindowOnScreen : public WindowRun {
   protected:
     void SetUp() override {
