@@ -147,17 +147,6 @@ bool writeEndOfRunFiles(const hosts::Options& options, const platform::Machine& 
     return ok;
 }
 
-#ifdef VEX_HAVE_SDL
-hosts::SdlHostSettings hostSettings(const hosts::WindowSettings& window,
-                                    const hosts::Options& options) {
-    hosts::SdlHostSettings settings;
-    settings.window = window;
-    settings.mute = options.mute;
-    settings.pauseOnFocusLoss = options.inputFile.empty();
-    return settings;
-}
-#endif
-
 }  // namespace
 
 int runVexaron(const std::vector<std::string>& arguments) {
@@ -239,9 +228,8 @@ int runVexaron(const std::vector<std::string>& arguments) {
         if (!prefsPath.empty()) prefs = hosts::loadHostPrefs(prefsPath);
         for (const std::string& warning : prefs.warnings) reportProblem(warning);
         opened = hosts::withOverrides(prefs.prefs.window, options.window);
-        // --mute, like every option, holds for this run only.
-        if (options.mute) opened.mute = true;
-        auto sdlHost = hosts::SdlHost::create(hostSettings(opened, options), feed, machine, error);
+        commandLineText = hosts::withGameSpeed(options.commandLineText, opened.gameSpeed);
+        auto sdlHost = hosts::SdlHost::create(opened, feed, machine, error);
         if (!sdlHost) {
             reportProblem(error);
             bindMachine(nullptr);
