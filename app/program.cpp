@@ -108,14 +108,19 @@ int localTimeOfDay() {
 }
 
 // The high score must survive every way the run can end. A player's own Esc comes only from
-// the front-end screens, after the game's end has saved it already.
-void closeSettings(bool endedByPlayer) {
+// the front-end screens, after the game's end has saved it already. False when a save was
+// lost, this one or one before it.
+bool closeSettings(bool endedByPlayer) {
+    bool saved = true;
     try {
         if (!endedByPlayer) saveHighScore();
+        saved = !settingsSaveLost();
         closeSettingsFile();
     } catch (const std::exception& e) {
         reportProblem(std::string("cannot save the settings: ") + e.what());
+        saved = false;
     }
+    return saved;
 }
 
 bool writeEndOfRunFiles(const hosts::Options& options, const platform::Machine& machine) {
@@ -141,17 +146,6 @@ bool writeEndOfRunFiles(const hosts::Options& options, const platform::Machine& 
     }
     return ok;
 }
-
-#ifdef VEX_HAVE_SDL
-hosts::SdlHostSettings hostSettings(const hosts::WindowSettings& window,
-                                    const hosts::Options& options) {
-    hosts::SdlHostSettings settings;
-    settings.window = window;
-    settings.mute = options.mute;
-    settings.pauseOnFocusLoss = options.inputFile.empty();
-    return settings;
-}
-#endif
 
 }  // namespace
 
@@ -234,9 +228,8 @@ int runVexaron(const std::vector<std::string>& arguments) {
         if (!prefsPath.empty()) prefs = hosts::loadHostPrefs(prefsPath);
         for (const std::string& warning : prefs.warnings) reportProblem(warning);
         opened = hosts::withOverrides(prefs.prefs.window, options.window);
-        // --mute, like every option, holds for this run only.
-        if (options.mute) opened.mute = true;
-        auto sdlHost = hosts::SdlHost::create(hostSettings(opened, options), feed, machine, error);
+        commandLineText = hosts::withGameSpeed(options.commandLineText, opened.gameSpeed);
+        auto sdlHost = hosts::SdlHost::create(opened, feed, machine, error);
         if (!sdlHost) {
             reportProblem(error);
             bindMachine(nullptr);
@@ -268,7 +261,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
         reportProblem(std::string("fatal error: ") + e.what());
         status = kFatal;
     }
-    closeSettings(endedByPlayer);
+    if (!closeSettings(endedByPlayer) && status == 0) status = kFatal;
     if (!feed.finish(machine.now(), error)) {
         reportProblem(error);
         if (status == 0) status = kFatal;
@@ -283,8 +276,10 @@ int runVexaron(const std::vector<std::string>& arguments) {
         hosts::HostPrefs remembered = prefs.prefs;
         remembered.window = hosts::withPlayersChanges(prefs.prefs.window, opened, closed);
         if (hosts::serialiseHostPrefs(remembered) != hosts::serialiseHostPrefs(prefs.prefs) &&
-            !hosts::saveHostPrefs(prefsPath, remembered, error))
+            !hosts::saveHostPrefs(prefsPath, remembered, error)) {
             reportProblem(error);
+            if (status == 0) status = kFatal;
+        }
     }
     if (window != nullptr) hosts::SdlHost::leaveDevicesToExit();
 #endif

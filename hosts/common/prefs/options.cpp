@@ -8,7 +8,9 @@
 #include "hosts/common/files/decimal_time.h"
 #include "hosts/common/files/screenshot_path.h"
 #include "hosts/common/prefs/host_prefs.h"
+#include "hosts/common/prefs/pref_table.h"
 #include "hosts/common/prefs/version.h"
+#include "report/report.h"
 
 namespace vex::hosts {
 
@@ -81,7 +83,7 @@ constexpr OptionRow kOptions[] = {
          return fillWith(o.window.volume, wholeNumber(v, 0, 100));
      }},
     {"--mute", "", "start silent (F10 brings the sound back)", "",
-     [](Options& o, const std::string&) { return put(o.mute, true); }},
+     [](Options& o, const std::string&) { return put(o.window.mute, true); }},
     {"--mouse", "", "use the mouse even if the preferences turned it off", "",
      [](Options& o, const std::string&) { return put(o.window.mouse, true); }},
     {"--no-mouse", "", "run as if no mouse were installed", "",
@@ -99,7 +101,11 @@ constexpr OptionRow kOptions[] = {
     {"--run-for", "SECONDS", "end after SECONDS of game time", "a number of seconds",
      [](Options& o, const std::string& v) { return fillWith(o.runFor, parseSeconds(v)); }},
     {"--input", "FILE", "timed input script", "",
-     [](Options& o, const std::string& v) { return put(o.inputFile, v); }},
+     [](Options& o, const std::string& v) {
+         // A scripted run must not wait for a focus that never comes back.
+         o.window.pauseOnFocusLoss = false;
+         return put(o.inputFile, v);
+     }},
     {"--record", "FILE", "write every input that reached the game as a script", "",
      [](Options& o, const std::string& v) { return put(o.recordFile, v); }},
     {"--screenshot", "FILE", "PNG of the screen at the end of the run", "",
@@ -132,6 +138,36 @@ std::string roff(const std::string& text) {
     }
     if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out = "\\&" + out;
     return out;
+}
+
+// The preferences by what they are, from their table: "window size and position, volume,
+// ..., the game speed"; only those of the options menu, or all that host.conf keeps.
+std::string preferencesNamed(bool inTheMenu) {
+    std::string out;
+    for (const Pref& pref : prefTable()) {
+        if (pref.help.empty() || (inTheMenu && pref.label.empty())) continue;
+        if (!out.empty()) out += ", ";
+        out += pref.help;
+    }
+    return out;
+}
+
+// host.conf's keys for --help, in lines under its path.
+std::string hostConfKeys() {
+    constexpr std::size_t kIndent = 22, kWidth = 79;
+    std::string out, line = std::string(kIndent, ' ') + "keys:";
+    auto add = [&](std::string_view word) {
+        if (line.size() + 1 + word.size() > kWidth) {
+            out += line + "\n";
+            line = std::string(kIndent + 2, ' ');
+        } else {
+            line += ' ';
+        }
+        line += word;
+    };
+    for (const Pref& pref : prefTable()) add(std::string(pref.key) + ",");
+    add("bind-ACTION");
+    return out + line + "\n";
 }
 
 std::vector<std::string> lines(const char* text) {
@@ -168,11 +204,16 @@ std::string usageText() {
             first = false;
         }
     }
-    auto orNone = [](const std::string& path) { return path.empty() ? "(no home folder)" : path; };
-    const std::string shots = screenshotDirectory();
-    out += "files:\n  window preferences  " + orNone(defaultHostPrefsPath()) +
-           "\n  settings            " + orNone(defaultSettingsPath()) + "\n  screenshots (F12)   " +
-           (shots == "." ? "the current directory" : shots) + "\n";
+    // The paths come from the environment: shown as every message shows a path.
+    auto orNone = [](const std::string& path) {
+        return path.empty() ? "(no home folder)" : printableText(path);
+    };
+    out += "files:\n  window preferences  " + orNone(defaultHostPrefsPath()) + "\n" +
+           hostConfKeys() + "  settings            " + orNone(defaultSettingsPath()) +
+           "\n  screenshots (F12)   " + orNone(screenshotDirectory().value_or("")) + "\n";
+    out +=
+        "In the window, F1 opens the options menu: volume, fullscreen, scaling, the keys.\n"
+        "The keys of every screen, host.conf and the rest: man vexaron\n";
     return out;
 }
 
@@ -191,7 +232,8 @@ std::string manPageText() {
         "on any computer.\n"
         ".PP\n"
         "\\fINUMBER\\fR, when greater than 0, is the busy-loop count run before every\n"
-        "formation cell.\n"
+        "formation cell. Given, it holds over the game speed of the options menu, whose slower\n"
+        "steps stand for longer counts.\n"
         ".SH OPTIONS\n";
     for (const OptionRow& option : kOptions) {
         out += ".TP\n\\fB" + roff(option.name) + "\\fR";
@@ -208,7 +250,10 @@ std::string manPageText() {
         ".TP\n"
         ".B Hardware menu\n"
         "The Up and Down arrows (the mouse moved up and down, the D\\-pad) pick an entry, Enter\n"
-        "(a mouse button, Start) chooses it, and Esc (Back) leaves the menu.\n"
+        "(the left mouse button, Start) chooses it, and Esc (another button, Back) leaves the\n"
+        "menu and keeps the choice made before. On the first run there is none yet, so the\n"
+        "menu opens again after Esc until an entry is chosen; closing the window ends the\n"
+        "program.\n"
         ".TP\n"
         ".B Attract screen\n"
         "1 or 2 starts a one\\- or two\\-player game (with the mouse the left button for one\n"
@@ -231,8 +276,9 @@ std::string manPageText() {
         "stands still while it is open. Up and Down (the D\\-pad, the mouse pointer) pick an "
         "entry,\n"
         "Left and Right change it, Enter (A, a click) chooses, and Esc (B or Back) goes back or\n"
-        "closes. It sets the volume, mute, fullscreen, scaling, the CRT look, the mouse, pausing\n"
-        "on focus loss and the keys (choose an action, then press its new key; Esc keeps the old\n"
+        "closes. It sets " +
+        roff(preferencesNamed(true)) +
+        " and the keys (choose an action, then press its new key; Esc keeps the old\n"
         "one), and resets them to the defaults. Each change is kept in host.conf.\n"
         ".PP\n"
         "The gamepad is read as keys: the D\\-pad and the left stick are the arrow keys, A is the\n"
@@ -254,15 +300,19 @@ std::string manPageText() {
         "f11, pad0 to pad9, padenter, padplus, padminus, padstar, padslash, padperiod, home, end,\n"
         "pgup, pgdn, insert, delete, pause, minus, equals, lbracket, rbracket, semicolon,\n"
         "apostrophe, grave, backslash, comma, period, slash, capslock, numlock, scrolllock, or\n"
-        "key:SS and key:e0SS by hex scan code. The game still receives the keys it always read.\n"
-        "F1, F9, F10 and F12 stay the window's own. A key bound to two actions is refused with a\n"
-        "warning naming the line, and that action keeps its default keys.\n"
+        "key:SS and key:e0SS by hex scan code. A key bound to an action reaches the game as that\n"
+        "action's own key, and a default key left out of the binding does nothing: with\n"
+        "\\fIbind\\-fire = lctrl\\fR Ctrl fires and Space no longer does. Keys bound to nothing\n"
+        "reach the game as they are; among them Q, which ends a game as Esc does. F1, F9, F10\n"
+        "and F12 stay the window's own. A key bound to two actions is refused with a warning\n"
+        "naming the line, and that action keeps its default keys.\n"
         ".SH FILES\n"
         ".TP\n"
         ".I $XDG_CONFIG_HOME/vexaron/host.conf\n"
-        "window preferences (default ~/.config/vexaron/host.conf): window size and position,\n"
-        "fullscreen, volume, mute, scaling, mouse, the CRT look, pausing on focus loss and the\n"
-        "key bindings, as \\fIkey = value\\fR lines. What is changed in the window (Alt+Enter,\n"
+        "window preferences (default ~/.config/vexaron/host.conf): " +
+        roff(preferencesNamed(false)) +
+        " and the key bindings, as \\fIkey = value\\fR lines. What is changed in the window "
+        "(Alt+Enter,\n"
         "F9, F10, its size and place, the options menu) is remembered there; the options\n"
         "of the command line hold for one run and are never written to it.\n"
         ".TP\n"
@@ -271,12 +321,29 @@ std::string manPageText() {
         ".TP\n"
         ".I $XDG_PICTURES_DIR/vexaron/\n"
         "screenshots taken with F12; XDG_PICTURES_DIR comes from the environment or from\n"
-        "~/.config/user\\-dirs.dirs, and when neither names a folder they go to the current\n"
-        "directory.\n"
+        "~/.config/user\\-dirs.dirs. When neither names a folder they go to\n"
+        "\\fI$XDG_DATA_HOME/vexaron/screenshots/\\fR (default\n"
+        "~/.local/share/vexaron/screenshots/). The folder is made when missing.\n"
         ".SH EXIT STATUS\n"
         "0 on a normal end, 2 for a bad command line or input script, 1 for any other fatal\n"
         "error. A run ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT saves the high score first and\n"
-        "exits with 128 + the signal's number.\n";
+        "exits with 128 + the signal's number.\n"
+        ".SH BUGS\n"
+        "Esc does not leave the hardware configuration menu on the first run: it opens again\n"
+        "until an entry is chosen, as the game always did while no choice was stored.\n"
+        ".PP\n"
+        "Without a window manager Alt+Enter cannot make the window fullscreen; it stays as it\n"
+        "was.\n"
+        ".PP\n"
+        "With no sound device the game runs silent; F9 and F10 show NO SOUND and the options\n"
+        "menu says so beside the volume.\n"
+        ".SH SEE ALSO\n"
+        ".BR xdg\\-user\\-dirs\\-update (1)\n"
+        "for the pictures folder.\n"
+        ".PP\n"
+        "The options menu, F1 in the window, for the volume, fullscreen, scaling, the CRT look,\n"
+        "the mouse and the keys. What each version brought is in the package's changelog,\n"
+        ".IR /usr/share/doc/vexaron/changelog.gz .\n";
     return out;
 }
 
