@@ -27,6 +27,9 @@
 #include "platform/machine.h"
 #include "report/report.h"
 #ifdef VEX_HAVE_SDL
+#include "app/game_keeper.h"
+#include "app/watch_program.h"
+#include "hosts/common/files/config_paths.h"
 #include "hosts/sdl/sdl_host.h"
 #endif
 
@@ -118,6 +121,8 @@ void closeSettings(bool endedByPlayer) {
     }
 }
 
+}  // namespace
+
 bool writeEndOfRunFiles(const hosts::Options& options, const platform::Machine& machine) {
     bool ok = true;
     std::string error;
@@ -141,6 +146,8 @@ bool writeEndOfRunFiles(const hosts::Options& options, const platform::Machine& 
     }
     return ok;
 }
+
+namespace {
 
 #ifdef VEX_HAVE_SDL
 hosts::SdlHostSettings hostSettings(const hosts::WindowSettings& window,
@@ -176,6 +183,9 @@ int runVexaron(const std::vector<std::string>& arguments) {
             break;
     }
 
+#ifdef VEX_HAVE_SDL
+    if (!options.watchFile.empty()) return watchReplay(options);
+#endif
     const std::string settingsPath = options.settingsFile.value_or(hosts::defaultSettingsPath());
     if (!outputsClearOfInputs(commandLineOutputs(options), options, settingsPath, error)) {
         reportProblem(error);
@@ -223,6 +233,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
     std::unique_ptr<platform::Host> host;
 #ifdef VEX_HAVE_SDL
     hosts::SdlHost* window = nullptr;  // the same host, when it is the window
+    std::unique_ptr<GameKeeper> keeper;
 #endif
     hosts::LoadedHostPrefs prefs;
     hosts::WindowSettings opened = hosts::withOverrides({}, options.window);
@@ -236,7 +247,18 @@ int runVexaron(const std::vector<std::string>& arguments) {
         opened = hosts::withOverrides(prefs.prefs.window, options.window);
         // --mute, like every option, holds for this run only.
         if (options.mute) opened.mute = true;
-        auto sdlHost = hosts::SdlHost::create(hostSettings(opened, options), feed, machine, error);
+        hosts::SdlHostSettings settings = hostSettings(opened, options);
+        // A game the player plays is kept; a scripted one is not the player's.
+        const auto shelf = hosts::replaysDirectory();
+        if (options.inputFile.empty() && shelf) {
+            keeper = std::make_unique<GameKeeper>(
+                feed, setupOfRun(settingsPath, options.commandLineText, opened.mouse, clockStart),
+                *shelf);
+            settings.toneHeard = [kept = keeper.get()](const platform::ToneRecord& tone) {
+                kept->toneHeard(tone);
+            };
+        }
+        auto sdlHost = hosts::SdlHost::create(settings, feed, machine, error);
         if (!sdlHost) {
             reportProblem(error);
             bindMachine(nullptr);

@@ -54,6 +54,14 @@ std::optional<std::string> configHome() {
     return withoutTrailingSlashes(*home) + "/.config";
 }
 
+std::optional<std::string> replaysDirectory() {
+    if (auto data = absoluteFromEnvironment("XDG_DATA_HOME"))
+        return withoutTrailingSlashes(*data) + "/vexaron/replays";
+    auto home = homeDirectory();
+    if (!home) return std::nullopt;
+    return withoutTrailingSlashes(*home) + "/.local/share/vexaron/replays";
+}
+
 std::optional<std::string> configDirectory() {
     auto config = configHome();
     if (!config) return std::nullopt;

@@ -15,6 +15,10 @@ std::optional<std::string> homeDirectory();
 // as the XDG rules say.
 std::optional<std::string> configHome();
 
+// Where the window keeps the games it played: $XDG_DATA_HOME/vexaron/replays when that is
+// absolute, else ~/.local/share/vexaron/replays.
+std::optional<std::string> replaysDirectory();
+
 // Where this game keeps its files: configHome()/vexaron.
 std::optional<std::string> configDirectory();
 
