@@ -57,6 +57,7 @@ std::unique_ptr<SdlHost> SdlHost::create(const SdlHostSettings& settings, InputF
     host->live_.mute = settings.window.mute || settings.mute;
     std::string audioError;
     host->audio_ = SdlAudio::open(audioError);
+    host->menu_.setSoundDevice(host->audio_ != nullptr);
     if (host->audio_) {
         SdlAudio* audio = host->audio_.get();
         audio->setVolume(host->live_.mute ? 0 : host->live_.volume);
@@ -254,10 +255,9 @@ void SdlHost::menuTyped(BoundKey key) {
 }
 
 void SdlHost::menuPointer(int x, int y, bool click) {
-    auto line = window_->menuLineAt(x, y);
-    if (!line) return;
+    const int line = window_->menuLineAt(x, y).value_or(-1);
     const WindowSettings before = live_;
-    if (menu_.point(*line, click, live_)) window_->redraw();
+    if (menu_.point(line, click, live_)) window_->redraw();
     applyChanges(before);
 }
 
@@ -278,7 +278,13 @@ void SdlHost::showMessage(const std::string& text) {
 }
 
 void SdlHost::takeScreenshot() {
-    const std::string directory = screenshotDirectory();
+    const std::optional<std::string> folder = screenshotDirectory();
+    if (!folder) {
+        reportProblem("screenshot not saved: no home folder is known to put it in");
+        showMessage("SCREENSHOT FAILED");
+        return;
+    }
+    const std::string& directory = *folder;
     std::error_code ignored;
     std::filesystem::create_directories(directory, ignored);
     const std::time_t now = std::time(nullptr);

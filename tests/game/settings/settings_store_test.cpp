@@ -388,16 +388,50 @@ TEST_F(SettingsStoreTest, FileKeptLockedByAnotherProgramDoesNotHangTheGame) {
     ::close(holder);
 }
 
+// A file the player may only read: no high score is kept, and the warning names the file.
+// Root may write any file, so as root the run is a child that is user nobody, who owns the
+// file and may still only read it.
 TEST_F(SettingsStoreTest, ReadOnlyFileRunsWithoutPersistence) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
     writeFile("  1500    ------ 2f");
     fs::permissions(path_, fs::perms::owner_read);
-    ::testing::internal::CaptureStderr();
-    loadHighScore();
-    const std::string warning = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(gs.settingsFileOpen, 0);
-    EXPECT_EQ(gs.highScore, 0);
-    EXPECT_NE(warning.find(path_), std::string::npos);
+    auto run = [this] {
+        loadHighScore();
+        return gs.settingsFileOpen == 0 && gs.highScore == 0 ? 0 : 1;
+    };
+    if (::geteuid() != 0) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(run(), 0) << "open " << gs.settingsFileOpen << ", high score " << gs.highScore;
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find(path_), std::string::npos);
+        return;
+    }
+    constexpr uid_t kNobody = 65534;
+    for (fs::path up = dir_.parent_path(); up != up.root_path(); up = up.parent_path())
+        if (::access(up.c_str(), X_OK) != 0 ||
+            (fs::status(up).permissions() & fs::perms::others_exec) == fs::perms::none)
+            GTEST_SKIP() << "as root the check runs as user nobody, who cannot reach " << up
+                         << " (is $TMPDIR private?)";
+    ASSERT_EQ(::chown(dir_.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(path_.c_str(), kNobody, kNobody), 0);
+    int errors[2];
+    ASSERT_EQ(::pipe(errors), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(errors[0]);
+        if (::dup2(errors[1], 2) < 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            std::_Exit(125);
+        std::_Exit(run());
+    }
+    ::close(errors[1]);
+    std::string warning;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;) warning.append(buffer, n);
+    ::close(errors[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_NE(WEXITSTATUS(status), 125) << "could not become user nobody";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the high score was read or the file opened for writing";
+    EXPECT_NE(warning.find(path_), std::string::npos) << warning;
 }
 
 }  // namespace

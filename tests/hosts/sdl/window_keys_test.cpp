@@ -210,5 +210,24 @@ TEST_F(WindowRunKeys, TheMenuIsDrawnAndDrivenByKeysAndNoneOfThemReachTheGame) {
     EXPECT_NE(kept.find("bind-sound = s\n"), std::string::npos) << kept;
 }
 
+// F12 with no pictures folder named: the picture goes to the data home's folder, made for it,
+// and never to the folder the game was started in.
+TEST_F(WindowRunKeys, AScreenshotWithNoPicturesFolderGoesToTheDataHome) {
+    start("", 4);
+    pause(1.5);
+    type({"F12"});
+    const RunResult run = game_->wait();
+    ASSERT_EQ(run.exitStatus, 0) << run.errorText;
+    const fs::path shots = dir() / ".local" / "share" / "vexaron" / "screenshots";
+    std::vector<fs::path> saved;
+    if (fs::is_directory(shots))
+        for (const auto& entry : fs::directory_iterator(shots)) saved.push_back(entry.path());
+    ASSERT_EQ(saved.size(), 1u) << run.output;
+    EXPECT_EQ(saved[0].extension(), ".png");
+    EXPECT_NE(run.output.find(saved[0].string()), std::string::npos) << run.output;
+    for (const auto& entry : fs::directory_iterator(dir()))
+        EXPECT_NE(entry.path().extension(), ".png") << entry.path();
+}
+
 }  // namespace
 }  // namespace vex::test

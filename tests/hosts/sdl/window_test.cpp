@@ -447,6 +447,26 @@ TEST_F(WindowOnScreen, FullscreenRefusedKeepsThePictureWhole) {
     EXPECT_EQ(game->wait().exitStatus, 0);
 }
 
+// Alt+Enter twice with no window manager to grant fullscreen: SDL takes the window to have had
+// the display's size meanwhile, but host.conf keeps the size it really had (here it has nothing
+// new to keep, and is left as it was).
+TEST_F(WindowOnScreen, FullscreenRefusedTwiceKeepsTheRealSize) {
+    const ScratchDir scratch;
+    std::optional<GameProcess> game;
+    const std::string id =
+        openWindow(scratch.path(), "window-width = 960\nwindow-height = 720\n", game);
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    for (int press = 0; press < 2; ++press) {
+        toolOutput(display_.name(), {"xdotool", "key", "--window", id, "alt+Return"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    EXPECT_EQ(game->wait().exitStatus, 0);
+    const std::string kept = readFile(scratch.path() / "config" / "vexaron" / "host.conf");
+    EXPECT_NE(kept.find("window-width = 960\nwindow-height = 720\n"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("fullscreen = on"), std::string::npos) << kept;
+}
+
 // A window run ended by a signal in the middle of a game (SIGHUP: its terminal closed): the new
 // high score is on disk, and the exit status says which signal it was.
 class WindowRunSignal : public WindowRun, public ::testing::WithParamInterface<int> {};

@@ -57,6 +57,12 @@ TEST(WindowOptions, HelpNamesTheRealFiles) {
     const std::size_t files = help.find("\nfiles:\n");
     ASSERT_NE(files, std::string::npos);
     EXPECT_EQ(help.find('$', files), std::string::npos) << help.substr(files);
+    // It ends by saying where to read on: the options menu and the manual page.
+    const std::size_t last = help.rfind('\n', help.size() - 2);
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_NE(help.find("F1 opens the options menu", files), std::string::npos) << help;
+    EXPECT_EQ(help.substr(last + 1),
+              "The keys of every screen, host.conf and the rest: man vexaron\n");
 }
 
 TEST(WindowOptions, ValuesAndTheirErrors) {
