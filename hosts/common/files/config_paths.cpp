@@ -67,11 +67,9 @@ std::optional<std::string> dataHome() {
 }
 
 std::optional<std::string> replaysDirectory() {
-    if (auto data = absoluteFromEnvironment("XDG_DATA_HOME"))
-        return withoutTrailingSlashes(*data) + "/vexaron/replays";
-    auto home = homeDirectory();
-    if (!home) return std::nullopt;
-    return withoutTrailingSlashes(*home) + "/.local/share/vexaron/replays";
+    auto data = dataHome();
+    if (!data) return std::nullopt;
+    return *data + "/vexaron/replays";
 }
 
 std::optional<std::string> configDirectory() {

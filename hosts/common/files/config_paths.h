@@ -15,15 +15,14 @@ std::optional<std::string> homeDirectory();
 // as the XDG rules say.
 std::optional<std::string> configHome();
 
-// Where the window keeps the games it played: $XDG_DATA_HOME/vexaron/replays when that is
-// absolute, else ~/.local/share/vexaron/replays.
-std::optional<std::string> replaysDirectory();
-
 // Where this game keeps its files: configHome()/vexaron.
 std::optional<std::string> configDirectory();
 
 // $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
 std::optional<std::string> dataHome();
+
+// Where the window keeps the games it played: dataHome()/vexaron/replays.
+std::optional<std::string> replaysDirectory();
 
 // The XDG_PICTURES_DIR line of a user-dirs.dirs file: `XDG_PICTURES_DIR="$HOME/Pictures"` or an
 // absolute path in quotes. Nothing when the file does not name an absolute folder.
