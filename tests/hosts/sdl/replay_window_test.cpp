@@ -86,9 +86,25 @@ class ReplayWindow : public ::testing::Test {
                                          "dump.txt",   "--tone-log",  "tones.csv"};
         if (!fields.setup.mouse) args.push_back("--no-mouse");
         if (!runFor.empty()) args.insert(args.end(), {"--run-for", runFor});
+        if (fields.setup.number != "0") args.insert(args.end(), {"--", fields.setup.number});
         const RunResult run = runGame({args, {}, folder, false});
         EXPECT_EQ(run.exitStatus, 0) << run.errorText;
         return readFile(folder / "dump.txt");
+    }
+    // A window run of `args` in which the player starts a game, presses `keys` in it and
+    // ends it with Q.
+    RunResult playAGame(std::vector<std::string> args,
+                        std::vector<std::pair<std::string, std::string>> environment,
+                        std::vector<std::string> keys) {
+        args.insert(args.begin(), {"--no-mouse", "--scale", "2", "--settings", "vexaron.dat"});
+        GameProcess playing({args, environment, dir(), false});
+        focusWindow();
+        pause(1.0);
+        type({"Return"}, 2.0);
+        type({"1"}, 3.0);
+        if (!keys.empty()) type(keys, 0.5);
+        type({"q"}, 0);
+        return playing.wait();
     }
     const fs::path& dir() const { return scratch_.path(); }
 
@@ -139,18 +155,9 @@ TEST_F(ReplayWindow, AGamePlayedIsKeptAndReplaysToItsOwnEnd) {
     setup.speed = "medium";
     setup.highScore = 0;
     writeFile(dir() / "vexaron.dat", settingsFor(setup));
-    GameProcess playing({{"--no-mouse", "--scale", "2", "--settings", "vexaron.dat", "--run-for",
-                          "20", "--", "250"},
-                         windowEnvironment(),
-                         dir(),
-                         false});
-    focusWindow();
-    pause(1.0);
-    type({"Return"}, 2.0);
-    type({"1"}, 3.0);
-    type({"space", "Left", "space", "Right", "Right", "space", "space"}, 0.5);
-    type({"q"}, 0);
-    const RunResult played = playing.wait();
+    const RunResult played =
+        playAGame({"--run-for", "20", "--", "250"}, windowEnvironment(),
+                  {"space", "Left", "space", "Right", "Right", "space", "space"});
     ASSERT_EQ(played.exitStatus, 0) << played.errorText;
     EXPECT_EQ(played.errorText, "");
 
@@ -174,18 +181,9 @@ TEST_F(ReplayWindow, AGamePlayedIsKeptAndReplaysToItsOwnEnd) {
 
     // Headless, in the set-up it names and with the number it was played with, the replay
     // ends on the screen and the tones its footer holds the digests of.
-    const fs::path folder = dir() / "headless";
-    fs::create_directories(folder);
-    writeFile(folder / "vexaron.dat", settingsFor(fields.setup));
-    const RunResult again =
-        runGame({{"--headless", "--no-mouse", "--input", kept[0].string(), "--settings",
-                  "vexaron.dat", "--dump", "dump.txt", "--tone-log", "tones.csv", "--", "250"},
-                 {},
-                 folder,
-                 false});
-    ASSERT_EQ(again.exitStatus, 0) << again.errorText;
-    EXPECT_EQ(hosts::sha256Hex(readFile(folder / "dump.txt")), fields.outcome->dumpSha256);
-    EXPECT_EQ(hosts::sha256Hex(readFile(folder / "tones.csv")), fields.outcome->tonesSha256);
+    EXPECT_EQ(hosts::sha256Hex(headlessDump(kept[0], "", "headless")), fields.outcome->dumpSha256);
+    EXPECT_EQ(hosts::sha256Hex(readFile(dir() / "headless" / "tones.csv")),
+              fields.outcome->tonesSha256);
 }
 
 TEST_F(ReplayWindow, AFolderThatCannotBeWrittenIsOneLineAndTheRunGoesOn) {
