@@ -121,12 +121,8 @@ int watchReplay(const hosts::Options& options) {
     if (const std::string prefsPath = hosts::defaultHostPrefsPath(); !prefsPath.empty())
         prefs = hosts::loadHostPrefs(prefsPath);
     for (const std::string& warning : prefs.warnings) reportProblem(warning);
-    hosts::SdlHostSettings settings;
-    settings.window = hosts::withOverrides(prefs.prefs.window, options.window);
-    if (options.mute) settings.window.mute = true;
-    settings.mute = options.mute;
+    hosts::WindowSettings settings = hosts::withOverrides(prefs.prefs.window, options.window);
     settings.pauseOnFocusLoss = false;
-    settings.watching = true;
 
     hosts::InputFeed feed;
     feed.setScript(std::move(replay->script));
