@@ -10,6 +10,7 @@
 #include "hosts/common/pacing/pacing_log.h"
 #include "hosts/common/prefs/options_menu.h"
 #include "hosts/common/prefs/window_settings.h"
+#include "hosts/common/replays/watch_control.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_handles.h"
 #include "hosts/sdl/sdl_input.h"
@@ -32,6 +33,17 @@ class SdlHost : public platform::Host, private SyncWindow, private WindowEvents 
     void sync(platform::HostPort& machine, platform::GameTime now) override;
     platform::GameTime nextInputTime(platform::GameTime now) override;
 
+    // Plays a replay: the viewer's keys drive `control`, none reaches the game. Set before the
+    // game starts. The run first goes through the whole replay as fast as it can (every
+    // moment is then near one kept on the way) and begins again from the start.
+    void watch(WatchControl& control);
+    // Whether tones go to the sound device now (not while seeking or faster than life).
+    bool audible() const { return watch_ == nullptr || (speed_ == 1 && seekTarget_ < 0); }
+    // Told of every tone the game asks for, beside the sound device (a kept game's digest).
+    void hearTones(std::function<void(const platform::ToneRecord&)> heard) {
+        toneHeard_ = std::move(heard);
+    }
+
     // The settings as the player left them: `settings` are those the run opened with.
     void rememberInto(WindowSettings& settings) const;
     // For a host destroyed just before the process ends: the exit closes the window and the
@@ -53,12 +65,22 @@ class SdlHost : public platform::Host, private SyncWindow, private WindowEvents 
     void act(const GateAction& action) override;
     void windowChanged(WindowChange change) override;
 
+    void togglePause();
     void windowKey(WindowKey key);
     void openMenu();
     void closeMenu();
     void menuKey(MenuKey key);
     void menuTyped(BoundKey key);
     void menuPointer(int x, int y, bool click);
+    void viewerKey(ViewerKey key);
+
+    // Watching: runs the game as fast as it goes to `target`, putting it back first when that
+    // is quicker (which throws); a pause in force holds again there.
+    void seekTo(platform::GameTime target, platform::GameTime now);
+    void setSpeed(int speed);
+    // Watching: at a sync, before pacing. True while the game races to a point sought.
+    bool seeking(platform::GameTime now);
+    std::string barText(platform::GameTime now) const;
 
     // Puts into effect what changed in live_ since `before`.
     void applyChanges(const WindowSettings& before);
@@ -84,6 +106,16 @@ class SdlHost : public platform::Host, private SyncWindow, private WindowEvents 
     // With VEXARON_PACING_LOG set: the drift of every sync in play, written at the end.
     std::optional<PacingLog> pacing_;
     std::string pacingPath_;
+    std::function<void(const platform::ToneRecord&)> toneHeard_;
+    WatchControl* watch_ = nullptr;
+    platform::GameTime seekTarget_ = -1;  // racing to it while not negative
+    std::optional<platform::GameTime> thenSeek_;
+    bool pausedBeforeSeek_ = false;
+    std::optional<platform::GameTime> viewerSeek_;  // asked for during the event pump
+    platform::GameTime shownNow_ = 0;
+    int speed_ = 1;
+    // Faster than life, the wall clock the pacing sees runs `speed_` times as fast from here.
+    std::int64_t realBase_ = 0, fastBase_ = 0;
     std::string message_;
     std::int64_t messageUntil_ = 0;
 };

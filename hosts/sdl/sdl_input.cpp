@@ -105,8 +105,9 @@ void SdlInput::pump(platform::HostPort& machine, platform::GameTime now, InputGa
                 if (event.key.repeat != 0) break;  // the machine makes its own repeats
                 auto typed = translateKey(event.key);
                 if (!typed) break;
-                const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
-                window.act(gate.key(machine, now, *typed, alt));
+                const InputGate::Modifiers held{(event.key.keysym.mod & KMOD_ALT) != 0,
+                                                (event.key.keysym.mod & KMOD_SHIFT) != 0};
+                window.act(gate.key(machine, now, *typed, held));
                 break;
             }
             case SDL_MOUSEMOTION:

@@ -62,7 +62,7 @@ void InputGate::togglePause() {
 }
 
 GateAction InputGate::key(platform::HostPort& machine, platform::GameTime now,
-                          const platform::KeyEvent& typed, bool alt) {
+                          const platform::KeyEvent& typed, Modifiers held) {
     const BoundKey what = boundKeyOf(typed);
     if (!typed.pressed) {
         released(machine, now, kKeyboard, what);
@@ -73,9 +73,15 @@ GateAction InputGate::key(platform::HostPort& machine, platform::GameTime now,
         down_.push_back({kKeyboard, what, std::nullopt, false});
         return action;
     };
-    if (alt && typed.scanCode == kEnter) return hostTakes(windowAction(WindowKey::Fullscreen));
+    if (held.alt && typed.scanCode == kEnter) return hostTakes(windowAction(WindowKey::Fullscreen));
     const std::optional<HostKey> host = hostKeyOf(what);
     if (host && windowKeyOf(*host)) return hostTakes(windowAction(*windowKeyOf(*host)));
+    if (!gameInput_) {
+        GateAction spare = hostAction(GateAction::Kind::Spare);
+        spare.typed = what;
+        spare.shift = held.shift;
+        return hostTakes(spare);
+    }
     if (menu_ && menu_->isOpen()) return hostTakes(menuKey(typed));
     if (menu_ && host == HostKey::Options) return hostTakes(hostAction(GateAction::Kind::OpenMenu));
 
@@ -132,17 +138,12 @@ GateAction InputGate::menuKey(const platform::KeyEvent& typed) const {
 GateAction InputGate::pressed(platform::HostPort& machine, platform::GameTime now, int device,
                               BoundKey what, std::optional<GameInput> forGame) {
     Down down{device, what, forGame, false};
-    GateAction action;
-    if (forGame && !gameInput_) {
-        action.kind = GateAction::Kind::Spare;
-        action.typed = what;
-        down.forGame.reset();
-    } else if (forGame && open()) {
+    if (forGame && open()) {
         give(machine, now, *forGame);
         down.delivered = true;
     }
     down_.push_back(down);
-    return action;
+    return {};
 }
 
 void InputGate::released(platform::HostPort& machine, platform::GameTime now, int device,
@@ -205,6 +206,7 @@ GateAction InputGate::mouseMove(int dx, int dy, int x, int y) {
 GateAction InputGate::mouseButton(platform::HostPort& machine, platform::GameTime now,
                                   platform::MouseButton button, bool down, int x, int y) {
     const BoundKey what{static_cast<std::uint8_t>(button), false};
+    if (!gameInput_) return {};
     if (!down) {
         released(machine, now, kMouse, what);
         return {};
@@ -249,6 +251,7 @@ GateAction InputGate::menuPad(PadButton button) const {
 
 GateAction InputGate::padButton(platform::HostPort& machine, platform::GameTime now, int pad,
                                 PadButton button, bool down) {
+    if (!gameInput_) return {};
     GamepadMapper& mapper = pads_[pad];
     const bool menuOpen = menu_ && menu_->isOpen();
     // What the menu or the pause took never reaches the mapper, so its release sends nothing.
@@ -267,6 +270,7 @@ GateAction InputGate::padButton(platform::HostPort& machine, platform::GameTime 
 
 void InputGate::padAxis(platform::HostPort& machine, platform::GameTime now, int pad, PadAxis axis,
                         int value) {
+    if (!gameInput_) return;
     padKeys(machine, now, pad, pads_[pad].axis(axis, value).keys);
 }
 

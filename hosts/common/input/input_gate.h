@@ -34,6 +34,7 @@ struct GateAction {
     WindowKey windowKey = WindowKey::Fullscreen;
     MenuKey menuKey = MenuKey::Up;
     BoundKey typed;
+    bool shift = false;  // with Spare: a Shift key was held
     int x = 0, y = 0;
     bool click = false;
 };
@@ -64,12 +65,21 @@ class InputGate {
     // Off for runs that must not stand still (scripted page runs).
     void setPausing(bool allowed) { pausing_ = allowed; }
     void setPauseOnFocusLoss(bool on) { pauseOnFocusLoss_ = on; }
-    // Off, nothing reaches the game: the keys it would have had come back as Spare.
+    // Off (a replay watched), nothing reaches the game and the gate pauses nothing: every key
+    // but the window's own comes back as Spare, and the mouse and the pads do nothing.
     void setGameInput(bool on) { gameInput_ = on; }
 
-    // `alt`: an Alt key is held (Alt+Enter is the window's).
+    // Shift and Alt held with a key: Alt+Enter is the window's, Shift goes with Spare.
+    struct Modifiers {
+        bool alt = false;
+        bool shift = false;
+    };
     GateAction key(platform::HostPort& machine, platform::GameTime now,
-                   const platform::KeyEvent& typed, bool alt = false);
+                   const platform::KeyEvent& typed, Modifiers held);
+    GateAction key(platform::HostPort& machine, platform::GameTime now,
+                   const platform::KeyEvent& typed) {
+        return key(machine, now, typed, Modifiers{});
+    }
     // `x`, `y`: where the pointer is in the window (for the menu).
     GateAction mouseMove(int dx, int dy, int x = 0, int y = 0);
     GateAction mouseButton(platform::HostPort& machine, platform::GameTime now,

@@ -79,7 +79,7 @@ class GateRig {
                 key = platform::KeyEvent{bound->scanCode, bound->extended, true, 0};
             ASSERT_TRUE(key) << text;
             key->pressed = down;
-            act(gate_.key(machine_, now_, *key, alt));
+            act(gate_.key(machine_, now_, *key, {alt, false}));
         }
         gate_.endOfEvents(machine_, now_);
     }
@@ -224,19 +224,25 @@ TEST(InputGate, TheWindowsOwnKeysAreTheHostsAction) {
     EXPECT_EQ(rig.received(), std::vector<std::string>{});
 }
 
-// With the game's input off (a replay being watched), nothing reaches the game; the keys it
-// would have had come back to the host, and the host's own keys still work.
+// With the game's input off (a replay being watched), nothing reaches the game and nothing
+// pauses it: every key but the window's own comes back to the host, with Shift if held.
 TEST(InputGate, WithTheGamesInputOffNothingReachesIt) {
     GateRig rig;
     rig.gate_.setGameInput(false);
-    rig.steps("play +right -right m+left m-left move +f12 -f12 +p -p");
-    std::vector<GateAction::Kind> kinds;
+    rig.steps("play +right -right m+left m-left move p+start p-start p+a stick +f12 -f12 +p -p");
+    rig.act(rig.gate_.key(rig.machine_, rig.now_, *keyFromName("left"), {false, true}));
+    std::vector<std::pair<GateAction::Kind, std::string>> got;
     for (const GateAction& action : rig.actions_)
-        if (action.kind != GateAction::Kind::None) kinds.push_back(action.kind);
-    EXPECT_EQ(kinds,
-              (std::vector<GateAction::Kind>{GateAction::Kind::Spare, GateAction::Kind::Spare,
-                                             GateAction::Kind::WindowKey}));
-    EXPECT_TRUE(rig.sync_.paused());
+        if (action.kind != GateAction::Kind::None)
+            got.emplace_back(action.kind, boundKeyName(action.typed) + (action.shift ? "+" : ""));
+    using Kind = GateAction::Kind;
+    const std::vector<std::pair<GateAction::Kind, std::string>> expected{
+        {Kind::Spare, "right"},
+        {Kind::WindowKey, "key:00"},
+        {Kind::Spare, "p"},
+        {Kind::Spare, "left+"}};
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(rig.sync_.paused());
     EXPECT_EQ(rig.received(), std::vector<std::string>{});
 }
 
