@@ -17,10 +17,10 @@ TEST(KeyNames, EveryPlaceTakesTheSameNamesAndShowsOne) {
         const char* written;
         const char* shown;  // what host.conf, the menu and a recorded script write
     } cases[] = {
-        {"lctrl", "lctrl"},       {"ctrl", "lctrl"},     {"LCtrl", "lctrl"},
-        {"rctrl", "rctrl"},       {"Home", "home"},      {"minus", "minus"},
-        {"pad5", "pad5"},         {"x", "x"},            {"key:1d", "lctrl"},
-        {"key:e05b", "key:e05b"}, {"PgDn", "pgdn"},    {"intlbackslash", "intlbackslash"},
+        {"lctrl", "lctrl"},       {"ctrl", "lctrl"}, {"LCtrl", "lctrl"},
+        {"rctrl", "rctrl"},       {"Home", "home"},  {"minus", "minus"},
+        {"pad5", "pad5"},         {"x", "x"},        {"key:1d", "lctrl"},
+        {"key:e05b", "key:e05b"}, {"PgDn", "pgdn"},  {"intlbackslash", "intlbackslash"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);
@@ -44,9 +44,8 @@ TEST(KeyNames, EveryPlaceTakesTheSameNamesAndShowsOne) {
         OptionsMenu menu(sync);
         WindowSettings settings;
         menu.open();
-        for (MenuKey press : {MenuKey::Up, MenuKey::Up, MenuKey::Up, MenuKey::Choose,
-                              MenuKey::Down, MenuKey::Down, MenuKey::Down, MenuKey::Down,
-                              MenuKey::Choose})
+        for (MenuKey press : {MenuKey::Up, MenuKey::Up, MenuKey::Up, MenuKey::Choose, MenuKey::Down,
+                              MenuKey::Down, MenuKey::Down, MenuKey::Down, MenuKey::Choose})
             menu.press(press, settings);
         ASSERT_TRUE(menu.keyPressed(key, settings));
         EXPECT_EQ(settings.keys.text(Action::Fire), c.shown);
