@@ -215,6 +215,15 @@ TEST(BadInput, CommandLine) {
         {{"--tone-log", "link.txt"},
          2,
          "vexaron: --tone-log link.txt would overwrite the input script\n"},
+        // Two outputs into one file would lose one of them; into a device, nothing is lost.
+        {{"--record", "same.txt", "--dump", "same.txt"},
+         2,
+         "vexaron: --record same.txt and --dump same.txt would overwrite each other\n"},
+        {{"--tone-log", "input.txt.csv", "--screenshot", "./sub/../input.txt.csv"},
+         2,
+         "vexaron: --screenshot ./sub/../input.txt.csv and --tone-log input.txt.csv would "
+         "overwrite each other\n"},
+        {{"--dump", "/dev/null", "--tone-log", "/dev/null"}, 0, ""},
         // A full disk is no success, nor is a folder a script.
         {{"--record", "/dev/full"}, 1, std::nullopt},
         {{"--input", "."}, 2, std::nullopt},
@@ -241,6 +250,53 @@ TEST(BadInput, CommandLine) {
         }
         EXPECT_EQ(readFile(dir / "input.txt"), kLookAround);
         EXPECT_EQ(readFile(dir / "vexaron.dat").substr(0, 54), settingsHeaderLine());
+    }
+}
+
+// The window's measuring logs, named in the environment, and a script's outputs follow the
+// rules of every output: never over the settings file, the script or another output. Refused
+// before the window opens, so no display is needed.
+TEST(BadInput, EveryOutputKeepsClearOfTheOthers) {
+    const struct {
+        std::vector<std::pair<std::string, std::string>> environment;
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{{"VEXARON_PACING_LOG", "vexaron.dat"}},
+         {},
+         "vexaron: VEXARON_PACING_LOG vexaron.dat would overwrite the settings file\n"},
+        {{{"VEXARON_AUDIO_LOG", "./input.txt"}},
+         {},
+         "vexaron: VEXARON_AUDIO_LOG ./input.txt would overwrite the input script\n"},
+        {{{"VEXARON_PACING_LOG", "log.txt"}, {"VEXARON_AUDIO_LOG", "log.txt"}},
+         {},
+         "vexaron: VEXARON_PACING_LOG log.txt and VEXARON_AUDIO_LOG log.txt would overwrite "
+         "each other\n"},
+        {{{"VEXARON_AUDIO_LOG", "record.txt"}},
+         {"--record", "record.txt"},
+         "vexaron: --record record.txt and VEXARON_AUDIO_LOG record.txt would overwrite each "
+         "other\n"},
+        {{},
+         {"--headless", "--dump", "out.txt"},
+         "vexaron: --dump out.txt and input.txt: dump ./out.txt would overwrite each other\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const ScratchDir scratch;
+        const fs::path& dir = scratch.path();
+        const std::string script = "0.3 dump ./out.txt\n0.5 quit\n";
+        writeFile(dir / "input.txt", script);
+        const std::string settings = withRecord("  1500", " 2m");
+        writeFile(dir / "vexaron.dat", settings);
+        std::vector<std::string> args = {"--input", "input.txt", "--settings", "vexaron.dat"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto environment = c.environment;
+        environment.push_back({"DISPLAY", ""});
+        const RunResult run = runGame({args, environment, dir, false});
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(run.errorText, c.error);
+        EXPECT_EQ(readFile(dir / "input.txt"), script);
+        EXPECT_EQ(readFile(dir / "vexaron.dat"), settings);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace vex::hosts {
 
@@ -143,6 +144,28 @@ bool OutputFile::close(std::string& problem) {
     fd_ = -1;
     if (failure_ != 0) problem = std::strerror(failure_);
     return failure_ == 0;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    struct stat left {
+    }, right{};
+    const bool leftThere = ::stat(a.c_str(), &left) == 0;
+    const bool rightThere = ::stat(b.c_str(), &right) == 0;
+    if (leftThere && rightThere) return left.st_dev == right.st_dev && left.st_ino == right.st_ino;
+    if (leftThere || rightThere) return false;
+    // Neither there yet: the same name, however it is spelt.
+    std::error_code failed;
+    const fs::path leftPath = fs::weakly_canonical(fs::absolute(a, failed), failed);
+    if (failed) return false;
+    const fs::path rightPath = fs::weakly_canonical(fs::absolute(b, failed), failed);
+    return !failed && leftPath == rightPath;
+}
+
+bool overwriteEachOther(const std::string& a, const std::string& b) {
+    if (!sameFile(a, b)) return false;
+    struct stat info {};
+    return ::stat(a.c_str(), &info) != 0 || S_ISREG(info.st_mode);
 }
 
 bool writeOutputFile(const std::string& path, std::string_view bytes, OutputNamedBy namedBy,
