@@ -3,6 +3,7 @@
 // the expected outcome of every case stands beside it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <thread>
 
 #include "game/settings/settings_file.h"
 #include "platform/font.h"
@@ -457,6 +459,57 @@ TEST(BadInput, ARecordIntoAPipeThatCloses) {
         << run.errorText;
     // Saved at the end: a zero high score is written as 0, not left as the blanks of the start.
     EXPECT_EQ(readFile(dir / "vexaron.dat").substr(54, 6), "     0");
+}
+
+// An output nobody reads (`--dump /dev/stdout | sleep 20`, a FIFO whose reader holds it open
+// and reads nothing): a signal still ends the write and the run, with the high score saved.
+TEST(BadInput, AnOutputNobodyReadsYieldsToASignal) {
+    for (const char* option : {"--dump", "--record"}) {
+        SCOPED_TRACE(option);
+        const ScratchDir scratch;
+        const fs::path& dir = scratch.path();
+        const fs::path fifo = dir / "out.fifo";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        // The dump at the end, or a record of far more than a pipe holds, fills the pipe.
+        std::string script;
+        for (int ms = 1; ms <= 20000; ++ms) {
+            const std::string time =
+                std::to_string(ms / 1000) + "." + std::to_string(1000 + ms % 1000).substr(1);
+            script += time + (ms == 500 ? " tap enter\n" : " mouse-move 1 0\n");
+        }
+        writeFile(dir / "input.txt", script + "21 quit\n");
+        // Past the menu and the title: the dump is of a graphics screen, twice what a pipe
+        // holds.
+        writeFile(dir / "vexaron.dat", withRecord("     0", " 2m"));
+        GameProcess game({{"--headless", "--input", "input.txt", option, fifo.string(),
+                           "--settings", "vexaron.dat"},
+                          {},
+                          dir,
+                          false});
+        int waiting = 0;
+        for (int tries = 0; tries < 500 && waiting < 60000; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ::ioctl(reader, FIONREAD, &waiting);
+        }
+        ASSERT_GE(waiting, 60000) << "the pipe never filled";
+        game.signal(SIGTERM);
+        // Ended long before this, or the write is still waiting for the reader.
+        bool ended = false;
+        for (int tries = 0; tries < 100 && !ended; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ended = game.ended();
+        }
+        EXPECT_TRUE(ended) << "still writing 5 s after the signal";
+        const RunResult run = game.wait();
+        ::close(reader);
+        EXPECT_EQ(run.killedBy, 0);
+        EXPECT_EQ(run.exitStatus, 128 + SIGTERM) << run.errorText;
+        EXPECT_EQ(run.errorLines(), 1) << run.errorText;
+        EXPECT_NE(run.errorText.find("stopped by a signal"), std::string::npos) << run.errorText;
+        EXPECT_EQ(readFile(dir / "vexaron.dat").substr(54, 6), "     0");
+    }
 }
 
 TEST(BadInput, NoFontFound) {
