@@ -27,6 +27,9 @@
 #include "platform/machine.h"
 #include "report/report.h"
 #ifdef VEX_HAVE_SDL
+#include "app/game_keeper.h"
+#include "app/watch_program.h"
+#include "hosts/common/files/config_paths.h"
 #include "hosts/sdl/sdl_host.h"
 #endif
 
@@ -147,6 +150,8 @@ bool closeSettings(bool endedByPlayer) {
     return saved;
 }
 
+}  // namespace
+
 bool writeEndOfRunFiles(const hosts::Options& options, const platform::Machine& machine) {
     bool ok = true;
     std::string error;
@@ -171,19 +176,6 @@ bool writeEndOfRunFiles(const hosts::Options& options, const platform::Machine& 
     return ok;
 }
 
-#ifdef VEX_HAVE_SDL
-hosts::SdlHostSettings hostSettings(const hosts::WindowSettings& window,
-                                    const hosts::Options& options) {
-    hosts::SdlHostSettings settings;
-    settings.window = window;
-    settings.mute = options.mute;
-    settings.pauseOnFocusLoss = options.inputFile.empty();
-    return settings;
-}
-#endif
-
-}  // namespace
-
 int runVexaron(const std::vector<std::string>& arguments) {
     // Past a file size limit, or into a pipe nobody reads any more, a write fails and is
     // reported, instead of the signal ending the run before the high score is saved.
@@ -205,6 +197,9 @@ int runVexaron(const std::vector<std::string>& arguments) {
             break;
     }
 
+#ifdef VEX_HAVE_SDL
+    if (!options.watchFile.empty()) return watchReplay(options);
+#endif
     const std::string settingsPath = options.settingsFile.value_or(hosts::defaultSettingsPath());
     if (!outputsClearOfInputs(commandLineOutputs(options), options, settingsPath, error) ||
         !outputsApart(commandLineOutputs(options), {}, true, error)) {
@@ -254,6 +249,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
     std::unique_ptr<platform::Host> host;
 #ifdef VEX_HAVE_SDL
     hosts::SdlHost* window = nullptr;  // the same host, when it is the window
+    std::unique_ptr<GameKeeper> keeper;
 #endif
     hosts::LoadedHostPrefs prefs;
     hosts::WindowSettings opened = hosts::withOverrides({}, options.window);
@@ -265,13 +261,21 @@ int runVexaron(const std::vector<std::string>& arguments) {
         if (!prefsPath.empty()) prefs = hosts::loadHostPrefs(prefsPath);
         for (const std::string& warning : prefs.warnings) reportProblem(warning);
         opened = hosts::withOverrides(prefs.prefs.window, options.window);
-        // --mute, like every option, holds for this run only.
-        if (options.mute) opened.mute = true;
-        auto sdlHost = hosts::SdlHost::create(hostSettings(opened, options), feed, machine, error);
+        commandLineText = hosts::withGameSpeed(options.commandLineText, opened.gameSpeed);
+        auto sdlHost = hosts::SdlHost::create(opened, feed, machine, error);
         if (!sdlHost) {
             reportProblem(error);
             bindMachine(nullptr);
             return kFatal;
+        }
+        // A game the player plays is kept, with the number the game speed made; a scripted
+        // one is not the player's.
+        const auto shelf = hosts::replaysDirectory();
+        if (options.inputFile.empty() && shelf) {
+            keeper = std::make_unique<GameKeeper>(
+                feed, setupOfRun(settingsPath, commandLineText, opened.mouse, clockStart), *shelf);
+            sdlHost->hearTones(
+                [kept = keeper.get()](const platform::ToneRecord& tone) { kept->toneHeard(tone); });
         }
         window = sdlHost.get();
         host = std::move(sdlHost);
