@@ -34,7 +34,8 @@ bool validDate(const std::string& date, int& year, int& month, int& day) {
     month = std::stoi(date.substr(5, 2));
     day = std::stoi(date.substr(8, 2));
     if (month < 1 || month > 12 || day < 1) return false;
-    const int next = month == 12 ? daysFromCivil(year + 1, 1, 1) : daysFromCivil(year, month + 1, 1);
+    const int next =
+        month == 12 ? daysFromCivil(year + 1, 1, 1) : daysFromCivil(year, month + 1, 1);
     return day <= next - daysFromCivil(year, month, 1);
 }
 
@@ -47,8 +48,8 @@ std::string rfc2822Midnight(const std::string& date) {
     validDate(date, year, month, day);
     const long days = daysFromCivil(year, month, day);
     char out[40];
-    std::snprintf(out, sizeof out, "%s, %02d %s %04d 00:00:00 +0000",
-                  kDays[((days % 7) + 7) % 7], day, kMonths[month - 1], year);
+    std::snprintf(out, sizeof out, "%s, %02d %s %04d 00:00:00 +0000", kDays[((days % 7) + 7) % 7],
+                  day, kMonths[month - 1], year);
     return out;
 }
 
@@ -119,8 +120,8 @@ std::optional<std::vector<Release>> parseReleaseNotes(std::string_view text, std
             const std::size_t open = line.find(" (");
             inRelease = open != std::string::npos && line.back() == ')';
             if (!inRelease) continue;
-            Release release{line.substr(3, open - 3), line.substr(open + 2, line.size() - open - 3),
-                            {}};
+            Release release{
+                line.substr(3, open - 3), line.substr(open + 2, line.size() - open - 3), {}};
             int year = 0, month = 0, day = 0;
             if (release.version.empty() || release.version.find(' ') != std::string::npos)
                 return fail("a release heading is '## VERSION (YYYY-MM-DD)'");
@@ -152,7 +153,8 @@ std::string debianChangelog(const std::vector<Release>& releases, const std::str
     for (const Release& release : releases) {
         if (!out.empty()) out += "\n";
         out += "vexaron (" + release.version + ") unstable; urgency=medium\n\n";
-        for (const std::string& change : release.changes) out += wrapped(change, "  * ", "    ", 78);
+        for (const std::string& change : release.changes)
+            out += wrapped(change, "  * ", "    ", 78);
         out += "\n -- " + maintainer + "  " + rfc2822Midnight(release.date) + "\n";
     }
     return out;

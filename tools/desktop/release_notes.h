@@ -10,7 +10,7 @@ namespace vex::tools {
 
 struct Release {
     std::string version;
-    std::string date;                 // YYYY-MM-DD
+    std::string date;                  // YYYY-MM-DD
     std::vector<std::string> changes;  // each on one line, as written in NEWS.md
 };
 

@@ -55,7 +55,8 @@ TEST(ReleaseNotes, AMalformedFileNamesItsLine) {
         {"## 1.0 (2024-02-30)\n", "NEWS.md:1: '2024-02-30' is not a day as YYYY-MM-DD"},
         {"\n## 1.0 (24-02-01)\n", "NEWS.md:2: '24-02-01' is not a day as YYYY-MM-DD"},
         {"## one zero (2024-02-01)\n", "NEWS.md:1: a release heading is '## VERSION (YYYY-MM-DD)'"},
-        {"## Not released yet\n- a change\n", "NEWS.md: no release heading '## VERSION (YYYY-MM-DD)'"},
+        {"## Not released yet\n- a change\n",
+         "NEWS.md: no release heading '## VERSION (YYYY-MM-DD)'"},
         {"", "NEWS.md: no release heading '## VERSION (YYYY-MM-DD)'"},
     };
     for (const auto& c : cases) {
