@@ -27,6 +27,9 @@
 #include "platform/machine.h"
 #include "report/report.h"
 #ifdef VEX_HAVE_SDL
+#include "app/game_keeper.h"
+#include "app/watch_program.h"
+#include "hosts/common/files/config_paths.h"
 #include "hosts/sdl/sdl_host.h"
 #endif
 
@@ -108,15 +111,22 @@ int localTimeOfDay() {
 }
 
 // The high score must survive every way the run can end. A player's own Esc comes only from
-// the front-end screens, after the game's end has saved it already.
-void closeSettings(bool endedByPlayer) {
+// the front-end screens, after the game's end has saved it already. False when a save was
+// lost, this one or one before it.
+bool closeSettings(bool endedByPlayer) {
+    bool saved = true;
     try {
         if (!endedByPlayer) saveHighScore();
+        saved = !settingsSaveLost();
         closeSettingsFile();
     } catch (const std::exception& e) {
         reportProblem(std::string("cannot save the settings: ") + e.what());
+        saved = false;
     }
+    return saved;
 }
+
+}  // namespace
 
 bool writeEndOfRunFiles(const hosts::Options& options, const platform::Machine& machine) {
     bool ok = true;
@@ -142,19 +152,6 @@ bool writeEndOfRunFiles(const hosts::Options& options, const platform::Machine& 
     return ok;
 }
 
-#ifdef VEX_HAVE_SDL
-hosts::SdlHostSettings hostSettings(const hosts::WindowSettings& window,
-                                    const hosts::Options& options) {
-    hosts::SdlHostSettings settings;
-    settings.window = window;
-    settings.mute = options.mute;
-    settings.pauseOnFocusLoss = options.inputFile.empty();
-    return settings;
-}
-#endif
-
-}  // namespace
-
 int runVexaron(const std::vector<std::string>& arguments) {
     // Past a file size limit, or into a pipe nobody reads any more, a write fails and is
     // reported, instead of the signal ending the run before the high score is saved.
@@ -176,6 +173,9 @@ int runVexaron(const std::vector<std::string>& arguments) {
             break;
     }
 
+#ifdef VEX_HAVE_SDL
+    if (!options.watchFile.empty()) return watchReplay(options);
+#endif
     const std::string settingsPath = options.settingsFile.value_or(hosts::defaultSettingsPath());
     if (!outputsClearOfInputs(commandLineOutputs(options), options, settingsPath, error)) {
         reportProblem(error);
@@ -223,6 +223,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
     std::unique_ptr<platform::Host> host;
 #ifdef VEX_HAVE_SDL
     hosts::SdlHost* window = nullptr;  // the same host, when it is the window
+    std::unique_ptr<GameKeeper> keeper;
 #endif
     hosts::LoadedHostPrefs prefs;
     hosts::WindowSettings opened = hosts::withOverrides({}, options.window);
@@ -234,13 +235,21 @@ int runVexaron(const std::vector<std::string>& arguments) {
         if (!prefsPath.empty()) prefs = hosts::loadHostPrefs(prefsPath);
         for (const std::string& warning : prefs.warnings) reportProblem(warning);
         opened = hosts::withOverrides(prefs.prefs.window, options.window);
-        // --mute, like every option, holds for this run only.
-        if (options.mute) opened.mute = true;
-        auto sdlHost = hosts::SdlHost::create(hostSettings(opened, options), feed, machine, error);
+        commandLineText = hosts::withGameSpeed(options.commandLineText, opened.gameSpeed);
+        auto sdlHost = hosts::SdlHost::create(opened, feed, machine, error);
         if (!sdlHost) {
             reportProblem(error);
             bindMachine(nullptr);
             return kFatal;
+        }
+        // A game the player plays is kept, with the number the game speed made; a scripted
+        // one is not the player's.
+        const auto shelf = hosts::replaysDirectory();
+        if (options.inputFile.empty() && shelf) {
+            keeper = std::make_unique<GameKeeper>(
+                feed, setupOfRun(settingsPath, commandLineText, opened.mouse, clockStart), *shelf);
+            sdlHost->hearTones(
+                [kept = keeper.get()](const platform::ToneRecord& tone) { kept->toneHeard(tone); });
         }
         window = sdlHost.get();
         host = std::move(sdlHost);
@@ -268,7 +277,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
         reportProblem(std::string("fatal error: ") + e.what());
         status = kFatal;
     }
-    closeSettings(endedByPlayer);
+    if (!closeSettings(endedByPlayer) && status == 0) status = kFatal;
     if (!feed.finish(machine.now(), error)) {
         reportProblem(error);
         if (status == 0) status = kFatal;
@@ -283,8 +292,10 @@ int runVexaron(const std::vector<std::string>& arguments) {
         hosts::HostPrefs remembered = prefs.prefs;
         remembered.window = hosts::withPlayersChanges(prefs.prefs.window, opened, closed);
         if (hosts::serialiseHostPrefs(remembered) != hosts::serialiseHostPrefs(prefs.prefs) &&
-            !hosts::saveHostPrefs(prefsPath, remembered, error))
+            !hosts::saveHostPrefs(prefsPath, remembered, error)) {
             reportProblem(error);
+            if (status == 0) status = kFatal;
+        }
     }
     if (window != nullptr) hosts::SdlHost::leaveDevicesToExit();
 #endif

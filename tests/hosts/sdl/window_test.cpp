@@ -318,6 +318,34 @@ TEST_F(WindowRun, NoAudioDeviceIsOneLineAndASilentGame) {
     EXPECT_NE(run.errorText.find("audio"), std::string::npos) << run.errorText;
 }
 
+// The game speed kept in host.conf reaches the game as the number the command line takes: the
+// window's game plays as the headless run given that number, not as the one without.
+TEST_F(WindowRun, TheGameSpeedOfHostConfIsTheBusyLoopNumber) {
+    const ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    const std::string settings = settingsHeaderLine() + "     0" + std::string(10, ' ') + " 2m";
+    writeFile(dir / "input.txt",
+              "clock 12:00:00\n0.5 tap enter\n2 tap 1\n4 dump dump.txt\n4.2 quit\n");
+    auto play = [&](const std::string& name, std::vector<std::string> args,
+                    std::vector<std::pair<std::string, std::string>> environment) {
+        fs::create_directories(dir / name);
+        writeFile(dir / name / "vexaron.dat", settings);
+        args.insert(args.end(),
+                    {"--no-mouse", "--input", "../input.txt", "--settings", "vexaron.dat"});
+        const RunResult run = runGame({args, environment, dir / name, false});
+        EXPECT_EQ(run.exitStatus, 0) << name << ": " << run.errorText;
+        return readFile(dir / name / "dump.txt");
+    };
+    const std::string window =
+        play("window", {}, withHostConf(dir / "window", "game-speed = slowest\n"));
+    const std::string slowed = play("slowed", {"--headless", "4000"}, {});
+    const std::string normal = play("normal", {"--headless"}, {});
+    ASSERT_FALSE(window.empty());
+    // Screenfuls of hex: only whether they match is worth showing.
+    EXPECT_TRUE(window == slowed) << "the window's game is not the one given 4000";
+    EXPECT_TRUE(window != normal) << "the window's game is not slowed";
+}
+
 // The command line sets up one run: it is never written to host.conf, which keeps its bad line
 // and its unknown key as they were.
 TEST_F(WindowRun, CommandLineOptionsAreForThisRunOnly) {
@@ -378,6 +406,51 @@ TEST_F(WindowRun, WhatThePlayerChangesIsRemembered) {
     EXPECT_NE(kept.find("volume = 40\n"), std::string::npos) << kept;
     EXPECT_NE(kept.find("window-width = 700\nwindow-height = 500\n"), std::string::npos) << kept;
     EXPECT_NE(kept.find("theme = green\n"), std::string::npos) << kept;
+}
+
+// A save that fails is a failed run: host.conf in a folder the player cannot write, and the
+// settings file deleted in the middle of the run from a folder made read-only meanwhile.
+TEST_F(WindowRun, ALostSaveFailsTheRun) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0)
+        GTEST_SKIP() << "no xdotool (make test installs it)";
+    std::string why;
+    if (::geteuid() == 0 && binaryForNobody(why).empty())
+        GTEST_SKIP() << "these runs are user nobody's, and " << why;
+    const struct {
+        const char* what;
+        const char* complaint;
+    } cases[] = {
+        {"host.conf", "cannot save the window preferences"},
+        {"settings", "cannot use settings file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScratchDir scratch;
+        const fs::path& dir = scratch.path();
+        const fs::path folder = dir / "config" / "vexaron";
+        const auto environment = withHostConf(dir, "volume = 50\n");
+        fs::create_directories(dir / "saved");
+        for (const fs::path& path :
+             {dir, dir / "config", folder, folder / "host.conf", dir / "saved"})
+            giveToNobody(path);
+        const fs::path settings = dir / "saved" / "vexaron.dat";
+        const bool hostConf = std::string(c.what) == "host.conf";
+        if (hostConf) fs::permissions(folder, fs::perms(0555));
+        GameProcess game(
+            {{"--run-for", "4", "--settings", settings.string()}, environment, dir, true});
+        // The player turns the volume down, which host.conf is to keep.
+        toolOutput(display_.name(), {"xdotool", "search", "--sync", "--name", "VEXARON",
+                                     "windowfocus", "--sync", "key", "F9"});
+        if (!hostConf) {
+            fs::remove(settings);
+            fs::permissions(dir / "saved", fs::perms(0555));
+        }
+        const RunResult run = game.wait();
+        EXPECT_EQ(run.exitStatus, 1) << run.errorText;
+        EXPECT_NE(run.errorText.find(c.complaint), std::string::npos) << run.errorText;
+        fs::permissions(folder, fs::perms(0755));
+        fs::permissions(dir / "saved", fs::perms(0755));
+    }
 }
 
 class WindowOnScreen : public WindowRun {
