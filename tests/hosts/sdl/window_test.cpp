@@ -592,23 +592,25 @@ int storedHighScore(const fs::path& dir) {
     return settings.size() < 60 ? -1 : std::atoi(settings.substr(54, 6).c_str());
 }
 
-const std::vector<std::pair<std::string, std::string>> kOnTheDisplay(
-    const VirtualDisplay& display) {
-    return {{"DISPLAY", display.name()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}};
+// The window run of that script, on `display`.
+void startPlaying(const fs::path& dir, const VirtualDisplay& display,
+                  std::optional<GameProcess>& game) {
+    writePlayingScript(dir);
+    game.emplace(RunRequest{
+        {"--no-mouse", "--scale", "1", "--input", "input.txt", "--settings", "vexaron.dat"},
+        {{"DISPLAY", display.name()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}},
+        dir,
+        false});
 }
 
 TEST_P(WindowRunSignal, MidGameKeepsTheNewHighScore) {
     const ScratchDir scratch;
     const fs::path& dir = scratch.path();
-    writePlayingScript(dir);
-    GameProcess game(
-        {{"--no-mouse", "--scale", "1", "--input", "input.txt", "--settings", "vexaron.dat"},
-         kOnTheDisplay(display_),
-         dir,
-         false});
+    std::optional<GameProcess> game;
+    startPlaying(dir, display_, game);
     reachedPlay(dir);
-    game.signal(GetParam());
-    const RunResult run = game.wait();
+    game->signal(GetParam());
+    const RunResult run = game->wait();
     ASSERT_EQ(run.killedBy, 0) << "killed by signal " << run.killedBy;
     EXPECT_EQ(run.exitStatus, 128 + GetParam()) << run.errorText;
     expectInPlay(dir);
@@ -620,22 +622,12 @@ TEST_P(WindowRunSignal, MidGameKeepsTheNewHighScore) {
 TEST_F(WindowRun, ADisplayLostMidGameKeepsTheNewHighScore) {
     const ScratchDir scratch;
     const fs::path& dir = scratch.path();
-    writePlayingScript(dir);
-    GameProcess game(
-        {{"--no-mouse", "--scale", "1", "--input", "input.txt", "--settings", "vexaron.dat"},
-         kOnTheDisplay(display_),
-         dir,
-         false});
+    std::optional<GameProcess> game;
+    startPlaying(dir, display_, game);
     ASSERT_TRUE(reachedPlay(dir));
     display_.stop(SIGKILL);
-    bool ended = false;
-    for (int tries = 0; tries < 100 && !ended; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ended = game.ended();
-    }
-    EXPECT_TRUE(ended) << "still running 5 s after the display went away";
-    if (!ended) game.signal(SIGKILL);
-    const RunResult run = game.wait();
+    EXPECT_TRUE(game->endsWithin(5000)) << "still running 5 s after the display went away";
+    const RunResult run = game->wait();
     EXPECT_EQ(run.killedBy, 0);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.errorLines(), 1) << run.errorText;
