@@ -229,6 +229,10 @@ TEST(BadInput, CommandLine) {
         // A full disk is no success, nor is a folder a script.
         {{"--record", "/dev/full"}, 1, std::nullopt},
         {{"--input", "."}, 2, std::nullopt},
+        {{"--watch", "input.txt"},
+         2,
+         "vexaron: --watch plays a replay in the window; it goes with none of --headless, "
+         "--input and --record\n"},
     };
     for (const CommandLineCase& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -252,6 +256,35 @@ TEST(BadInput, CommandLine) {
         }
         EXPECT_EQ(readFile(dir / "input.txt"), kLookAround);
         EXPECT_EQ(readFile(dir / "vexaron.dat").substr(0, 54), settingsHeaderLine());
+    }
+}
+
+// A replay that cannot be watched is one line and no window, before any display is asked for.
+TEST(BadInput, AReplayThatCannotBeWatched) {
+    struct Case {
+        const char* name;
+        std::string replay;  // "" for none at all
+        const char* starts;
+    };
+    const Case cases[] = {
+        {"missing", "", "vexaron: game.vexreplay: cannot read the replay: "},
+        {"a bad line", "# vexaron replay 1\nclock 12:00:00\n1 tap nothing\n",
+         "vexaron: game.vexreplay:3: unknown key 'nothing'"},
+        {"binary",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0",
+                     9),
+         "vexaron: game.vexreplay:1: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScratchDir scratch;
+        if (!c.replay.empty()) writeFile(scratch.path() / "game.vexreplay", c.replay);
+        const RunResult run =
+            runGame({{"--watch", "game.vexreplay"}, {{"DISPLAY", ""}}, scratch.path(), false});
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(run.errorLines(), 1) << run.errorText;
+        EXPECT_EQ(run.errorText.rfind(c.starts, 0), 0u) << run.errorText;
     }
 }
 

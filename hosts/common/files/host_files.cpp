@@ -76,10 +76,16 @@ ReadOutcome readRegularFile(const std::string& path, std::size_t maxBytes, std::
         ::close(fd);
         return ReadOutcome::Refused;
     }
-    // One byte more than allowed tells a file that grew since.
-    text.resize(maxBytes + 1);
+    // One byte more than allowed tells a file that grew since; room for the size it has, more
+    // only if it grows, so that a large allowance costs nothing.
+    const std::size_t limit = maxBytes + 1;
+    text.resize(std::min(limit, static_cast<std::size_t>(info.st_size) + 1));
     std::size_t have = 0;
-    while (have < text.size()) {
+    for (;;) {
+        if (have == text.size()) {
+            if (text.size() == limit) break;
+            text.resize(std::min(limit, text.size() * 2));
+        }
         const ssize_t got = ::read(fd, text.data() + have, text.size() - have);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
