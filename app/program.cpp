@@ -27,6 +27,9 @@
 #include "platform/machine.h"
 #include "report/report.h"
 #ifdef VEX_HAVE_SDL
+#include "app/game_keeper.h"
+#include "app/watch_program.h"
+#include "hosts/common/files/config_paths.h"
 #include "hosts/sdl/sdl_host.h"
 #endif
 
@@ -123,6 +126,8 @@ bool closeSettings(bool endedByPlayer) {
     return saved;
 }
 
+}  // namespace
+
 bool writeEndOfRunFiles(const hosts::Options& options, const platform::Machine& machine) {
     bool ok = true;
     std::string error;
@@ -147,8 +152,6 @@ bool writeEndOfRunFiles(const hosts::Options& options, const platform::Machine& 
     return ok;
 }
 
-}  // namespace
-
 int runVexaron(const std::vector<std::string>& arguments) {
     // Past a file size limit, or into a pipe nobody reads any more, a write fails and is
     // reported, instead of the signal ending the run before the high score is saved.
@@ -170,6 +173,9 @@ int runVexaron(const std::vector<std::string>& arguments) {
             break;
     }
 
+#ifdef VEX_HAVE_SDL
+    if (!options.watchFile.empty()) return watchReplay(options);
+#endif
     const std::string settingsPath = options.settingsFile.value_or(hosts::defaultSettingsPath());
     if (!outputsClearOfInputs(commandLineOutputs(options), options, settingsPath, error)) {
         reportProblem(error);
@@ -217,6 +223,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
     std::unique_ptr<platform::Host> host;
 #ifdef VEX_HAVE_SDL
     hosts::SdlHost* window = nullptr;  // the same host, when it is the window
+    std::unique_ptr<GameKeeper> keeper;
 #endif
     hosts::LoadedHostPrefs prefs;
     hosts::WindowSettings opened = hosts::withOverrides({}, options.window);
@@ -234,6 +241,15 @@ int runVexaron(const std::vector<std::string>& arguments) {
             reportProblem(error);
             bindMachine(nullptr);
             return kFatal;
+        }
+        // A game the player plays is kept, with the number the game speed made; a scripted
+        // one is not the player's.
+        const auto shelf = hosts::replaysDirectory();
+        if (options.inputFile.empty() && shelf) {
+            keeper = std::make_unique<GameKeeper>(
+                feed, setupOfRun(settingsPath, commandLineText, opened.mouse, clockStart), *shelf);
+            sdlHost->hearTones(
+                [kept = keeper.get()](const platform::ToneRecord& tone) { kept->toneHeard(tone); });
         }
         window = sdlHost.get();
         host = std::move(sdlHost);
