@@ -11,7 +11,6 @@
 #include <exception>
 
 #include "app/program.h"
-#include "app/watch_session.h"
 #include "game/settings/settings.h"
 #include "game/settings/settings_file.h"
 #include "game/state/game_state.h"
@@ -21,6 +20,7 @@
 #include "hosts/common/pacing/stop_signal.h"
 #include "hosts/common/prefs/host_prefs.h"
 #include "hosts/common/replays/replay_text.h"
+#include "hosts/common/replays/watch_session.h"
 #include "hosts/sdl/sdl_host.h"
 #include "report/report.h"
 
@@ -138,7 +138,8 @@ int watchReplay(const hosts::Options& options) {
         machine.setMousePresent(setup.mouse);
         machine.setToneLogKept(false);
         const int players = replay->fields.outcome ? replay->fields.outcome->players : 1;
-        WatchSession session(machine, feed, settingsPath, settingsBytes, replay->length, players);
+        hosts::WatchSession session(machine, feed, settingsPath, settingsBytes, replay->length,
+                                    players);
         host->watch(session);
         try {
             session.run();

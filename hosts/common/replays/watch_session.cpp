@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/watch_session.h"
+#include "hosts/common/replays/watch_session.h"
 
 #include <fstream>
 #include <iterator>
@@ -8,11 +8,10 @@
 #include "game/flow/game_flow.h"
 #include "game/settings/settings.h"
 
-namespace vex::app {
+namespace vex::hosts {
 
-WatchSession::WatchSession(platform::Machine& machine, hosts::InputFeed& feed,
-                           std::string settingsPath, std::string settingsBytes,
-                           platform::GameTime length, int players)
+WatchSession::WatchSession(platform::Machine& machine, InputFeed& feed, std::string settingsPath,
+                           std::string settingsBytes, platform::GameTime length, int players)
     : machine_(machine),
       feed_(feed),
       settingsPath_(std::move(settingsPath)),
@@ -96,4 +95,4 @@ std::string WatchSession::readSettings() const {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace vex::app
+}  // namespace vex::hosts
