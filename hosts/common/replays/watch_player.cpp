@@ -3,14 +3,18 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 namespace vex::hosts {
 
 WatchPlayer::WatchPlayer(WatchControl& control, HostSync& sync,
                          std::function<std::int64_t()> realNanos, std::function<void()> redraw)
     : control_(control), sync_(sync), realNanos_(std::move(realNanos)), redraw_(std::move(redraw)) {
-    if (const char* log = std::getenv("VEXARON_SEEK_LOG"); log != nullptr && *log)
-        log_.reset(std::fopen(log, "w"));
+    if (const char* log = std::getenv("VEXARON_SEEK_LOG"); log != nullptr && *log) {
+        log_ = std::make_unique<OutputFile>();
+        std::string problem;
+        if (!log_->open(log, OutputNamedBy::CommandLine, problem)) log_.reset();
+    }
     // Through the whole replay first, so that every moment is near one kept on the way.
     seekStart_ = realNanos_();
     target_ = control.length();
@@ -20,11 +24,9 @@ WatchPlayer::WatchPlayer(WatchControl& control, HostSync& sync,
 bool WatchPlayer::racing(platform::GameTime now) {
     if (target_ > now) return true;
     if (target_ >= 0) {
-        if (log_) {
-            std::fprintf(log_.get(), "%lld %lld\n", static_cast<long long>(target_),
-                         static_cast<long long>(realNanos_() - seekStart_));
-            std::fflush(log_.get());
-        }
+        if (log_)
+            log_->write(std::to_string(target_) + " " + std::to_string(realNanos_() - seekStart_) +
+                        "\n");
         target_ = -1;
         if (then_) {
             const platform::GameTime next = *then_;

@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "hosts/common/files/host_files.h"
 #include "hosts/common/pacing/host_sync.h"
 #include "hosts/common/replays/watch_bar.h"
 #include "hosts/common/replays/watch_control.h"
@@ -60,7 +60,7 @@ class WatchPlayer {
     int speed_ = 1;
     std::int64_t realBase_ = 0, pacedBase_ = 0;
     // With VEXARON_SEEK_LOG set: each seek's target and its wall time to arrive, a line each.
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> log_{nullptr, &std::fclose};
+    std::unique_ptr<OutputFile> log_;
     std::int64_t seekStart_ = 0;
 };
 
