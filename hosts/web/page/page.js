@@ -300,6 +300,7 @@
   // ---- touch keys, on touch screens only (the key guide is for keyboards) ----
   function setUpTouchKeys() {
     document.documentElement.classList.add("touch");
+    soundNote.textContent = "Sound starts with your first tap";
     touch.hidden = false;
     for (const b of touch.querySelectorAll("button")) {
       if (b.dataset.action === "pause") wirePauseButton(b);
@@ -345,6 +346,15 @@
 
   if (window.matchMedia("(pointer: coarse)").matches || navigator.maxTouchPoints > 0)
     setUpTouchKeys();
+
+  // ---- offline: the service worker keeps the site for the next start without a network ----
+  // Once the page has loaded, so that it takes nothing from the first start's bandwidth.
+  function keepForOffline() {
+    if (!("serviceWorker" in navigator)) return;  // a page not served over https or from localhost
+    navigator.serviceWorker.register("sw.js").catch((e) =>
+      console.log("vexaron: the page will not start offline: " + e.message));
+  }
+  window.addEventListener("load", keepForOffline);
 
   // ---- the hook for automated tests ----
   window.vexaron = {

@@ -3,6 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { dirname, join } from "node:path";
+import { serveSite } from "../../../../tools/web/serve.mjs";
 import { desktopRun, openBrowser, runScript, site, storedRecord, waitForScreen } from "./browser.mjs";
 
 // Picks VGA at medium speed, starts a one-player game, shoots an alien and leaves with Esc.
@@ -211,6 +212,50 @@ describe("the page in Chromium", () => {
       const ran = await page.evaluate(() => window.vexaron.gameTime()) - start;
       assert.equal(ran > 3, fast, `${query}: ${ran} game seconds in one second`);
     }
+  });
+
+  test("once loaded, a reload with the network off and the server gone plays the desktop's game",
+       { timeout: 120000 }, async () => {
+    const desktop = await desktopRun(GAME);
+    // A server of its own, to switch off.
+    const server = await serveSite(site, 0);
+    let page;
+    try {
+      page = await chrome.page("?headless", { at: `http://127.0.0.1:${server.address().port}/` });
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 20000 });
+      await page.evaluate(() => navigator.serviceWorker.ready);
+    } finally {
+      server.closeAllConnections();
+      await new Promise((done) => server.close(done));
+    }
+    await page.context().setOffline(true);
+    const answered = [];
+    page.on("response", (r) => answered.push([r.url(), r.fromServiceWorker()]));
+    await page.reload();
+    await page.evaluate(() => window.vexaron.ready);
+    assert.ok(answered.length >= 5 && answered.every(([, kept]) => kept), JSON.stringify(answered));
+    assert.equal(await runScript(page, GAME), "script");
+    assert.equal(await page.evaluate(() => window.vexaron.dump()), desktop.dump);
+    assert.equal(await page.evaluate(() => window.vexaron.toneLog()), desktop.toneLog);
+    assert.deepEqual(page.warnings, []);
+  });
+
+  test("can be installed: a manifest with the alien's icons, standalone, and a theme colour",
+       { timeout: 90000 }, async () => {
+    const page = await chrome.page();
+    const href = await page.getAttribute('link[rel="manifest"]', "href");
+    const manifest = await (await page.request.get(chrome.base + href)).json();
+    assert.equal(manifest.name, "VEXARON");
+    assert.equal(manifest.display, "standalone");
+    assert.match(manifest.theme_color, /^#[0-9a-f]{6}$/i);
+    for (const icon of manifest.icons) {
+      const png = await (await page.request.get(chrome.base + icon.src)).body();
+      const [width, height] = [png.readUInt32BE(16), png.readUInt32BE(20)];
+      assert.equal(`${width}x${height}`, icon.sizes, icon.src);
+      assert.equal(png.toString("latin1", 1, 4), "PNG", icon.src);
+    }
+    assert.ok(manifest.icons.some((i) => i.sizes === "512x512") &&
+              manifest.icons.some((i) => i.sizes === "192x192"));
   });
 
   test("a game never lowers the stored high score", { timeout: 90000 }, async () => {
