@@ -52,7 +52,8 @@ std::optional<Replay> loadReplay(const std::string& path, std::string& error) {
     replay.fields = hosts::readReplayFields(text);
     std::optional<platform::GameTime> quit;
     std::vector<hosts::ScriptEvent> input;
-    for (const hosts::ScriptEvent& event : script->events) {
+    auto read = script->reader();
+    for (hosts::ScriptEvent event; read.next(event);) {
         using Kind = hosts::ScriptEvent::Kind;
         if (event.kind == Kind::Quit && !quit) quit = event.time;
         if (event.kind == Kind::Key || event.kind == Kind::MouseMove ||
@@ -63,8 +64,7 @@ std::optional<Replay> loadReplay(const std::string& path, std::string& error) {
                     : replay.fields.outcome ? replay.fields.outcome->gameTime
                     : input.empty()         ? 0
                                             : input.back().time;
-    script->events = std::move(input);
-    replay.script = std::move(*script);
+    replay.script = hosts::InputScript::ofEvents(std::move(input), script->clockStart);
     return replay;
 }
 
