@@ -74,6 +74,10 @@ void HostPort::setToneListener(std::function<void(const ToneRecord&)> listener) 
     impl_->toneListener = std::move(listener);
 }
 
+void HostPort::setToneWatcher(std::function<void(const ToneRecord&)> watcher) {
+    impl_->toneWatcher = std::move(watcher);
+}
+
 void HostPort::setToneLogKept(bool keep) {
     impl_->keepToneLog = keep;
 }

@@ -115,6 +115,8 @@ class HostPort {
 
     // Called for every tone request as it is queued (the window host's audio).
     void setToneListener(std::function<void(const ToneRecord&)> listener);
+    // The same for the run's own record, whichever host listens.
+    void setToneWatcher(std::function<void(const ToneRecord&)> watcher);
     // Kept by default; off, only the tones still queued are remembered, so hours of play
     // cost no memory (toneLog() then holds just those).
     void setToneLogKept(bool keep);

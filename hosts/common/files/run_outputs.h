@@ -16,6 +16,9 @@ std::string screenDump(const platform::HostPort& machine);
 
 // CSV of every tone request.
 std::string toneLogCsv(const std::vector<platform::ToneRecord>& tones);
+// Its first line, and the line of one tone (with its line end).
+extern const char* const kToneLogHeading;
+std::string toneLogLine(const platform::ToneRecord& tone);
 
 // Screenshot as displayed (4:3, 1280x960), with the CRT look if asked.
 bool writeScreenshot(const std::string& path, const platform::HostPort& machine,

@@ -186,9 +186,9 @@ std::optional<InputScript> parseInputScript(std::string_view text, const std::st
     return script;
 }
 
-std::optional<InputScript> loadInputScript(const std::string& path, std::string& error) {
+std::optional<std::string> readScriptText(const std::string& path, std::string& error,
+                                          std::size_t largest) {
     // A pipe is fine (a script made on the fly); a folder is no script, nor is endless input.
-    constexpr std::size_t kLargest = std::size_t{256} << 20;
     auto refuse = [&](const std::string& why) {
         error = path + ": cannot read the input script: " + why;
         return std::nullopt;
@@ -208,16 +208,22 @@ std::optional<InputScript> loadInputScript(const std::string& path, std::string&
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) problem = errno;
         if (got <= 0) break;
-        if (contents.size() + static_cast<std::size_t>(got) > kLargest) {
+        if (contents.size() + static_cast<std::size_t>(got) > largest) {
             problem = EFBIG;
             break;
         }
         contents.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(fd);
-    if (problem == EFBIG) return refuse("bigger than 256 MiB");
+    if (problem == EFBIG) return refuse("bigger than " + std::to_string(largest >> 20) + " MiB");
     if (problem != 0) return refuse(std::strerror(problem));
-    return parseInputScript(contents, path, error);
+    return contents;
+}
+
+std::optional<InputScript> loadInputScript(const std::string& path, std::string& error) {
+    auto text = readScriptText(path, error);
+    if (!text) return std::nullopt;
+    return parseInputScript(*text, path, error);
 }
 
 std::string formatScriptEvent(const ScriptEvent& event) {

@@ -20,6 +20,7 @@ struct Options {
     std::string screenshotFile;
     std::string dumpFile;
     std::string toneLogFile;
+    std::string verifyFile;
     bool mute = false;
     std::string fontDir;
     WindowOverrides window;       // for this run only

@@ -47,7 +47,8 @@ class SdlInputRig : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(feed_.startRecording((dir_ / "record.txt").string(), 0, error)) << error;
+        ASSERT_TRUE(feed_.startRecording((dir_ / "record.txt").string(), "clock 00:00:00\n", error))
+            << error;
         input_ = std::make_unique<SdlInput>(feed_);
         if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0)
             GTEST_SKIP() << "no game controller support: " << SDL_GetError();
@@ -104,7 +105,7 @@ class SdlInputRig : public ::testing::Test {
     // What reached the game, without the times.
     std::vector<std::string> recorded() {
         std::string error;
-        EXPECT_TRUE(feed_.finish(now_, error)) << error;
+        EXPECT_TRUE(feed_.finish(now_, "", error)) << error;
         std::istringstream lines(test::readFile(dir_ / "record.txt"));
         std::vector<std::string> out;
         for (std::string line; std::getline(lines, line);)

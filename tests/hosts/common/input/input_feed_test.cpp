@@ -25,7 +25,7 @@ TEST_F(InputFeedTest, RecordingReadsBackAsTheSameEvents) {
     const std::string path = tempPath("record.txt");
     InputFeed feed;
     std::string error;
-    ASSERT_TRUE(feed.startRecording(path, 7 * 3600 + 1, error)) << error;
+    ASSERT_TRUE(feed.startRecording(path, "# a header\nclock 07:00:01\n", error)) << error;
 
     auto key = [](const char* name, bool pressed) {
         platform::KeyEvent event = *keyFromName(name);
@@ -39,7 +39,7 @@ TEST_F(InputFeedTest, RecordingReadsBackAsTheSameEvents) {
     feed.deliverKey(machine(), 1'800'000'000, platform::KeyEvent{0x02, false, true, '!'});
     feed.deliverKey(machine(), 1'900'000'000, key("a", false));
     feed.releaseAll(machine(), 2'000'000'000);  // left, "!" and the button are still down
-    ASSERT_TRUE(feed.finish(2'500'000'000, error)) << error;
+    ASSERT_TRUE(feed.finish(2'500'000'000, "# a footer\n", error)) << error;
 
     std::ifstream file(path);
     std::stringstream text;
