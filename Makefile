@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Two commands do all the set-up on a fresh Debian machine:
-#   make play   installs what is missing, builds and starts the game
-#   make test   the same set-up, then every test
+#   make play   installs what is missing, builds the game alone and starts it
+#   make test   the same set-up, then builds the rest and runs every test
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -11,7 +11,10 @@ PACKAGES := cmake g++ make pkg-config libsdl2-dev libgtest-dev zlib1g-dev consol
 DEB_PACKAGES := dpkg-dev lintian appstream desktop-file-utils
 TEST_PACKAGES := xvfb xauth xdotool x11-apps $(DEB_PACKAGES)
 
-.PHONY: all deps test-deps configure build play test test-suite format-check format clean
+.PHONY: all deps test-deps configure game build play test test-suite format-check format clean
+
+# cmake --build runs make below this one: without this every step says which folder it is in.
+MAKEFLAGS += --no-print-directory
 
 all: build
 
@@ -24,10 +27,15 @@ test-deps:
 configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
+# The program alone: what make play needs; the tests and tools come with make test.
+game: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target vexaron
+
+# Everything: the program, the tests, the soak and bench tools, the manual page and icons.
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-play: build
+play: game
 	./$(BUILD)/vexaron $(ARGS)
 
 # Everything make test runs, in one place: the suite, the format check, the sanitizer build,
@@ -112,7 +120,7 @@ uninstall:
 	rm -f $(addprefix "$(PREFIX)"/,$(INSTALLED))
 
 # A fixed VGA, Medium settings file, so the pictures never show the first-run menu.
-screenshots: build
+screenshots: game
 	@mkdir -p docs
 	@printf 'VEXARON settings: high score, adapter, speed. 4.0%4s\n     0%10s 2m' '' '' >$(BUILD)/screenshots.dat
 	cd docs && ../$(BUILD)/vexaron --headless --no-mouse --settings ../$(BUILD)/screenshots.dat \
@@ -162,7 +170,7 @@ WEB_TEST_PACKAGES := chromium $(if $(shell command -v npm),,npm)
 # Debian's emscripten finds its JavaScript tools through Debian's node modules.
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: web web-deps web-play web-test-deps test-web
+.PHONY: web web-deps web-play web-node-modules web-test-deps test-web
 
 web-deps:
 	@sh tools/ensure-packages $(WEB_PACKAGES)
@@ -171,12 +179,18 @@ web: web-deps
 	@$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
 	@$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
-web-play: web
+web-play: web web-node-modules
 	node tools/web/serve.mjs $(WEB_BUILD)/site $(WEB_PORT)
 
-web-test-deps:
+# The server's and the tests' npm packages, exactly as package-lock.json has them; again
+# whenever the lock changes (npm ci keeps its own copy of it in node_modules).
+web-node-modules: node_modules/.package-lock.json
+node_modules/.package-lock.json: package-lock.json
+	@sh tools/ensure-packages $(if $(shell command -v npm),,npm)
+	@npm ci --no-audit --no-fund
+
+web-test-deps: web-node-modules
 	@sh tools/ensure-packages $(WEB_PACKAGES) $(WEB_TEST_PACKAGES)
-	@[ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund
 
 
 bench: web web-test-deps

@@ -151,9 +151,11 @@ struct Window {
         return sdlHost;
     }
 
-    // A scripted run is not the player's: it leaves the preferences alone.
-    void close(const hosts::Options& options) {
-        if (host == nullptr) return;
+    // A scripted run is not the player's: it leaves the preferences alone. False when what the
+    // player changed could not be kept.
+    bool close(const hosts::Options& options) {
+        if (host == nullptr) return true;
+        bool kept = true;
         if (!prefsPath.empty() && prefs.mayReplace && options.inputFile.empty()) {
             hosts::WindowSettings closed = opened;
             host->rememberInto(closed);
@@ -161,10 +163,13 @@ struct Window {
             remembered.window = hosts::withPlayersChanges(prefs.prefs.window, opened, closed);
             std::string error;
             if (hosts::serialiseHostPrefs(remembered) != hosts::serialiseHostPrefs(prefs.prefs) &&
-                !hosts::saveHostPrefs(prefsPath, remembered, error))
+                !hosts::saveHostPrefs(prefsPath, remembered, error)) {
                 reportProblem(error);
+                kept = false;
+            }
         }
         hosts::SdlHost::leaveDevicesToExit();
+        return kept;
     }
 #else
     static constexpr bool kHasWindow = false;
@@ -173,7 +178,9 @@ struct Window {
         error = "this build has no window; run with --headless";
         return nullptr;
     }
-    void close(const hosts::Options&) {}
+    bool close(const hosts::Options&) {
+        return true;
+    }
 #endif
 };
 
@@ -273,7 +280,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
     const hosts::RunEnd end = session.run(*host, setup);
     for (const std::string& problem : end.problems) reportProblem(problem);
     int status = end.status;
-    window.close(options);
+    if (!window.close(options) && status == 0) status = kFatal;
     host.reset();
     if (!writeEndOfRunFiles(options, session.machine()) && status == 0) status = kFatal;
     return hosts::finalStatus(status);

@@ -34,9 +34,9 @@ std::string setupJson(const hosts::ReplaySetup& s) {
 }
 
 std::string outcomeJson(const hosts::ReplayOutcome& o) {
-    return "\"players\":" + std::to_string(o.players) + ",\"scores\":[" +
-           std::to_string(o.score1) + "," + std::to_string(o.score2) + "],\"game_time\":" +
-           hosts::jsonString(hosts::formatSeconds9(o.gameTime)) +
+    return "\"players\":" + std::to_string(o.players) + ",\"scores\":[" + std::to_string(o.score1) +
+           "," + std::to_string(o.score2) +
+           "],\"game_time\":" + hosts::jsonString(hosts::formatSeconds9(o.gameTime)) +
            ",\"dump_sha256\":" + hosts::jsonString(o.dumpSha256) +
            ",\"tones_sha256\":" + hosts::jsonString(o.tonesSha256);
 }
@@ -63,7 +63,8 @@ int verifyReplay(const hosts::Options& options) {
     if (!options.inputFile.empty() || !options.recordFile.empty() ||
         !options.screenshotFile.empty() || !options.dumpFile.empty() ||
         !options.toneLogFile.empty() || options.runFor) {
-        reportProblem("--verify plays the replay alone: no --input, --record, --run-for or outputs");
+        reportProblem(
+            "--verify plays the replay alone: no --input, --record, --run-for or outputs");
         return kBadUsage;
     }
     std::string error;
@@ -71,12 +72,12 @@ int verifyReplay(const hosts::Options& options) {
     if (!text) return refuse(path, "not a replay: " + error.substr(error.rfind(": ") + 2));
     const auto replay = hosts::readReplayText(*text, error);
     if (!replay)
-        return refuse(path, error.empty() ? "not a replay (no replay header)"
-                                          : "not a replay: " + error);
+        return refuse(path,
+                      error.empty() ? "not a replay (no replay header)" : "not a replay: " + error);
     const std::string known = headJson(replay->header) + ",";
     if (!replay->outcome)
-        return refuse(path, "not a whole replay: its outcome is missing (cut short?)",
-                      kNotAReplay, known);
+        return refuse(path, "not a whole replay: its outcome is missing (cut short?)", kNotAReplay,
+                      known);
     if (!hosts::playsLike(replay->header.program))
         return refuse(path,
                       "made by vexaron " + replay->header.program + ", whose game vexaron " +
@@ -120,12 +121,12 @@ int verifyReplay(const hosts::Options& options) {
 
     const hosts::ReplayOutcome& got = session.outcome();
     const auto difference = hosts::firstDifference(expected, got);
-    std::string json = "{\"verified\":" + std::string(difference ? "false" : "true") + "," + known +
-                       "\"played\":{\"adapter\":" +
-                       hosts::jsonString(hosts::adapterName(session.played().adapterChoice)) +
-                       ",\"speed\":" +
-                       hosts::jsonString(hosts::speedName(session.played().speedLetter)) + "}," +
-                       outcomeJson(got);
+    std::string json =
+        "{\"verified\":" + std::string(difference ? "false" : "true") + "," + known +
+        "\"played\":{\"adapter\":" +
+        hosts::jsonString(hosts::adapterName(session.played().adapterChoice)) +
+        ",\"speed\":" + hosts::jsonString(hosts::speedName(session.played().speedLetter)) + "}," +
+        outcomeJson(got);
     if (difference) {
         json += ",\"first_difference\":{\"field\":" + hosts::jsonString(difference->field) +
                 ",\"expected\":" + hosts::jsonString(difference->expected) +

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/costs.h"
 #include "platform/machine.h"
@@ -305,6 +307,32 @@ void Machine::circle(int cx, int cy, int radius, int colour) {
     m.finish(cost::kCircleBase + cost::kCirclePerPixel * count);
 }
 
+namespace {
+
+// One row of an image onto the screen, eight pixels at a time where no colour needs lowering
+// to the mode's highest (an image unpacked in the mode's own format never does).
+void drawRow(std::uint8_t* to, const std::uint8_t* from, int count, PutAction action, int top) {
+    int i = 0;
+    if (top >= 255 || *std::max_element(from, from + count) <= top) {
+        for (; i + 8 <= count; i += 8) {
+            std::uint64_t a, b;
+            std::memcpy(&a, from + i, 8);
+            if (action == PutAction::Xor) {
+                std::memcpy(&b, to + i, 8);
+                a ^= b;
+            }
+            std::memcpy(to + i, &a, 8);
+        }
+    }
+    auto ceiling = static_cast<std::uint8_t>(top);
+    for (; i < count; ++i) {
+        std::uint8_t c = std::min(from[i], ceiling);
+        to[i] = action == PutAction::Xor ? static_cast<std::uint8_t>(to[i] ^ c) : c;
+    }
+}
+
+}  // namespace
+
 void Machine::putImage(int x, int y, const SpriteImage& image, PutAction action) {
     auto& m = *impl_;
     AdapterFormat format = currentFormat();
@@ -312,14 +340,14 @@ void Machine::putImage(int x, int y, const SpriteImage& image, PutAction action)
     if (m.graphics()) {
         int top = m.highest();
         m.touchGraphicsRows(y, y + height - 1);
-        for (int row = 0; row < height; ++row) {
-            for (int column = 0; column < width; ++column) {
-                int sx = x + column, sy = y + row;
-                if (sx < 0 || sy < 0 || sx >= kScreenWidth || sy >= kScreenHeight) continue;
-                int c = std::min<int>(spritePixel(format, image, column, row), top);
-                if (action == PutAction::Xor) c ^= m.getPixel(sx, sy);
-                m.setPixel(sx, sy, c);
-            }
+        // Only the columns and rows on the screen are unpacked and drawn.
+        int first = std::max(0, -x), last = std::min(width, kScreenWidth - x);
+        const std::vector<std::uint8_t>& colours = spriteColours(format, image);
+        for (int row = std::max(0, -y); row < height && y + row < kScreenHeight; ++row) {
+            if (first >= last) break;
+            const std::uint8_t* from = colours.data() + static_cast<std::size_t>(row) * width;
+            std::uint8_t* line = m.pixels.data() + static_cast<std::size_t>(y + row) * kScreenWidth;
+            drawRow(line + x + first, from + first, last - first, action, top);
         }
     }
     m.finish(cost::kPutBase + cost::kPutPerPixel * static_cast<GameTime>(width) * height);

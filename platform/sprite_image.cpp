@@ -114,4 +114,19 @@ std::uint8_t spritePixel(AdapterFormat format, const SpriteImage& image, int x, 
     return 0;
 }
 
+const std::vector<std::uint8_t>& spriteColours(AdapterFormat format, const SpriteImage& image) {
+    auto& cache = image.unpacked;
+    if (cache.format == format && cache.words == image.words && !cache.words.empty())
+        return cache.colours;
+    int width = spriteWidth(format, image), height = spriteHeight(image);
+    cache.colours.resize(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            cache.colours[static_cast<std::size_t>(y) * width + x] =
+                spritePixel(format, image, x, y);
+    cache.words = image.words;
+    cache.format = format;
+    return cache.colours;
+}
+
 }  // namespace vex::platform

@@ -59,13 +59,13 @@ TEST_F(ReplayTest, PlaysItsOwnSetUpUnderAForeignSettingsFileAndNumber) {
     const fs::path foreign = path("foreign.dat");
     writeFile(foreign, settingsHeaderLine() + record("      ", " 0s"));
     const std::string before = readFile(foreign);
-    const RunResult r = runGame({{"--headless", "--input", path("game.replay").string(),
-                                  "--settings", foreign.string(), "--dump",
-                                  path("replayed.txt").string(), "--tone-log",
-                                  path("replayed.csv").string(), "5"},
-                                 {},
-                                 dir_,
-                                 false});
+    const RunResult r =
+        runGame({{"--headless", "--input", path("game.replay").string(), "--settings",
+                  foreign.string(), "--dump", path("replayed.txt").string(), "--tone-log",
+                  path("replayed.csv").string(), "5"},
+                 {},
+                 dir_,
+                 false});
     EXPECT_EQ(r.exitStatus, 0) << r.errorText;
     EXPECT_NE(r.errorText.find("plays in its own set-up"), std::string::npos) << r.errorText;
     EXPECT_EQ(readFile(path("replayed.txt")), readFile(path("played.txt")));
@@ -74,12 +74,12 @@ TEST_F(ReplayTest, PlaysItsOwnSetUpUnderAForeignSettingsFileAndNumber) {
 
     // The same events as a plain script play the foreign set-up: the header made the difference.
     writeFile(path("plain.txt"), replaced(replay_, "# vexaron replay 1", "# events only"));
-    const RunResult plain = runGame({{"--headless", "--input", path("plain.txt").string(),
-                                      "--settings", foreign.string(), "--dump",
-                                      path("plain-dump.txt").string()},
-                                     {},
-                                     dir_,
-                                     false});
+    const RunResult plain =
+        runGame({{"--headless", "--input", path("plain.txt").string(), "--settings",
+                  foreign.string(), "--dump", path("plain-dump.txt").string()},
+                 {},
+                 dir_,
+                 false});
     EXPECT_EQ(plain.exitStatus, 0) << plain.errorText;
     EXPECT_EQ(dump("plain-dump.txt").mode, "cga");
 }
@@ -94,8 +94,7 @@ TEST_F(ReplayTest, VerifiesAndAnswersInOneJsonLine) {
     for (const std::string& part :
          {std::string("\"setup\":{\"adapter\":\"vga\",\"speed\":\"medium\",\"high_score\":0,"
                       "\"number\":30,\"mouse\":true,\"clock\":\"12:00:00\"}"),
-          std::string("\"players\":1"),
-          "\"scores\":[" + std::to_string(highScore_) + ",0]"})
+          std::string("\"players\":1"), "\"scores\":[" + std::to_string(highScore_) + ",0]"})
         EXPECT_NE(json.find(part), std::string::npos) << part << " in " << json;
     EXPECT_EQ(json.find("first_difference"), std::string::npos);
 }
@@ -157,14 +156,13 @@ TEST_F(ReplayTest, TamperedReplaysAreRefusedWithTheFirstDifference) {
          "its outcome is missing"},
         {"another version's game", replaced(replay_, "# program ", "# program 0.9"), 4,
          "made by vexaron 0.9"},
-        {"an absurd length",
-         replaced(replay_, endTime, "# game-time 99999999.000000000\n"), 4,
+        {"an absurd length", replaced(replay_, endTime, "# game-time 99999999.000000000\n"), 4,
          "more than 12 hours"},
         {"an absurd size", events + std::string(17 << 20, '\n') + footer, 4, "bigger than 16 MiB"},
         {"a plain script", "1 tap 1\n2 quit\n", 4, "no replay header"},
-        {"a replay that writes files", replaced(replay_, "clock 12:00:00\n",
-                                                "clock 12:00:00\n1 dump x.txt\n"),
-         4, "it writes files"},
+        {"a replay that writes files",
+         replaced(replay_, "clock 12:00:00\n", "clock 12:00:00\n1 dump x.txt\n"), 4,
+         "it writes files"},
     };
     for (const Case& c : cases) {
         const RunResult r = verify(c.text);

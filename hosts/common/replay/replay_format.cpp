@@ -213,8 +213,8 @@ bool playsLike(const std::string& program) {
 std::string replayHeaderText(const ReplayHeader& header) {
     const ReplaySetup& s = header.setup;
     return std::string(kFirstLine) + std::to_string(header.format) + "\n# program " +
-           header.program + "\n# adapter " + adapterName(s.settings.adapterChoice) +
-           "\n# speed " + speedName(s.settings.speedLetter) + "\n# high-score " +
+           header.program + "\n# adapter " + adapterName(s.settings.adapterChoice) + "\n# speed " +
+           speedName(s.settings.speedLetter) + "\n# high-score " +
            std::to_string(s.settings.highScore) + "\n# number " + s.number + "\n# mouse " +
            (s.mouse ? "on" : "off") + "\n# font " + s.font + "\nclock " + formatClock(s.clock) +
            "\n";
@@ -227,8 +227,8 @@ std::string replayFooterText(const ReplayOutcome& o) {
                 std::to_string(c.score2) + " " + std::to_string(c.tones) + "\n";
     text += "# players " + std::to_string(o.players) + "\n# score 1 " + std::to_string(o.score1) +
             "\n# score 2 " + std::to_string(o.score2) + "\n# game-time " +
-            formatSeconds9(o.gameTime) + "\n# dump-sha256 " + o.dumpSha256 +
-            "\n# tones-sha256 " + o.tonesSha256 + "\n";
+            formatSeconds9(o.gameTime) + "\n# dump-sha256 " + o.dumpSha256 + "\n# tones-sha256 " +
+            o.tonesSha256 + "\n";
     return text;
 }
 

@@ -120,8 +120,8 @@ Session::~Session() = default;
 
 ReplaySetup Session::replaySetup(const RunSetup& setup) const {
     ReplaySetup replay;
-    replay.settings = setup.ownSettings ? *setup.ownSettings
-                                        : readStartingSettings(setup.settingsPath);
+    replay.settings =
+        setup.ownSettings ? *setup.ownSettings : readStartingSettings(setup.settingsPath);
     replay.number = replayNumber(setup.commandLineText);
     replay.mouse = setup.mousePresent;
     replay.font = fontDigest_;
@@ -129,8 +129,7 @@ ReplaySetup Session::replaySetup(const RunSetup& setup) const {
     return replay;
 }
 
-bool Session::startRecording(const std::string& path, const RunSetup& setup,
-                             std::string& error) {
+bool Session::startRecording(const std::string& path, const RunSetup& setup, std::string& error) {
     ReplayHeader header;
     header.program = kVersion;
     header.setup = replaySetup(setup);
@@ -179,12 +178,17 @@ RunEnd Session::run(platform::Host& host, const RunSetup& setup) {
         end.status = kFatal;
     }
     // The high score must survive every way the run can end.
+    bool saved = true;
     try {
         if (!endedByPlayer) saveHighScore();
+        saved = !settingsSaveLost();
         closeSettingsFile();
     } catch (const std::exception& e) {
         problem(std::string("cannot save the settings: ") + e.what());
+        saved = false;
     }
+    // A save that was lost (each was reported) fails the run.
+    if (!saved && end.status == 0) end.status = kFatal;
     settingsHeldInMemory.reset();
 
     played_ = {gs.highScore, gs.adapterChoice, gs.speedLetter};

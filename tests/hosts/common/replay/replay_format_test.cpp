@@ -107,8 +107,8 @@ TEST(ReplayFormatTest, DamagedReplaysAreRefusedWithTheLine) {
 
 TEST(ReplayFormatTest, NumberIsWhatTheGameReadsFromTheCommandLine) {
     const std::pair<const char*, const char*> cases[] = {
-        {"", "0"},     {"0", "0"},         {"-5", "0"},      {"abc 50", "0"},
-        {"50", "50"},  {"  49.6 x", "50"}, {"0.3", "0.5"},   {"99999", "32767"},
+        {"", "0"},    {"0", "0"},         {"-5", "0"},    {"abc 50", "0"},
+        {"50", "50"}, {"  49.6 x", "50"}, {"0.3", "0.5"}, {"99999", "32767"},
     };
     for (const auto& [typed, number] : cases) EXPECT_EQ(replayNumber(typed), number) << typed;
 }
