@@ -132,21 +132,14 @@ struct Window {
         if (!prefsPath.empty()) prefs = hosts::loadHostPrefs(prefsPath);
         for (const std::string& warning : prefs.warnings) reportProblem(warning);
         opened = hosts::withOverrides(prefs.prefs.window, options.window);
-        // --mute, like every option, holds for this run only.
-        if (options.mute) opened.mute = true;
     }
 
 #ifdef VEX_HAVE_SDL
     static constexpr bool kHasWindow = true;
     hosts::SdlHost* host = nullptr;
 
-    std::unique_ptr<platform::Host> open(const hosts::Options& options, hosts::Session& session,
-                                         std::string& error) {
-        hosts::SdlHostSettings settings;
-        settings.window = opened;
-        settings.mute = options.mute;
-        settings.pauseOnFocusLoss = options.inputFile.empty();
-        auto sdlHost = hosts::SdlHost::create(settings, session.feed(), session.machine(), error);
+    std::unique_ptr<platform::Host> open(hosts::Session& session, std::string& error) {
+        auto sdlHost = hosts::SdlHost::create(opened, session.feed(), session.machine(), error);
         host = sdlHost.get();
         return sdlHost;
     }
@@ -173,8 +166,7 @@ struct Window {
     }
 #else
     static constexpr bool kHasWindow = false;
-    std::unique_ptr<platform::Host> open(const hosts::Options&, hosts::Session&,
-                                         std::string& error) {
+    std::unique_ptr<platform::Host> open(hosts::Session&, std::string& error) {
         error = "this build has no window; run with --headless";
         return nullptr;
     }
@@ -250,7 +242,10 @@ int runVexaron(const std::vector<std::string>& arguments) {
                           "--settings of the command line do not apply to it");
     } else {
         setup.settingsPath = settingsPath;
-        setup.commandLineText = options.commandLineText;
+        // The window's Game speed preference, unless the command line gives the NUMBER.
+        setup.commandLineText = options.headless ? options.commandLineText
+                                                 : hosts::withGameSpeed(options.commandLineText,
+                                                                        window.opened.gameSpeed);
         setup.clockStart = hosts::clockStartOf(
             options.clockStart, script ? script->clockStart : std::nullopt, !options.headless);
         setup.mousePresent = window.opened.mouse;
@@ -270,7 +265,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
     if (options.headless) {
         host = std::make_unique<hosts::HeadlessHost>(session.feed());
     } else {
-        host = window.open(options, session, error);
+        host = window.open(session, error);
         if (!host) {
             reportProblem(error);
             return kFatal;

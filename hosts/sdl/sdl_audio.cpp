@@ -33,11 +33,12 @@ std::int64_t steadyNanos() {
 
 std::unique_ptr<SdlAudio> SdlAudio::open(std::string& error) {
     QuietStderr quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::unique_ptr<SdlAudio> audio(new SdlAudio());
+    audio->subsystem_.emplace(SDL_INIT_AUDIO);
+    if (!audio->subsystem_->started()) {
         error = std::string("no audio (") + SDL_GetError() + "); the game runs silent";
         return nullptr;
     }
-    std::unique_ptr<SdlAudio> audio(new SdlAudio());
     SDL_AudioSpec want{};
     want.freq = kRate;
     want.format = AUDIO_F32SYS;
@@ -46,8 +47,7 @@ std::unique_ptr<SdlAudio> SdlAudio::open(std::string& error) {
     want.callback = &SdlAudio::callback;
     want.userdata = audio.get();
     SDL_AudioSpec have{};
-    audio->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-    if (audio->device_ == 0) {
+    if (!audio->device_.open(want, have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE)) {
         error = std::string("no audio device (") + SDL_GetError() + "); the game runs silent";
         return nullptr;  // which quits the subsystem
     }
@@ -58,18 +58,13 @@ std::unique_ptr<SdlAudio> SdlAudio::open(std::string& error) {
     // A device that insists on longer buffers gets a longer latency.
     const std::int64_t buffer_ns = static_cast<std::int64_t>(have.samples) * 1'000'000'000 / kRate;
     audio->placement_ = std::make_unique<TonePlacement>(kRate, buffer_ns + kMargin_ns);
-    SDL_PauseAudioDevice(audio->device_, 0);
+    audio->device_.setPaused(false);
     return audio;
 }
 
 SdlAudio::~SdlAudio() {
-    if (sdlLeftToExit) {
-        // Paused, the device never calls back again, so the log can be read.
-        if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
-    } else {
-        if (device_ != 0) SDL_CloseAudioDevice(device_);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    // The device never calls back again, so the log can be read.
+    device_.close();
     if (!logPath_.empty()) writeLog();
 }
 
@@ -121,7 +116,7 @@ void SdlAudio::fill(float* out, int count) {
 }
 
 void SdlAudio::setPaused(bool paused) {
-    SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+    device_.setPaused(paused);
 }
 
 // One line a record: "rate R latency_ns L", then in time order "anchor WALL OFFSET" and

@@ -39,7 +39,7 @@ constexpr std::int64_t kFrameEarly_ns = 4'500'000;
 
 }  // namespace
 
-std::unique_ptr<SdlHost> SdlHost::create(const SdlHostSettings& settings, InputFeed& feed,
+std::unique_ptr<SdlHost> SdlHost::create(const WindowSettings& settings, InputFeed& feed,
                                          platform::HostPort& machine, std::string& error) {
     std::unique_ptr<SdlHost> host(new SdlHost(feed, settings, machine));
     host->window_ = SdlWindow::open(settings, error);
@@ -50,10 +50,7 @@ std::unique_ptr<SdlHost> SdlHost::create(const SdlHostSettings& settings, InputF
         host->pacing_.emplace();
         host->pacingPath_ = pacing;
     }
-    host->live_ = settings.window;
-    host->live_.volume = std::clamp(settings.window.volume, 0, 100);
     // Muted, the device is open all the same, so that F10 can bring the sound back.
-    host->live_.mute = settings.window.mute || settings.mute;
     std::string audioError;
     host->audio_ = SdlAudio::open(audioError);
     host->menu_.setSoundDevice(host->audio_ != nullptr);
@@ -80,15 +77,14 @@ SdlHost::~SdlHost() {
 }
 
 void SdlHost::rememberInto(WindowSettings& settings) const {
-    window_->rememberInto(settings);
-    if (audio_) {
-        settings.volume = live_.volume;
-        settings.mute = live_.mute;
+    const WindowSettings opened = settings;
+    settings = live_;
+    // Without a sound device the volume keys changed nothing worth keeping.
+    if (!audio_) {
+        settings.volume = opened.volume;
+        settings.mute = opened.mute;
     }
-    settings.scaling = live_.scaling;
-    settings.mouse = live_.mouse;
-    settings.pauseOnFocusLoss = live_.pauseOnFocusLoss;
-    settings.keys = live_.keys;
+    window_->rememberInto(settings);
 }
 
 std::int64_t SdlHost::wallNanos() {
@@ -105,7 +101,6 @@ void SdlHost::waitUntil(std::int64_t wall_ns, bool paused) {
 }
 
 void SdlHost::sync(platform::HostPort& machine, platform::GameTime now) {
-    machine_ = &machine;
     sync_.sync(*this, now);
     const std::int64_t wall = steadyNanos();
     if (pacing_ && machine.keyboardMode() == platform::KeyboardMode::Game)
@@ -160,8 +155,7 @@ void SdlHost::windowChanged(WindowChange change, platform::GameTime now) {
         case WindowChange::FocusLost:
             focused_ = false;
             feed_.releaseAll(*machine_, now);
-            if (settings_.pauseOnFocusLoss && live_.pauseOnFocusLoss)
-                sync_.setPaused(PauseReason::Focus, true);
+            if (live_.pauseOnFocusLoss) sync_.setPaused(PauseReason::Focus, true);
             return;
         case WindowChange::FocusGained:
             focused_ = true;
@@ -178,9 +172,12 @@ void SdlHost::windowChanged(WindowChange change, platform::GameTime now) {
 
 void SdlHost::windowKey(WindowKey key) {
     switch (key) {
-        case WindowKey::Fullscreen:
-            window_->toggleFullscreen();
+        case WindowKey::Fullscreen: {
+            const WindowSettings before = live_;
+            live_.fullscreen = !window_->fullscreen();
+            applyChanges(before);
             return;
+        }
         case WindowKey::Screenshot:
             takeScreenshot();
             return;
@@ -208,41 +205,34 @@ void SdlHost::changeVolume(int step) {
 }
 
 void SdlHost::openMenu() {
-    // Alt+Enter may have changed the window since.
-    live_.fullscreen = window_->fullscreen();
-    live_.crt = window_->crt();
     menu_.open();
-    window_->redraw();
 }
 
 void SdlHost::closeMenu() {
     menu_.close();
-    window_->redraw();
 }
 
 void SdlHost::menuKey(MenuKey key) {
     const WindowSettings before = live_;
-    if (menu_.press(key, live_)) window_->redraw();
+    menu_.press(key, live_);
     applyChanges(before);
 }
 
 void SdlHost::menuTyped(BoundKey key) {
-    if (menu_.keyPressed(key, live_)) window_->redraw();
+    menu_.keyPressed(key, live_);
 }
 
 void SdlHost::menuPointer(int x, int y, bool click) {
     const int line = window_->menuLineAt(x, y).value_or(-1);
     const WindowSettings before = live_;
-    if (menu_.point(line, click, live_)) window_->redraw();
+    menu_.point(line, click, live_);
     applyChanges(before);
 }
 
 void SdlHost::applyChanges(const WindowSettings& before) {
     if (audio_ && (live_.volume != before.volume || live_.mute != before.mute))
         audio_->setVolume(live_.mute ? 0 : live_.volume);
-    if (live_.fullscreen != window_->fullscreen()) window_->toggleFullscreen();
-    if (live_.scaling != before.scaling) window_->setScaling(live_.scaling);
-    if (live_.crt != window_->crt()) window_->setCrt(live_.crt);
+    window_->apply(live_);
     if (live_.mouse != before.mouse) machine_->setMousePresent(live_.mouse);
     updateMouseCapture();
 }

@@ -13,7 +13,6 @@
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_handles.h"
 #include "hosts/sdl/sdl_input.h"
-#include "hosts/sdl/sdl_settings.h"
 #include "hosts/sdl/sdl_window.h"
 #include "platform/host.h"
 
@@ -24,7 +23,7 @@ namespace vex::hosts {
 class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
   public:
     // Nothing (and `error` set) when no window can be opened.
-    static std::unique_ptr<SdlHost> create(const SdlHostSettings& settings, InputFeed& feed,
+    static std::unique_ptr<SdlHost> create(const WindowSettings& settings, InputFeed& feed,
                                            platform::HostPort& machine, std::string& error);
     ~SdlHost() override;
     SdlHost(const SdlHost&) = delete;
@@ -33,15 +32,15 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
     void sync(platform::HostPort& machine, platform::GameTime now) override;
     platform::GameTime nextInputTime(platform::GameTime now) override;
 
-    // Window size and place, fullscreen and volume as the player left them.
+    // The settings as the player left them: `settings` are those the run opened with.
     void rememberInto(WindowSettings& settings) const;
     // For a host destroyed just before the process ends: the exit closes the window and the
     // devices, sooner than SDL would.
     static void leaveDevicesToExit() { sdlLeftToExit = true; }
 
   private:
-    SdlHost(InputFeed& feed, const SdlHostSettings& settings, platform::HostPort& machine)
-        : feed_(feed), settings_(settings), machine_(&machine) {}
+    SdlHost(InputFeed& feed, const WindowSettings& settings, platform::HostPort& machine)
+        : feed_(feed), machine_(&machine), live_(settings) {}
 
     // SyncWindow
     std::int64_t wallNanos() override;
@@ -65,7 +64,7 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
     void menuTyped(BoundKey key) override;
     void menuPointer(int x, int y, bool click) override;
 
-    // Puts into effect what the menu changed in live_.
+    // Puts into effect what changed in live_ since `before`.
     void applyChanges(const WindowSettings& before);
     void changeVolume(int step);
     void takeScreenshot();
@@ -73,12 +72,11 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
     void updateMouseCapture();
 
     InputFeed& feed_;
-    SdlHostSettings settings_;
     platform::HostPort* machine_;
-    HostSync sync_;
-    OptionsMenu menu_{sync_};
     // The player's settings as they stand, changed by the menu and the window's keys.
     WindowSettings live_;
+    HostSync sync_;
+    OptionsMenu menu_{sync_};
     SdlLibrary library_;
     std::unique_ptr<SdlWindow> window_;
     std::unique_ptr<SdlInput> input_;

@@ -21,7 +21,6 @@ struct Options {
     std::string dumpFile;
     std::string toneLogFile;
     std::string verifyFile;
-    bool mute = false;
     std::string fontDir;
     WindowOverrides window;       // for this run only
     std::string commandLineText;  // the non-option words, joined by blanks
