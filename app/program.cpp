@@ -17,12 +17,15 @@
 #include "hosts/common/prefs/host_prefs.h"
 #include "hosts/common/prefs/options.h"
 #include "hosts/common/prefs/version.h"
-#include "hosts/common/replay/replay_format.h"
+#include "hosts/common/replays/replay_format.h"
 #include "hosts/common/session/session.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/font.h"
 #include "report/report.h"
 #ifdef VEX_HAVE_SDL
+#include "app/game_keeper.h"
+#include "app/watch_program.h"
+#include "hosts/common/files/config_paths.h"
 #include "hosts/sdl/sdl_host.h"
 #endif
 
@@ -95,30 +98,6 @@ bool outputsClearOfInputs(const NamedOutputs& outputs, const hosts::Options& opt
     return true;
 }
 
-bool writeEndOfRunFiles(const hosts::Options& options, const platform::Machine& machine) {
-    bool ok = true;
-    std::string error;
-    if (!options.screenshotFile.empty() &&
-        !hosts::writeScreenshot(options.screenshotFile, machine, hosts::OutputNamedBy::CommandLine,
-                                error)) {
-        reportProblem(error);
-        ok = false;
-    }
-    if (!options.dumpFile.empty() &&
-        !hosts::writeTextFile(options.dumpFile, hosts::screenDump(machine), "dump",
-                              hosts::OutputNamedBy::CommandLine, error)) {
-        reportProblem(error);
-        ok = false;
-    }
-    if (!options.toneLogFile.empty() &&
-        !hosts::writeTextFile(options.toneLogFile, hosts::toneLogCsv(machine.toneLog()), "tone log",
-                              hosts::OutputNamedBy::CommandLine, error)) {
-        reportProblem(error);
-        ok = false;
-    }
-    return ok;
-}
-
 // The window's part of a run: its preferences in host.conf, the window itself, and what the
 // player changed in it, kept at the end.
 struct Window {
@@ -138,9 +117,16 @@ struct Window {
     static constexpr bool kHasWindow = true;
     hosts::SdlHost* host = nullptr;
 
-    std::unique_ptr<platform::Host> open(hosts::Session& session, std::string& error) {
+    std::unique_ptr<GameKeeper> keeper;
+
+    // A game the player plays is kept on the shelf; a scripted one is not the player's.
+    std::unique_ptr<platform::Host> open(hosts::Session& session, const hosts::RunSetup& setup,
+                                         const hosts::Options& options, std::string& error) {
         auto sdlHost = hosts::SdlHost::create(opened, session.feed(), session.machine(), error);
         host = sdlHost.get();
+        const auto shelf = hosts::replaysDirectory();
+        if (sdlHost && options.inputFile.empty() && shelf)
+            keeper = std::make_unique<GameKeeper>(session, session.replaySetup(setup), *shelf);
         return sdlHost;
     }
 
@@ -166,7 +152,8 @@ struct Window {
     }
 #else
     static constexpr bool kHasWindow = false;
-    std::unique_ptr<platform::Host> open(hosts::Session&, std::string& error) {
+    std::unique_ptr<platform::Host> open(hosts::Session&, const hosts::RunSetup&,
+                                         const hosts::Options&, std::string& error) {
         error = "this build has no window; run with --headless";
         return nullptr;
     }
@@ -177,6 +164,30 @@ struct Window {
 };
 
 }  // namespace
+
+bool writeEndOfRunFiles(const hosts::Options& options, const platform::Machine& machine) {
+    bool ok = true;
+    std::string error;
+    if (!options.screenshotFile.empty() &&
+        !hosts::writeScreenshot(options.screenshotFile, machine, hosts::OutputNamedBy::CommandLine,
+                                error)) {
+        reportProblem(error);
+        ok = false;
+    }
+    if (!options.dumpFile.empty() &&
+        !hosts::writeTextFile(options.dumpFile, hosts::screenDump(machine), "dump",
+                              hosts::OutputNamedBy::CommandLine, error)) {
+        reportProblem(error);
+        ok = false;
+    }
+    if (!options.toneLogFile.empty() &&
+        !hosts::writeTextFile(options.toneLogFile, hosts::toneLogCsv(machine.toneLog()), "tone log",
+                              hosts::OutputNamedBy::CommandLine, error)) {
+        reportProblem(error);
+        ok = false;
+    }
+    return ok;
+}
 
 int runVexaron(const std::vector<std::string>& arguments) {
     // Past a file size limit, or into a pipe nobody reads any more, a write fails and is
@@ -199,6 +210,9 @@ int runVexaron(const std::vector<std::string>& arguments) {
             break;
     }
     if (!options.verifyFile.empty()) return verifyReplay(options);
+#ifdef VEX_HAVE_SDL
+    if (!options.watchFile.empty()) return watchReplay(options);
+#endif
 
     const std::string settingsPath = options.settingsFile.value_or(hosts::defaultSettingsPath());
     if (!outputsClearOfInputs(commandLineOutputs(options), options, settingsPath, error)) {
@@ -265,7 +279,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
     if (options.headless) {
         host = std::make_unique<hosts::HeadlessHost>(session.feed());
     } else {
-        host = window.open(session, error);
+        host = window.open(session, setup, options, error);
         if (!host) {
             reportProblem(error);
             return kFatal;

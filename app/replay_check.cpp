@@ -7,8 +7,8 @@
 #include "hosts/common/files/decimal_time.h"
 #include "hosts/common/input/input_script.h"
 #include "hosts/common/prefs/version.h"
-#include "hosts/common/replay/replay_compare.h"
-#include "hosts/common/replay/replay_format.h"
+#include "hosts/common/replays/replay_compare.h"
+#include "hosts/common/replays/replay_format.h"
 #include "hosts/common/session/session.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/font.h"
@@ -102,7 +102,7 @@ int verifyReplay(const hosts::Options& options) {
     hosts::Session session(*fonts);
     const hosts::RunSetup setup = hosts::replayRunSetup(replay->header.setup);
     const std::string font = session.replaySetup(setup).font;
-    if (font != replay->header.setup.font) {
+    if (!replay->header.setup.font.empty() && font != replay->header.setup.font) {
         std::printf(
             "{\"verified\":false,%s\"first_difference\":{\"field\":\"font\",\"expected\":%s,"
             "\"got\":%s,\"game_time\":\"0.000000000\"}}\n",

@@ -89,13 +89,21 @@ std::string fieldText(int value, std::size_t width) {
 }
 
 void holdRecord(const StartingSettings& values) {
-    std::string& record = heldRecord();
-    record = settingsHeaderLine();
+    heldRecord() = settingsRecordText(values);
+}
+
+}  // namespace
+
+std::string settingsRecordText(const StartingSettings& values) {
+    std::string record = settingsHeaderLine();
     record.resize(kSpeedPosition, '\0');
     record.replace(kHighScorePosition - 1, 6, fieldText(values.highScore, 6));
     record.replace(kAdapterPosition - 1, 2, fieldText(values.adapterChoice, 2).substr(0, 2));
     record[kSpeedPosition - 1] = values.speedLetter.empty() ? '\0' : values.speedLetter[0];
+    return record;
 }
+
+namespace {
 
 void openSettingsFile() {
     if (heldInMemory()) {

@@ -28,6 +28,8 @@ StartingSettings readStartingSettings(const std::string& path);
 // loadHighScore, it replaces settingsFilePath until cleared. The game reads and writes it as
 // it would the file, and nothing of it outlives the run.
 extern std::optional<StartingSettings> settingsHeldInMemory;
+// The bytes of a settings file that holds `values`, header first.
+std::string settingsRecordText(const StartingSettings& values);
 
 void loadHighScore();
 // Reads the stored adapter and speed as they are; the title screen insists on a valid speed.

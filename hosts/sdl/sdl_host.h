@@ -10,6 +10,7 @@
 #include "hosts/common/pacing/pacing_log.h"
 #include "hosts/common/prefs/options_menu.h"
 #include "hosts/common/prefs/window_settings.h"
+#include "hosts/common/replays/watch_control.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_handles.h"
 #include "hosts/sdl/sdl_input.h"
@@ -31,6 +32,13 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
 
     void sync(platform::HostPort& machine, platform::GameTime now) override;
     platform::GameTime nextInputTime(platform::GameTime now) override;
+
+    // Plays a replay: the viewer's keys drive `control`, none reaches the game. Set before the
+    // game starts. The run first goes through the whole replay as fast as it can (every
+    // moment is then near one kept on the way) and begins again from the start.
+    void watch(WatchControl& control);
+    // Whether tones go to the sound device now (not while seeking or faster than life).
+    bool audible() const { return watch_ == nullptr || (speed_ == 1 && seekTarget_ < 0); }
 
     // The settings as the player left them: `settings` are those the run opened with.
     void rememberInto(WindowSettings& settings) const;
@@ -63,6 +71,16 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
     void menuKey(MenuKey key) override;
     void menuTyped(BoundKey key) override;
     void menuPointer(int x, int y, bool click) override;
+    bool watching() const override { return watch_ != nullptr; }
+    void viewerKey(ViewerKey key) override;
+
+    // Watching: runs the game as fast as it goes to `target`, putting it back first when that
+    // is quicker (which throws); a pause in force holds again there.
+    void seekTo(platform::GameTime target, platform::GameTime now);
+    void setSpeed(int speed);
+    // Watching: at a sync, before pacing. True while the game races to a point sought.
+    bool seeking(platform::GameTime now);
+    std::string barText(platform::GameTime now) const;
 
     // Puts into effect what changed in live_ since `before`.
     void applyChanges(const WindowSettings& before);
@@ -88,6 +106,15 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
     std::optional<PacingLog> pacing_;
     std::string pacingPath_;
     bool focused_ = true;
+    WatchControl* watch_ = nullptr;
+    platform::GameTime seekTarget_ = -1;  // racing to it while not negative
+    std::optional<platform::GameTime> thenSeek_;
+    bool pausedBeforeSeek_ = false;
+    std::optional<platform::GameTime> viewerSeek_;  // asked for during the event pump
+    platform::GameTime shownNow_ = 0;
+    int speed_ = 1;
+    // Faster than life, the wall clock the pacing sees runs `speed_` times as fast from here.
+    std::int64_t realBase_ = 0, fastBase_ = 0;
     std::string message_;
     std::int64_t messageUntil_ = 0;
 };

@@ -181,12 +181,13 @@ void SdlWindow::rememberInto(WindowSettings& settings) const {
 }
 
 bool SdlWindow::placeOverlay(const platform::HostPort& machine, Overlay& overlay,
-                             const std::string& text, bool centred) {
+                             const std::string& text, Place place) {
     const bool wasShown = overlay.shown;
     const int wasX = overlay.x, wasY = overlay.y;
     overlay.shown = !text.empty();
     if (!overlay.shown) return wasShown;
-    const int size = std::max(1, height_ / 240);
+    // The player's bar is smaller, along the very bottom, over as little of the game as it can.
+    const int size = std::max(1, height_ / (place == Place::Bottom ? 360 : 240));
     const bool redrawn = text != overlay.text || size != overlay.size;
     if (redrawn) {
         overlay.text = text;
@@ -195,8 +196,17 @@ bool SdlWindow::placeOverlay(const platform::HostPort& machine, Overlay& overlay
     }
     const PixelRect picture = picture_.picture();
     overlay.x = picture.x + (picture.width - overlay.image.width) / 2;
-    overlay.y = centred ? picture.y + (picture.height - overlay.image.height) / 2
-                        : picture.y + picture.height / 16;
+    switch (place) {
+        case Place::Centre:
+            overlay.y = picture.y + (picture.height - overlay.image.height) / 2;
+            break;
+        case Place::Top:
+            overlay.y = picture.y + picture.height / 16;
+            break;
+        case Place::Bottom:
+            overlay.y = picture.y + picture.height - overlay.image.height;
+            break;
+    }
     return !wasShown || redrawn || overlay.x != wasX || overlay.y != wasY;
 }
 
@@ -228,7 +238,7 @@ bool SdlWindow::placeMenu(const platform::HostPort& machine, const MenuView* men
 }
 
 void SdlWindow::present(const platform::HostPort& machine, bool paused, const std::string& message,
-                        const MenuView* menu) {
+                        const MenuView* menu, const std::string& bar) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
     if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return;
     int width = surface->w, height = surface->h;
@@ -250,9 +260,12 @@ void SdlWindow::present(const platform::HostPort& machine, bool paused, const st
     const PictureChange change = picture_.update(machine);
     PixelRect area = change.area;
     // A change of overlay or of dimming is rare: the whole window is drawn again.
+    // The player's bar says itself whether the replay is paused.
     bool changed =
-        placeOverlay(machine, pausedOverlay_, paused && menu == nullptr ? "PAUSED" : "", true);
-    changed = placeOverlay(machine, messageOverlay_, message, false) || changed;
+        placeOverlay(machine, pausedOverlay_,
+                     paused && menu == nullptr && bar.empty() ? "PAUSED" : "", Place::Centre);
+    changed = placeOverlay(machine, messageOverlay_, message, Place::Top) || changed;
+    changed = placeOverlay(machine, barOverlay_, bar, Place::Bottom) || changed;
     changed = placeMenu(machine, menu) || changed;
     if (paused != dimmed_) {
         dimmed_ = paused;
@@ -263,7 +276,7 @@ void SdlWindow::present(const platform::HostPort& machine, bool paused, const st
     dirty_ = false;
     if (area.empty()) return;
     std::vector<PlacedOverlay> overlays;
-    for (const Overlay* overlay : {&pausedOverlay_, &menuOverlay_, &messageOverlay_})
+    for (const Overlay* overlay : {&pausedOverlay_, &menuOverlay_, &messageOverlay_, &barOverlay_})
         if (overlay->shown) overlays.push_back({&overlay->image, overlay->x, overlay->y});
     show(surface, area, whole ? std::span<const ColumnSpan>() : change.columns, overlays);
 }

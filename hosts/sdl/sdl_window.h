@@ -54,8 +54,9 @@ class SdlWindow {
     bool crt() const { return picture_.crt(); }
     // Shows the screen, and the overlays over it, if any of it changed since the last time.
     // With the menu, the menu stands in for the "PAUSED" box.
+    // `bar` ("" for none) is a replay player's line along the bottom.
     void present(const platform::HostPort& machine, bool paused, const std::string& message,
-                 const MenuView* menu);
+                 const MenuView* menu, const std::string& bar);
     // The menu's line under a point of the window, as last shown.
     std::optional<int> menuLineAt(int x, int y) const;
     // Size, place and fullscreen as the player left them.
@@ -71,8 +72,9 @@ class SdlWindow {
     };
     SdlWindow() = default;
     // Makes the overlay show `text` ("" for none); true when that changes what is shown.
+    enum class Place { Centre, Top, Bottom };
     bool placeOverlay(const platform::HostPort& machine, Overlay& overlay, const std::string& text,
-                      bool centred);
+                      Place place);
     bool placeMenu(const platform::HostPort& machine, const MenuView* menu);
     // Draws the area of the picture in the window: within it only the columns of each row
     // the picture redrew, or all of it when no columns are given.
@@ -85,7 +87,7 @@ class SdlWindow {
     int width_ = 0, height_ = 0;  // of the picture last drawn
     std::pair<int, int> onScreen_{0, 0};
     Uint64 sizeCheckDue_ = 0;  // SDL ticks
-    Overlay pausedOverlay_, messageOverlay_, menuOverlay_;
+    Overlay pausedOverlay_, messageOverlay_, menuOverlay_, barOverlay_;
     MenuView menuShown_;
     PixelRect menuFor_;  // the picture the menu was sized for
     bool pointerShown_ = false;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "hosts/common/replays/sha256.h"
 #include "support/end_to_end_fixture.h"
 
 namespace vex::test::e2e {
@@ -52,6 +53,11 @@ TEST_F(ReplayTest, HeaderNamesTheSetUpAndFooterTheOutcome) {
                              "\n# outcome\n", "\n# players 1\n", "\n# score 2 0\n"})
         EXPECT_NE(replay_.find(line), std::string::npos) << line;
     EXPECT_NE(replay_.find("\n# score 1 " + std::to_string(highScore_) + "\n"), std::string::npos);
+    // The digests are those of the files --dump and --tone-log wrote.
+    EXPECT_NE(replay_.find("\n# dump-sha256 " + hosts::sha256Hex(readFile(path("played.txt")))),
+              std::string::npos);
+    EXPECT_NE(replay_.find("\n# tones-sha256 " + hosts::sha256Hex(readFile(path("played.csv")))),
+              std::string::npos);
 }
 
 TEST_F(ReplayTest, PlaysItsOwnSetUpUnderAForeignSettingsFileAndNumber) {

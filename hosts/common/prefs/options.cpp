@@ -108,6 +108,10 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--record", "FILE", "write every input that reached the game as a script", "",
      [](Options& o, const std::string& v) { return put(o.recordFile, v); }},
+    {"--watch", "FILE",
+     "play a replay in the window: Space pauses, 1 2 4 8 set the speed, Left and Right seek 5 s "
+     "(Shift: 60 s), Home restarts, Esc leaves",
+     "", [](Options& o, const std::string& v) { return put(o.watchFile, v); }},
     {"--screenshot", "FILE", "PNG of the screen at the end of the run", "",
      [](Options& o, const std::string& v) { return put(o.screenshotFile, v); }},
     {"--dump", "FILE", "text dump of the screen at the end of the run", "",
@@ -409,6 +413,13 @@ ParseOutcome parseCommandLine(const std::vector<std::string>& arguments, Options
             error = argument + " needs " + option->wants + ", not '" + cutShort(value) + "'";
             return ParseOutcome::Error;
         }
+    }
+    if (!options.watchFile.empty() &&
+        (options.headless || !options.inputFile.empty() || !options.recordFile.empty())) {
+        error =
+            "--watch plays a replay in the window; it goes with none of --headless, --input "
+            "and --record";
+        return ParseOutcome::Error;
     }
     options.commandLineText.clear();
     for (const std::string& word : words) {

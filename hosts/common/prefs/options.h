@@ -15,6 +15,7 @@ struct Options {
     std::optional<platform::GameTime> runFor;
     std::string inputFile;
     std::string recordFile;
+    std::string watchFile;          // a replay to watch in the window
     std::optional<int> clockStart;  // seconds since midnight
     std::optional<std::string> settingsFile;
     std::string screenshotFile;

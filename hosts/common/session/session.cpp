@@ -9,7 +9,7 @@
 #include "hosts/common/files/run_outputs.h"
 #include "hosts/common/pacing/stop_signal.h"
 #include "hosts/common/prefs/version.h"
-#include "hosts/common/replay/sha256.h"
+#include "hosts/common/replays/sha256.h"
 
 namespace vex::hosts {
 
@@ -51,7 +51,7 @@ RunSetup replayRunSetup(const ReplaySetup& replay) {
 // run's last real game, and keeps the digest of every tone. Only reads.
 class Session::Tally : public platform::Host {
   public:
-    explicit Tally(platform::Host& host) : host_(host) {}
+    explicit Tally(platform::Host& host) : host_(host) { tones_.add(kToneLogHeading); }
 
     void sync(platform::HostPort& machine, platform::GameTime now) override {
         look(now);
@@ -92,7 +92,7 @@ class Session::Tally : public platform::Host {
         }
     }
 
-    void fillOutcome(ReplayOutcome& outcome) {
+    void fillOutcome(ReplayOutcome& outcome) const {
         outcome.players = players_;
         outcome.score1 = score1_;
         outcome.score2 = score2_;
@@ -192,10 +192,7 @@ RunEnd Session::run(platform::Host& host, const RunSetup& setup) {
     settingsHeldInMemory.reset();
 
     played_ = {gs.highScore, gs.adapterChoice, gs.speedLetter};
-    tally_->look(machine.now());
-    tally_->fillOutcome(outcome_);
-    outcome_.gameTime = machine.now();
-    outcome_.dumpSha256 = sha256Hex(screenDump(machine));
+    outcome_ = outcomeNow(machine, machine.now());
     std::string error;
     if (!feed_.finish(machine.now(), replayFooterText(outcome_), error)) {
         problem(error);
@@ -206,6 +203,16 @@ RunEnd Session::run(platform::Host& host, const RunSetup& setup) {
     machine.attachHost(nullptr);
     bindMachine(nullptr);
     return end;
+}
+
+ReplayOutcome Session::outcomeNow(const platform::HostPort& machine, platform::GameTime now) {
+    ReplayOutcome outcome;
+    if (!tally_) return outcome;
+    tally_->look(now);
+    tally_->fillOutcome(outcome);
+    outcome.gameTime = now;
+    outcome.dumpSha256 = sha256Hex(screenDump(machine));
+    return outcome;
 }
 
 int finalStatus(int status) {

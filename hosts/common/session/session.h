@@ -8,7 +8,7 @@
 
 #include "game/settings/settings.h"
 #include "hosts/common/input/input_feed.h"
-#include "hosts/common/replay/replay_format.h"
+#include "hosts/common/replays/replay_format.h"
 #include "platform/font.h"
 #include "platform/host.h"
 #include "platform/machine.h"
@@ -71,6 +71,8 @@ class Session {
     const ReplayOutcome& outcome() const { return outcome_; }
     // The hardware the run played on at its end (the title screen's menu may change it).
     const StartingSettings& played() const { return played_; }
+    // The outcome as it stands at `now`, a sync of the run (a game that has just ended).
+    ReplayOutcome outcomeNow(const platform::HostPort& machine, platform::GameTime now);
     // The set-up a replay of `setup` names (the settings as the run will read them).
     ReplaySetup replaySetup(const RunSetup& setup) const;
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "hosts/common/files/run_outputs.h"
-#include "hosts/common/replay/replay_format.h"
+#include "hosts/common/replays/replay_format.h"
 #include "hosts/common/session/session.h"
 #include "hosts/web/browser/page_input.h"
 #include "hosts/web/browser/web_host.h"

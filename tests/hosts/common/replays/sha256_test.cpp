@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "hosts/common/replay/sha256.h"
+#include "hosts/common/replays/sha256.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +33,9 @@ TEST(Sha256Test, KnownAnswers) {
         for (std::size_t at = 0, step = 1; at < c.input.size(); at += step, step = step % 97 + 7)
             pieces.add(std::string_view(c.input).substr(at, step));
         EXPECT_EQ(pieces.hex(), c.digest) << c.input.size() << " bytes in pieces";
+        // A digest on the way leaves the hash to go on.
+        pieces.add("more");
+        EXPECT_EQ(pieces.hex(), sha256Hex(c.input + "more"));
     }
 }
 

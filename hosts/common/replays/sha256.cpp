@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "hosts/common/replay/sha256.h"
+#include "hosts/common/replays/sha256.h"
 
 namespace vex::hosts {
 
@@ -65,16 +65,17 @@ void Sha256::add(std::string_view bytes) {
     }
 }
 
-std::string Sha256::hex() {
+std::string Sha256::hex() const {
+    Sha256 last = *this;
     const std::uint64_t bits = length_ * 8;
-    add(std::string_view("\x80", 1));
-    while (pendingLength_ != 56) add(std::string_view("\0", 1));
+    last.add(std::string_view("\x80", 1));
+    while (last.pendingLength_ != 56) last.add(std::string_view("\0", 1));
     std::string tail(8, '\0');
     for (int i = 0; i < 8; ++i) tail[i] = static_cast<char>(bits >> (56 - 8 * i));
-    add(tail);
+    last.add(tail);
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;
-    for (std::uint32_t word : state_)
+    for (std::uint32_t word : last.state_)
         for (int shift = 28; shift >= 0; shift -= 4) out += kDigits[(word >> shift) & 0xf];
     return out;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "hosts/common/replay/replay_compare.h"
+#include "hosts/common/replays/replay_compare.h"
 
 #include <algorithm>
 #include <vector>
@@ -33,14 +33,15 @@ std::optional<OutcomeDifference> firstDifference(const ReplayOutcome& expected,
             found = OutcomeDifference{field, values.first, values.second, 0};
             break;
         }
-    // The checkpoints tell when; where they all agree, the footer alone tells what.
+    // The checkpoints tell when; where they all agree, the footer alone tells what. A footer
+    // without any (they only tell where runs part) has none to compare.
     const auto& a = expected.checkpoints;
     const auto& b = got.checkpoints;
     const std::size_t common = std::min(a.size(), b.size());
     std::optional<std::size_t> parted;
     for (std::size_t i = 0; i < common && !parted; ++i)
         if (a[i] != b[i]) parted = i;
-    if (!parted && a.size() != b.size()) parted = common;
+    if (!parted && a.size() != b.size() && !a.empty()) parted = common;
     if (!found && !parted) return std::nullopt;
     if (!found) {
         const std::size_t i = *parted;

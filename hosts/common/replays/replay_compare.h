@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "hosts/common/replay/replay_format.h"
+#include "hosts/common/replays/replay_format.h"
 
 namespace vex::hosts {
 

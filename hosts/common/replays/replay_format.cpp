@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "hosts/common/replay/replay_format.h"
+#include "hosts/common/replays/replay_format.h"
 
 #include <algorithm>
 #include <array>
@@ -216,8 +216,8 @@ std::string replayHeaderText(const ReplayHeader& header) {
            header.program + "\n# adapter " + adapterName(s.settings.adapterChoice) + "\n# speed " +
            speedName(s.settings.speedLetter) + "\n# high-score " +
            std::to_string(s.settings.highScore) + "\n# number " + s.number + "\n# mouse " +
-           (s.mouse ? "on" : "off") + "\n# font " + s.font + "\nclock " + formatClock(s.clock) +
-           "\n";
+           (s.mouse ? "on" : "off") + "\n" + (s.font.empty() ? "" : "# font " + s.font + "\n") +
+           "clock " + formatClock(s.clock) + "\n";
 }
 
 std::string replayFooterText(const ReplayOutcome& o) {
@@ -290,7 +290,8 @@ std::optional<ReplayText> readReplayText(std::string_view text, std::string& err
             part = Part::Events;
         }
     }
-    for (const char* key : {"program", "adapter", "speed", "high-score", "number", "mouse", "font"})
+    // The font may go unnamed (a replay written by hand): then it is not checked.
+    for (const char* key : {"program", "adapter", "speed", "high-score", "number", "mouse"})
         if (std::find(seenHeader.begin(), seenHeader.end(), key) == seenHeader.end()) {
             error = std::string("the header names no ") + key;
             return std::nullopt;

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "hosts/common/replay/replay_format.h"
+#include "hosts/common/replays/replay_format.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "hosts/common/input/input_script.h"
-#include "hosts/common/replay/replay_compare.h"
+#include "hosts/common/replays/replay_compare.h"
 
 namespace vex::hosts {
 namespace {
@@ -141,6 +141,11 @@ TEST(ReplayCompareTest, FirstDifferingFieldAndWhenTheRunsParted) {
     ASSERT_TRUE(difference);
     EXPECT_EQ(difference->field, "game-time");
     EXPECT_EQ(difference->at, 20'000'000'000);
+
+    // A footer without checkpoints compares its fields alone.
+    ReplayOutcome bare = expected;
+    bare.checkpoints.clear();
+    EXPECT_FALSE(firstDifference(bare, expected));
 }
 
 TEST(ReplayCompareTest, JsonStringsStayJson) {

@@ -8,13 +8,14 @@
 
 namespace vex::hosts {
 
-// SHA-256 (FIPS 180-4), fed in pieces: the digests of a replay's outcome, in every build.
+// SHA-256 (FIPS 180-4), fed in pieces: the digests of a replay's screen and of hours of tones,
+// which are never held whole; in every build.
 class Sha256 {
   public:
     Sha256();
     void add(std::string_view bytes);
-    // The digest as 64 lower-case hex digits; the hash takes nothing more afterwards.
-    std::string hex();
+    // The digest of everything added so far, as 64 lower-case hex digits; adding may go on.
+    std::string hex() const;
 
   private:
     void block(const std::uint8_t* bytes);

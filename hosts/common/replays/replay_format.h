@@ -25,7 +25,7 @@ struct ReplaySetup {
     StartingSettings settings;  // the settings record as the run read it
     std::string number = "0";   // the command line's NUMBER as the game reads it; "0" none
     bool mouse = true;          // a mouse driver present
-    std::string font;           // the first 16 hex digits of the 8x8 font's SHA-256
+    std::string font;           // the first 16 hex digits of the 8x8 font's SHA-256, or none
     int clock = 0;              // the clock's start, seconds since midnight
 
     bool operator==(const ReplaySetup&) const = default;
