@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/replay_check.h"
+#include "hosts/common/files/host_files.h"
 #include "hosts/common/files/run_outputs.h"
 #include "hosts/common/input/input_script.h"
 #include "hosts/common/pacing/stop_signal.h"
@@ -50,23 +51,22 @@ void makeParentFolder(const std::string& path) {
     if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-    namespace fs = std::filesystem;
-    std::error_code ignored;
-    if (fs::equivalent(a, b, ignored)) return true;
-    // Neither there yet: the same name, however it is spelt.
-    const fs::path left = fs::weakly_canonical(fs::absolute(a, ignored), ignored);
-    return !ignored && left == fs::weakly_canonical(fs::absolute(b, ignored), ignored) && !ignored;
-}
-
 // An output and what names it: an option, or a line of the script.
 using NamedOutputs = std::vector<std::pair<std::string, std::string>>;
 
 NamedOutputs commandLineOutputs(const hosts::Options& options) {
-    return {{"--record", options.recordFile},
-            {"--screenshot", options.screenshotFile},
-            {"--dump", options.dumpFile},
-            {"--tone-log", options.toneLogFile}};
+    NamedOutputs outputs = {{"--record", options.recordFile},
+                            {"--screenshot", options.screenshotFile},
+                            {"--dump", options.dumpFile},
+                            {"--tone-log", options.toneLogFile}};
+    // The window's measuring logs are outputs like any other.
+    if (!options.headless) {
+        for (const char* variable : {"VEXARON_PACING_LOG", "VEXARON_AUDIO_LOG"}) {
+            const char* value = std::getenv(variable);
+            outputs.push_back({variable, value != nullptr ? value : ""});
+        }
+    }
+    return outputs;
 }
 
 NamedOutputs scriptOutputs(const hosts::InputScript& script, const std::string& scriptPath) {
@@ -86,14 +86,39 @@ bool outputsClearOfInputs(const NamedOutputs& outputs, const hosts::Options& opt
                           const std::string& settingsPath, std::string& error) {
     for (const auto& [namedBy, path] : outputs) {
         if (path.empty()) continue;
-        if (!settingsPath.empty() && sameFile(path, settingsPath)) {
+        if (!settingsPath.empty() && hosts::sameFile(path, settingsPath)) {
             error = namedBy + " " + path + " would overwrite the settings file";
             return false;
         }
-        if (!options.inputFile.empty() && sameFile(path, options.inputFile)) {
+        if (!options.inputFile.empty() && hosts::sameFile(path, options.inputFile)) {
             error = namedBy + " " + path + " would overwrite the input script";
             return false;
         }
+    }
+    return true;
+}
+
+// Two outputs on one file would overwrite each other: `outputs` against `earlier` and, when
+// `amongThemselves`, against each other (a script may write one file again and again).
+bool outputsApart(const NamedOutputs& outputs, const NamedOutputs& earlier, bool amongThemselves,
+                  std::string& error) {
+    auto clash = [&](const std::pair<std::string, std::string>& output,
+                     const std::pair<std::string, std::string>& other) {
+        if (other.second.empty() || !hosts::overwriteEachOther(output.second, other.second))
+            return false;
+        error = other.first + " " + other.second + " and " + output.first + " " + output.second +
+                " would overwrite each other";
+        return true;
+    };
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        // A script's lines mostly repeat a name; the first time says it all.
+        if (outputs[i].second.empty() ||
+            (!amongThemselves && i > 0 && outputs[i].second == outputs[i - 1].second))
+            continue;
+        for (const auto& other : earlier)
+            if (clash(outputs[i], other)) return false;
+        for (std::size_t j = 0; amongThemselves && j < i; ++j)
+            if (clash(outputs[i], outputs[j])) return false;
     }
     return true;
 }
@@ -215,7 +240,8 @@ int runVexaron(const std::vector<std::string>& arguments) {
 #endif
 
     const std::string settingsPath = options.settingsFile.value_or(hosts::defaultSettingsPath());
-    if (!outputsClearOfInputs(commandLineOutputs(options), options, settingsPath, error)) {
+    if (!outputsClearOfInputs(commandLineOutputs(options), options, settingsPath, error) ||
+        !outputsApart(commandLineOutputs(options), {}, true, error)) {
         reportProblem(error);
         return kBadUsage;
     }
@@ -231,8 +257,9 @@ int runVexaron(const std::vector<std::string>& arguments) {
                                                              : options.inputFile + ": " + error);
             return kBadUsage;
         }
-        if (!outputsClearOfInputs(scriptOutputs(*script, options.inputFile), options, settingsPath,
-                                  error)) {
+        const NamedOutputs ofScript = scriptOutputs(*script, options.inputFile);
+        if (!outputsClearOfInputs(ofScript, options, settingsPath, error) ||
+            !outputsApart(ofScript, commandLineOutputs(options), false, error)) {
             reportProblem(error);
             return kBadUsage;
         }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "hosts/common/files/host_files.h"
 #include "hosts/sdl/quiet_stderr.h"
 #include "hosts/sdl/sdl_handles.h"
 #include "report/report.h"
@@ -123,27 +124,30 @@ void SdlAudio::setPaused(bool paused) {
 // "callback WALL FRAMES ENERGY", each callback followed by "arrived START" for every tone it
 // was the first to see.
 void SdlAudio::writeLog() const {
-    std::FILE* file = std::fopen(logPath_.c_str(), "w");
-    if (file == nullptr) {
-        reportProblem("cannot write the audio log " + logPath_);
-        return;
-    }
-    std::fprintf(file, "rate %d latency_ns %lld\n", sampleRate_,
-                 static_cast<long long>(placement_->latency_ns()));
+    std::string text;
+    char line[96];
+    auto put = [&](int length) { text.append(line, static_cast<std::size_t>(length)); };
+    put(std::snprintf(line, sizeof line, "rate %d latency_ns %lld\n", sampleRate_,
+                      static_cast<long long>(placement_->latency_ns())));
+    auto putAnchor = [&](const AnchorRecord& anchor) {
+        put(std::snprintf(line, sizeof line, "anchor %lld %lld\n",
+                          static_cast<long long>(anchor.wall_ns),
+                          static_cast<long long>(anchor.offset_ns)));
+    };
     std::size_t a = 0, t = 0;
     for (const CallbackRecord& c : callbacks_) {
-        for (; a < anchors_.size() && anchors_[a].wall_ns <= c.wall_ns; ++a)
-            std::fprintf(file, "anchor %lld %lld\n", static_cast<long long>(anchors_[a].wall_ns),
-                         static_cast<long long>(anchors_[a].offset_ns));
-        std::fprintf(file, "callback %lld %d %.9g\n", static_cast<long long>(c.wall_ns), c.frames,
-                     c.energy);
+        for (; a < anchors_.size() && anchors_[a].wall_ns <= c.wall_ns; ++a) putAnchor(anchors_[a]);
+        put(std::snprintf(line, sizeof line, "callback %lld %d %.9g\n",
+                          static_cast<long long>(c.wall_ns), c.frames, c.energy));
         for (int i = 0; i < c.arrived; ++i, ++t)
-            std::fprintf(file, "arrived %lld\n", static_cast<long long>(arrivals_[t]));
+            put(std::snprintf(line, sizeof line, "arrived %lld\n",
+                              static_cast<long long>(arrivals_[t])));
     }
-    for (; a < anchors_.size(); ++a)
-        std::fprintf(file, "anchor %lld %lld\n", static_cast<long long>(anchors_[a].wall_ns),
-                     static_cast<long long>(anchors_[a].offset_ns));
-    if (std::fclose(file) != 0) reportProblem("cannot write the audio log " + logPath_);
+    for (; a < anchors_.size(); ++a) putAnchor(anchors_[a]);
+    // Named in the environment, as the command line names its outputs, and written as they are.
+    std::string problem;
+    if (!writeOutputFile(logPath_, text, OutputNamedBy::CommandLine, problem))
+        reportProblem("cannot write the audio log " + logPath_ + ": " + problem);
 }
 
 }  // namespace vex::hosts

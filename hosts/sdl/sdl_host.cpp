@@ -319,7 +319,10 @@ void SdlHost::presentFrame() {
 
 void SdlHost::watch(WatchControl& control) {
     watch_ = &control;
+    if (const char* log = std::getenv("VEXARON_SEEK_LOG"); log != nullptr && *log)
+        seekLog_.reset(std::fopen(log, "w"));
     // Through the whole replay first, so that every moment is near one kept on the way.
+    seekStartWall_ = steadyNanos();
     seekTarget_ = control.length();
     thenSeek_ = 0;
 }
@@ -327,6 +330,11 @@ void SdlHost::watch(WatchControl& control) {
 bool SdlHost::seeking(platform::GameTime now) {
     if (seekTarget_ > now) return true;
     if (seekTarget_ >= 0) {
+        if (seekLog_) {
+            std::fprintf(seekLog_.get(), "%lld %lld\n", static_cast<long long>(seekTarget_),
+                         static_cast<long long>(steadyNanos() - seekStartWall_));
+            std::fflush(seekLog_.get());
+        }
         seekTarget_ = -1;
         if (thenSeek_) {
             const platform::GameTime target = *thenSeek_;
@@ -354,6 +362,7 @@ void SdlHost::seekTo(platform::GameTime target, platform::GameTime now) {
     sync_.setPaused(PauseReason::Manual, false);
     sync_.setPaused(PauseReason::ReplayEnded, false);
     seekTarget_ = target;
+    seekStartWall_ = steadyNanos();
     watch_->rewindFor(target, now);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,6 +108,9 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
     std::string pacingPath_;
     bool focused_ = true;
     WatchControl* watch_ = nullptr;
+    // With VEXARON_SEEK_LOG set: each seek's target and its wall time to arrive, a line each.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> seekLog_{nullptr, &std::fclose};
+    std::int64_t seekStartWall_ = 0;
     platform::GameTime seekTarget_ = -1;  // racing to it while not negative
     std::optional<platform::GameTime> thenSeek_;
     bool pausedBeforeSeek_ = false;

@@ -238,7 +238,6 @@ std::optional<ReplayText> readReplayText(std::string_view text, std::string& err
     ReplayText replay;
     enum class Part { Header, Events, Footer } part = Part::Header;
     std::vector<std::string> seenHeader, seenFooter;
-    bool clockSeen = false;
     int lineNumber = 0;
     auto fail = [&](const std::string& why) {
         error = "line " + std::to_string(lineNumber) + ": " + why;
@@ -282,11 +281,11 @@ std::optional<ReplayText> readReplayText(std::string_view text, std::string& err
             continue;
         }
         if (part == Part::Header) {
+            // The clock line ends the header; without one the clock starts at noon, as a
+            // script's does.
             auto w = words(line);
             auto clock = w.size() == 2 && w[0] == "clock" ? parseClock(w[1]) : std::nullopt;
-            if (!clock) return fail("the header ends without its clock line");
-            replay.header.setup.clock = *clock;
-            clockSeen = true;
+            replay.header.setup.clock = clock.value_or(12 * 3600);
             part = Part::Events;
         }
     }
@@ -296,8 +295,8 @@ std::optional<ReplayText> readReplayText(std::string_view text, std::string& err
             error = std::string("the header names no ") + key;
             return std::nullopt;
         }
-    if (!clockSeen) {
-        error = "the header ends without its clock line";
+    if (part == Part::Header) {
+        error = "no events after the header";
         return std::nullopt;
     }
     if (replay.outcome) {
