@@ -14,6 +14,7 @@
 #include "hosts/common/files/screenshot_path.h"
 #include "hosts/common/pacing/stop_signal.h"
 #include "hosts/common/picture/png_writer.h"
+#include "hosts/common/replays/viewer_keys.h"
 #include "hosts/common/replays/watch_bar.h"
 #include "report/report.h"
 
@@ -45,12 +46,14 @@ std::unique_ptr<SdlHost> SdlHost::create(const WindowSettings& settings, InputFe
     std::unique_ptr<SdlHost> host(new SdlHost(feed, settings, machine));
     host->window_ = SdlWindow::open(settings, error);
     if (!host->window_) return nullptr;
-    host->input_ = std::make_unique<SdlInput>(feed);
+    host->input_ = std::make_unique<SdlInput>();
     host->sync_.setSleepWindow(kAhead_ns, kBehind_ns);
     if (const char* pacing = std::getenv("VEXARON_PACING_LOG"); pacing != nullptr && *pacing) {
         host->pacing_.emplace();
         host->pacingPath_ = pacing;
     }
+    host->gate_.setBindings(&host->live_.keys);
+    host->gate_.setPauseOnFocusLoss(host->live_.pauseOnFocusLoss);
     // Muted, the device is open all the same, so that F10 can bring the sound back.
     std::string audioError;
     host->audio_ = SdlAudio::open(audioError);
@@ -134,12 +137,7 @@ platform::GameTime SdlHost::nextInputTime(platform::GameTime now) {
     return next <= now ? now + 1 : next;
 }
 
-void SdlHost::pauseChanged(bool paused, platform::GameTime now) {
-    // A replay's input is all its own: pausing it lets go of nothing.
-    if (paused && watch_ == nullptr) {
-        feed_.releaseAll(*machine_, now);
-        input_->dropHeld();
-    }
+void SdlHost::pauseChanged(bool paused, platform::GameTime /*now*/) {
     if (audio_) audio_->setPaused(paused);
     updateMouseCapture();
     window_->redraw();
@@ -162,7 +160,7 @@ void SdlHost::handleEvents(platform::GameTime now) {
         !window_->mayHaveEvents())
         return;
     nextFullPumpWall_ = wall + kQuietPumpPeriod_ns;
-    input_->pump(*machine_, now, *this);
+    input_->pump(*machine_, now, gate_, *this);
     if (viewerSeek_) {
         const platform::GameTime target = *viewerSeek_;
         viewerSeek_.reset();
@@ -170,24 +168,37 @@ void SdlHost::handleEvents(platform::GameTime now) {
     }
 }
 
-void SdlHost::windowChanged(WindowChange change, platform::GameTime now) {
+void SdlHost::windowChanged(WindowChange change) {
     switch (change) {
-        case WindowChange::FocusLost:
-            focused_ = false;
-            if (watch_ != nullptr) return;  // a replay plays on behind other windows
-            feed_.releaseAll(*machine_, now);
-            if (live_.pauseOnFocusLoss) sync_.setPaused(PauseReason::Focus, true);
-            return;
-        case WindowChange::FocusGained:
-            focused_ = true;
-            sync_.setPaused(PauseReason::Focus, false);
-            return;
         case WindowChange::Moved:
             window_->noteMoved();
             return;
         case WindowChange::Uncovered:
             window_->redraw();
             return;
+    }
+}
+
+void SdlHost::act(const GateAction& action) {
+    switch (action.kind) {
+        case GateAction::Kind::None:
+            return;
+        case GateAction::Kind::Spare:
+            if (watch_ == nullptr) return;
+            if (auto key = viewerKeyOf(action.typed, action.shift)) viewerKey(*key);
+            return;
+        case GateAction::Kind::WindowKey:
+            return windowKey(action.windowKey);
+        case GateAction::Kind::OpenMenu:
+            return openMenu();
+        case GateAction::Kind::CloseMenu:
+            return closeMenu();
+        case GateAction::Kind::MenuKey:
+            return menuKey(action.menuKey);
+        case GateAction::Kind::MenuTyped:
+            return menuTyped(action.typed);
+        case GateAction::Kind::MenuPointer:
+            return menuPointer(action.x, action.y, action.click);
     }
 }
 
@@ -255,6 +266,8 @@ void SdlHost::applyChanges(const WindowSettings& before) {
         audio_->setVolume(live_.mute ? 0 : live_.volume);
     window_->apply(live_);
     if (live_.mouse != before.mouse) machine_->setMousePresent(live_.mouse);
+    // A replay plays on behind other windows.
+    gate_.setPauseOnFocusLoss(live_.pauseOnFocusLoss && watch_ == nullptr);
     updateMouseCapture();
 }
 
@@ -294,7 +307,7 @@ void SdlHost::takeScreenshot() {
 }
 
 void SdlHost::updateMouseCapture() {
-    input_->captureMouse(focused_ && !sync_.paused() && live_.mouse &&
+    input_->captureMouse(gate_.focused() && !sync_.paused() && live_.mouse &&
                          machine_->keyboardMode() == platform::KeyboardMode::Game);
     window_->showPointer(menu_.isOpen());
 }
@@ -319,6 +332,10 @@ void SdlHost::presentFrame() {
 
 void SdlHost::watch(WatchControl& control) {
     watch_ = &control;
+    // A viewer's keys drive the player; the window's own keys still work, and nothing else
+    // reaches the game.
+    gate_.setGameInput(false);
+    gate_.setPauseOnFocusLoss(false);
     if (const char* log = std::getenv("VEXARON_SEEK_LOG"); log != nullptr && *log)
         seekLog_.reset(std::fopen(log, "w"));
     // Through the whole replay first, so that every moment is near one kept on the way.

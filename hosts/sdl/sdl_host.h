@@ -22,7 +22,7 @@ namespace vex::hosts {
 
 // The game in a real window: paced to the wall clock, with pause, volume and the screenshot
 // key. The window, the input and the sound are the three device parts it holds.
-class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
+class SdlHost : public platform::Host, private SyncWindow, private WindowEvents {
   public:
     // Nothing (and `error` set) when no window can be opened.
     static std::unique_ptr<SdlHost> create(const WindowSettings& settings, InputFeed& feed,
@@ -58,22 +58,18 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
     void presentFrame() override;
     void pauseChanged(bool paused, platform::GameTime now) override;
 
-    // InputOwner
-    bool paused() const override { return sync_.paused(); }
-    bool pausedByPlayer() const override { return sync_.pausedFor(PauseReason::Manual); }
-    void togglePause() override;
-    void windowKey(WindowKey key) override;
-    void windowChanged(WindowChange change, platform::GameTime now) override;
-    const KeyBindings& bindings() const override { return live_.keys; }
-    bool menuOpen() const override { return menu_.isOpen(); }
-    void openMenu() override;
-    void closeMenu() override;
-    bool menuWaitingForKey() const override { return menu_.waitingForKey(); }
-    void menuKey(MenuKey key) override;
-    void menuTyped(BoundKey key) override;
-    void menuPointer(int x, int y, bool click) override;
-    bool watching() const override { return watch_ != nullptr; }
-    void viewerKey(ViewerKey key) override;
+    // WindowEvents
+    void act(const GateAction& action) override;
+    void windowChanged(WindowChange change) override;
+
+    void togglePause();
+    void windowKey(WindowKey key);
+    void openMenu();
+    void closeMenu();
+    void menuKey(MenuKey key);
+    void menuTyped(BoundKey key);
+    void menuPointer(int x, int y, bool click);
+    void viewerKey(ViewerKey key);
 
     // Watching: runs the game as fast as it goes to `target`, putting it back first when that
     // is quicker (which throws); a pause in force holds again there.
@@ -96,6 +92,7 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
     WindowSettings live_;
     HostSync sync_;
     OptionsMenu menu_{sync_};
+    InputGate gate_{feed_, sync_, &menu_};
     SdlLibrary library_;
     std::unique_ptr<SdlWindow> window_;
     std::unique_ptr<SdlInput> input_;
@@ -106,7 +103,6 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
     // With VEXARON_PACING_LOG set: the drift of every sync in play, written at the end.
     std::optional<PacingLog> pacing_;
     std::string pacingPath_;
-    bool focused_ = true;
     WatchControl* watch_ = nullptr;
     // With VEXARON_SEEK_LOG set: each seek's target and its wall time to arrive, a line each.
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> seekLog_{nullptr, &std::fclose};

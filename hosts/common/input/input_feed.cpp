@@ -46,8 +46,6 @@ void InputFeed::record(const ScriptEvent& event) {
 
 void InputFeed::setPosition(const Position& position) {
     nextEvent_ = std::min(position.nextEvent, events_.size());
-    heldKeys_ = position.heldKeys;
-    heldButtons_ = position.heldButtons;
 }
 
 void InputFeed::service(platform::HostPort& machine, GameTime now) {
@@ -99,12 +97,6 @@ GameTime InputFeed::nextEventTime() const {
 }
 
 void InputFeed::deliverKey(platform::HostPort& machine, GameTime now, platform::KeyEvent key) {
-    auto same = [&](const platform::KeyEvent& held) {
-        return held.scanCode == key.scanCode && held.extended == key.extended;
-    };
-    auto held = std::find_if(heldKeys_.begin(), heldKeys_.end(), same);
-    if (key.pressed && held == heldKeys_.end()) heldKeys_.push_back(key);
-    if (!key.pressed && held != heldKeys_.end()) heldKeys_.erase(held);
     ScriptEvent event;
     event.time = now;
     event.kind = ScriptEvent::Kind::Key;
@@ -125,9 +117,6 @@ void InputFeed::deliverMouseMove(platform::HostPort& machine, GameTime now, int 
 
 void InputFeed::deliverMouseButton(platform::HostPort& machine, GameTime now,
                                    platform::MouseButton button, bool down) {
-    auto held = std::find(heldButtons_.begin(), heldButtons_.end(), button);
-    if (down && held == heldButtons_.end()) heldButtons_.push_back(button);
-    if (!down && held != heldButtons_.end()) heldButtons_.erase(held);
     ScriptEvent event;
     event.time = now;
     event.kind = ScriptEvent::Kind::MouseButton;
@@ -135,16 +124,6 @@ void InputFeed::deliverMouseButton(platform::HostPort& machine, GameTime now,
     event.down = down;
     record(event);
     machine.mouseButton(button, down);
-}
-
-void InputFeed::releaseAll(platform::HostPort& machine, GameTime now) {
-    while (!heldKeys_.empty()) {
-        platform::KeyEvent key = heldKeys_.back();
-        key.pressed = false;
-        deliverKey(machine, now, key);
-    }
-    while (!heldButtons_.empty()) deliverMouseButton(machine, now, heldButtons_.back(), false);
-    machine.releaseAllInput();
 }
 
 bool InputFeed::finish(GameTime now, const std::string& footer, std::string& error) {

@@ -36,13 +36,11 @@ class InputFeed {
         atNextService_ = std::move(call);
     }
 
-    // How far the script has been delivered and what it holds down, to come back to.
+    // How far the script has been delivered, to come back to.
     struct Position {
         std::size_t nextEvent = 0;
-        std::vector<platform::KeyEvent> heldKeys;
-        std::vector<platform::MouseButton> heldButtons;
     };
-    Position position() const { return {nextEvent_, heldKeys_, heldButtons_}; }
+    Position position() const { return {nextEvent_}; }
     void setPosition(const Position& position);
     // The script being delivered.
     const std::vector<ScriptEvent>& scriptEvents() const { return events_; }
@@ -56,8 +54,6 @@ class InputFeed {
     void deliverMouseMove(platform::HostPort& machine, platform::GameTime now, int dx, int dy);
     void deliverMouseButton(platform::HostPort& machine, platform::GameTime now,
                             platform::MouseButton button, bool down);
-    // Focus lost: releases every held key and button, as recorded events.
-    void releaseAll(platform::HostPort& machine, platform::GameTime now);
 
     // The run ended at `now`: the record ends there too, with `footer`. False and `error`
     // when any of the record could not be written.
@@ -74,8 +70,6 @@ class InputFeed {
     std::optional<platform::GameTime> runFor_;
     OutputFile recordFile_;
     std::string recordPath_;
-    std::vector<platform::KeyEvent> heldKeys_;
-    std::vector<platform::MouseButton> heldButtons_;
     bool outputFailed_ = false;
     bool keepInMemory_ = false;
     std::string memoryRecord_;

@@ -10,6 +10,7 @@
 #include "hosts/common/pacing/stop_signal.h"
 #include "hosts/common/prefs/version.h"
 #include "hosts/common/replays/sha256.h"
+#include "report/report.h"
 
 namespace vex::hosts {
 
@@ -152,6 +153,18 @@ RunEnd Session::run(platform::Host& host, const RunSetup& setup) {
     machine.setMousePresent(setup.mousePresent);
     machine.setToneLogKept(setup.keepToneLog);
 
+    // The display gone, the run ends where it stands: the high score and the record first.
+    setSaveBeforeEndingAtOnce([this, &machine] {
+        try {
+            saveHighScore();
+            closeSettingsFile();
+        } catch (const std::exception&) {
+        }
+        std::string lost;
+        if (!feed_.finish(machine.now(), replayFooterText(outcomeNow(machine, machine.now())),
+                          lost))
+            reportProblem(lost);
+    });
     bool endedByPlayer = false;
     try {
         runProgram();
@@ -177,6 +190,7 @@ RunEnd Session::run(platform::Host& host, const RunSetup& setup) {
         end.how = RunEnd::How::Fault;
         end.status = kFatal;
     }
+    setSaveBeforeEndingAtOnce(nullptr);
     // The high score must survive every way the run can end.
     bool saved = true;
     try {

@@ -38,7 +38,9 @@ TEST_F(InputFeedTest, RecordingReadsBackAsTheSameEvents) {
     feed.deliverMouseButton(machine(), 1'700'000'000, platform::MouseButton::Left, true);
     feed.deliverKey(machine(), 1'800'000'000, platform::KeyEvent{0x02, false, true, '!'});
     feed.deliverKey(machine(), 1'900'000'000, key("a", false));
-    feed.releaseAll(machine(), 2'000'000'000);  // left, "!" and the button are still down
+    feed.deliverKey(machine(), 2'000'000'000, platform::KeyEvent{0x02, false, false, '!'});
+    feed.deliverKey(machine(), 2'000'000'000, key("left", false));
+    feed.deliverMouseButton(machine(), 2'000'000'000, platform::MouseButton::Left, false);
     ASSERT_TRUE(feed.finish(2'500'000'000, "# a footer\n", error)) << error;
 
     std::ifstream file(path);
