@@ -24,9 +24,9 @@
 #include "platform/font.h"
 #include "report/report.h"
 #ifdef VEX_HAVE_SDL
-#include "app/game_keeper.h"
 #include "app/watch_program.h"
 #include "hosts/common/files/config_paths.h"
+#include "hosts/common/replays/game_keeper.h"
 #include "hosts/sdl/sdl_host.h"
 #endif
 
@@ -71,7 +71,8 @@ NamedOutputs commandLineOutputs(const hosts::Options& options) {
 
 NamedOutputs scriptOutputs(const hosts::InputScript& script, const std::string& scriptPath) {
     NamedOutputs outputs;
-    for (const hosts::ScriptEvent& event : script.events) {
+    auto read = script.reader();
+    for (hosts::ScriptEvent event; read.next(event);) {
         if (event.kind == hosts::ScriptEvent::Kind::Screenshot)
             outputs.push_back({scriptPath + ": screenshot", event.file});
         if (event.kind == hosts::ScriptEvent::Kind::Dump)
@@ -142,7 +143,7 @@ struct Window {
     static constexpr bool kHasWindow = true;
     hosts::SdlHost* host = nullptr;
 
-    std::unique_ptr<GameKeeper> keeper;
+    std::unique_ptr<hosts::GameKeeper> keeper;
 
     // A game the player plays is kept on the shelf; a scripted one is not the player's.
     std::unique_ptr<platform::Host> open(hosts::Session& session, const hosts::RunSetup& setup,
@@ -151,7 +152,8 @@ struct Window {
         host = sdlHost.get();
         const auto shelf = hosts::replaysDirectory();
         if (sdlHost && options.inputFile.empty() && shelf)
-            keeper = std::make_unique<GameKeeper>(session, session.replaySetup(setup), *shelf);
+            keeper = std::make_unique<hosts::GameKeeper>(session, session.replaySetup(setup),
+                                                         hosts::keepOnShelf(*shelf));
         return sdlHost;
     }
 

@@ -91,7 +91,8 @@ int verifyReplay(const hosts::Options& options) {
     if (!script)
         return refuse(path, "not a replay: " + error.substr(error.find(": ") + 2), kNotAReplay,
                       known);
-    for (const hosts::ScriptEvent& event : script->events)
+    auto read = script->reader();
+    for (hosts::ScriptEvent event; read.next(event);)
         if (event.kind == hosts::ScriptEvent::Kind::Screenshot ||
             event.kind == hosts::ScriptEvent::Kind::Dump)
             return refuse(path, "not a replay: it writes files (a screenshot or dump line)",

@@ -11,7 +11,7 @@
 #include "hosts/common/pacing/pacing_log.h"
 #include "hosts/common/prefs/options_menu.h"
 #include "hosts/common/prefs/window_settings.h"
-#include "hosts/common/replays/watch_control.h"
+#include "hosts/common/replays/watch_player.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_handles.h"
 #include "hosts/sdl/sdl_input.h"
@@ -39,7 +39,7 @@ class SdlHost : public platform::Host, private SyncWindow, private WindowEvents 
     // moment is then near one kept on the way) and begins again from the start.
     void watch(WatchControl& control);
     // Whether tones go to the sound device now (not while seeking or faster than life).
-    bool audible() const { return watch_ == nullptr || (speed_ == 1 && seekTarget_ < 0); }
+    bool audible() const { return !player_ || player_->audible(); }
 
     // The settings as the player left them: `settings` are those the run opened with.
     void rememberInto(WindowSettings& settings) const;
@@ -71,14 +71,6 @@ class SdlHost : public platform::Host, private SyncWindow, private WindowEvents 
     void menuPointer(int x, int y, bool click);
     void viewerKey(ViewerKey key);
 
-    // Watching: runs the game as fast as it goes to `target`, putting it back first when that
-    // is quicker (which throws); a pause in force holds again there.
-    void seekTo(platform::GameTime target, platform::GameTime now);
-    void setSpeed(int speed);
-    // Watching: at a sync, before pacing. True while the game races to a point sought.
-    bool seeking(platform::GameTime now);
-    std::string barText(platform::GameTime now) const;
-
     // Puts into effect what changed in live_ since `before`.
     void applyChanges(const WindowSettings& before);
     void changeVolume(int step);
@@ -103,18 +95,7 @@ class SdlHost : public platform::Host, private SyncWindow, private WindowEvents 
     // With VEXARON_PACING_LOG set: the drift of every sync in play, written at the end.
     std::optional<PacingLog> pacing_;
     std::string pacingPath_;
-    WatchControl* watch_ = nullptr;
-    // With VEXARON_SEEK_LOG set: each seek's target and its wall time to arrive, a line each.
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> seekLog_{nullptr, &std::fclose};
-    std::int64_t seekStartWall_ = 0;
-    platform::GameTime seekTarget_ = -1;  // racing to it while not negative
-    std::optional<platform::GameTime> thenSeek_;
-    bool pausedBeforeSeek_ = false;
-    std::optional<platform::GameTime> viewerSeek_;  // asked for during the event pump
-    platform::GameTime shownNow_ = 0;
-    int speed_ = 1;
-    // Faster than life, the wall clock the pacing sees runs `speed_` times as fast from here.
-    std::int64_t realBase_ = 0, fastBase_ = 0;
+    std::unique_ptr<WatchPlayer> player_;  // watching a replay
     std::string message_;
     std::int64_t messageUntil_ = 0;
 };

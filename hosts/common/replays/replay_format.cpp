@@ -232,6 +232,41 @@ std::string replayFooterText(const ReplayOutcome& o) {
     return text;
 }
 
+std::optional<ReplayToWatch> replayToWatch(std::string_view text, const std::string& name,
+                                           std::string& error) {
+    auto script = parseInputScript(std::string(text), name, error);
+    if (!script) return std::nullopt;
+    ReplayToWatch replay;
+    if (auto fields = readReplayText(text, error)) {
+        replay.fields = std::move(*fields);
+    } else if (!error.empty()) {
+        error = name + ": " + error;
+        return std::nullopt;
+    } else {
+        replay.fields.header.setup.clock = script->clockStart.value_or(12 * 3600);
+    }
+    std::optional<platform::GameTime> quit;
+    std::vector<ScriptEvent> input;
+    auto read = script->reader();
+    for (ScriptEvent event; read.next(event);) {
+        using Kind = ScriptEvent::Kind;
+        if (event.kind == Kind::Quit && !quit) quit = event.time;
+        if (event.kind == Kind::Key || event.kind == Kind::MouseMove ||
+            event.kind == Kind::MouseButton)
+            if (!quit || event.time <= *quit) input.push_back(event);
+    }
+    replay.length = quit                    ? *quit
+                    : replay.fields.outcome ? replay.fields.outcome->gameTime
+                    : input.empty()         ? 0
+                                            : input.back().time;
+    replay.script = InputScript::ofEvents(std::move(input), script->clockStart);
+    return replay;
+}
+
+std::string settingsFileFor(const ReplaySetup& setup) {
+    return settingsRecordText(setup.settings);
+}
+
 std::optional<ReplayText> readReplayText(std::string_view text, std::string& error) {
     error.clear();
     if (text.substr(0, kFirstLine.size()) != kFirstLine) return std::nullopt;

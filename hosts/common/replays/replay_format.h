@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/settings/settings.h"
+#include "hosts/common/input/input_script.h"
 #include "platform/game_time.h"
 
 namespace vex::hosts {
@@ -64,6 +65,21 @@ struct ReplayText {
     std::optional<ReplayOutcome> outcome;  // no footer: a replay cut short
 };
 std::optional<ReplayText> readReplayText(std::string_view text, std::string& error);
+
+// A replay as a player plays it: its input only (its dump and screenshot lines are not the
+// viewer's to have written), up to its end, and how long it is. A plain script plays as one
+// from a first run's set-up.
+struct ReplayToWatch {
+    ReplayText fields;
+    InputScript script;
+    platform::GameTime length = 0;
+};
+// Nothing, and `error` (one line naming `name`), for a bad line.
+std::optional<ReplayToWatch> replayToWatch(std::string_view text, const std::string& name,
+                                           std::string& error);
+
+// The settings file a replay's set-up starts from, header first.
+std::string settingsFileFor(const ReplaySetup& setup);
 
 // The command line's words as the game reads its NUMBER, in the fewest characters.
 std::string replayNumber(const std::string& commandLineText);

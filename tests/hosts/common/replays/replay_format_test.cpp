@@ -53,7 +53,7 @@ TEST(ReplayFormatTest, HeaderAndFooterReadBackAsWritten) {
     const auto script = parseInputScript(sampleText(), "replay", error);
     ASSERT_TRUE(script) << error;
     EXPECT_EQ(script->clockStart, 7 * 3600 + 5);
-    EXPECT_EQ(script->events.size(), 4u);  // the tap is a press and a release
+    EXPECT_EQ(script->events().size(), 4u);  // the tap is a press and a release
 }
 
 TEST(ReplayFormatTest, HardwareBeyondTheMenuChoicesIsKeptAsRead) {
