@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// vexaron-scores: a high-score table in which every entry is a replay the server re-ran.
+#include <httplib.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "scores/database.h"
+#include "scores/http_api.h"
+#include "scores/score_service.h"
+#include "scores/verifier.h"
+
+namespace {
+
+using namespace vex::scores;
+
+struct Options {
+    std::string host = "127.0.0.1";
+    int port = 8081;
+    std::string dataDir = "scores-data";
+    std::string postgres;
+    std::string program;
+    int verifiers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int threads = 0;
+    HttpLimits http;
+    VerifyLimits verify;
+};
+
+constexpr const char* kUsage =
+    "Usage: vexaron-scores [OPTION]...\n"
+    "A high-score server: every entry is a replay it ran again with vexaron --verify.\n"
+    "\n"
+    "  --host ADDRESS         address to listen on (default 127.0.0.1)\n"
+    "  --port N               port (default 8081; 0 picks a free one)\n"
+    "  --data DIR             folder of the SQLite database scores.db (default scores-data)\n"
+    "  --postgres CONNINFO    keep the table in PostgreSQL instead (a libpq connection string)\n"
+    "  --vexaron PATH         the game that verifies replays (default: the one installed beside\n"
+    "                         this program)\n"
+    "  --verifiers N          replays verified at once (default: one per core)\n"
+    "  --threads N            connections served at once (default: 4 per verifier, 16 or more)\n"
+    "  --max-body BYTES       largest replay taken (default 1048576)\n"
+    "  --rate N               submissions per minute from one address, 0 for no limit (default 30)\n"
+    "  --burst N              submissions one address may make at once (default 10)\n"
+    "  --allow-origin ORIGIN  let web pages from ORIGIN call the API (may be repeated)\n"
+    "  --read-timeout S       seconds a client may stay silent mid-request (default 5)\n"
+    "  --verify-seconds S     CPU seconds one replay's run may take (default 20)\n"
+    "  --verify-memory MB     memory one replay's run may take (default 512)\n"
+    "  --help                 this text\n";
+
+[[noreturn]] void usageError(const std::string& line) {
+    std::cerr << "vexaron-scores: " << line << "\n" << "Try 'vexaron-scores --help'.\n";
+    std::exit(2);
+}
+
+template <typename Number>
+Number number(std::string_view flag, std::string_view text, Number lowest) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < lowest) {
+        usageError(std::string(flag) + " takes a number, not '" + std::string(text) + "'");
+    }
+    return value;
+}
+
+std::string besideThisProgram() {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return "vexaron";
+    // Installed side by side; in a build tree the game is one folder up.
+    for (const auto& candidate : {self.parent_path() / "vexaron", self.parent_path().parent_path() / "vexaron"}) {
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    }
+    return "/usr/games/vexaron";
+}
+
+Options parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view flag = argv[i];
+        if (flag == "--help") {
+            std::cout << kUsage;
+            std::exit(0);
+        }
+        if (i + 1 >= argc) usageError("unknown option or no value: " + std::string(flag));
+        const std::string_view value = argv[++i];
+        if (flag == "--host") options.host = value;
+        else if (flag == "--port") options.port = number<int>(flag, value, 0);
+        else if (flag == "--data") options.dataDir = value;
+        else if (flag == "--postgres") options.postgres = value;
+        else if (flag == "--vexaron") options.program = value;
+        else if (flag == "--verifiers") options.verifiers = number<int>(flag, value, 1);
+        else if (flag == "--threads") options.threads = number<int>(flag, value, 1);
+        else if (flag == "--max-body") options.http.maxBody = number<std::size_t>(flag, value, 1);
+        else if (flag == "--rate") options.http.submissionsPerMinute = number<int>(flag, value, 0);
+        else if (flag == "--burst") options.http.submissionBurst = number<int>(flag, value, 1);
+        else if (flag == "--allow-origin") options.http.origins.emplace_back(value);
+        else if (flag == "--read-timeout") options.http.readTimeoutSeconds = number<int>(flag, value, 1);
+        else if (flag == "--verify-seconds") {
+            options.verify.cpuSeconds = number<int>(flag, value, 1);
+            options.verify.wallSeconds = 2 * options.verify.cpuSeconds;
+        } else if (flag == "--verify-memory") {
+            options.verify.memoryBytes = number<std::size_t>(flag, value, 16) << 20;
+        } else {
+            usageError("unknown option: " + std::string(flag));
+        }
+    }
+    if (options.program.empty()) options.program = besideThisProgram();
+    if (options.threads == 0) options.threads = std::max(16, 4 * options.verifiers);
+    return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parse(argc, argv);
+    if (::access(options.program.c_str(), X_OK) != 0) {
+        std::cerr << "vexaron-scores: cannot run " << options.program
+                  << " to verify replays; name it with --vexaron\n";
+        return 1;
+    }
+
+    // Stop on TERM or INT from a thread of its own; the listener then returns and main ends.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    std::unique_ptr<Database> database;
+    std::string where;
+    try {
+        // The pool is as large as the connection threads: none waits for a connection.
+        if (!options.postgres.empty()) {
+            database = openPostgres(options.postgres, options.threads);
+            where = "PostgreSQL";
+        } else {
+            std::error_code error;
+            std::filesystem::create_directories(options.dataDir, error);
+            if (error) {
+                std::cerr << "vexaron-scores: cannot make " << options.dataDir << ": "
+                          << error.message() << "\n";
+                return 1;
+            }
+            where = (std::filesystem::path(options.dataDir) / "scores.db").string();
+            database = openSqlite(where, options.threads);
+        }
+    } catch (const DatabaseError& error) {
+        std::cerr << "vexaron-scores: " << error.what() << "\n";
+        return 1;
+    }
+
+    Verifier verifier(options.program, options.verifiers, options.verify);
+    ScoreService service(*database, verifier);
+    httplib::Server server;
+    const int threads = options.threads;
+    server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    installApi(server, service, options.http);
+
+    int port = options.port;
+    if (port == 0) {
+        port = server.bind_to_any_port(options.host);
+    } else if (!server.bind_to_port(options.host, port)) {
+        port = -1;
+    }
+    if (port < 0) {
+        std::cerr << "vexaron-scores: cannot listen on " << options.host << " port "
+                  << options.port << "\n";
+        return 1;
+    }
+    std::thread stopper([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        server.stop();
+    });
+    stopper.detach();
+
+    std::cout << "vexaron-scores: listening on http://" << options.host << ":" << port << " ("
+              << where << ", " << options.verifiers << " verifiers)" << std::endl;
+    server.listen_after_bind();
+    return 0;
+}
