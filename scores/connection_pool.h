@@ -13,7 +13,7 @@ namespace vex::scores {
 // statement and gives it back.
 template <typename Connection>
 class ConnectionPool {
-public:
+  public:
     explicit ConnectionPool(std::vector<std::unique_ptr<Connection>> connections)
         : free_(std::move(connections)) {}
 
@@ -40,7 +40,7 @@ public:
         return work(*connection);
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable available_;
     std::vector<std::unique_ptr<Connection>> free_;

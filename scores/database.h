@@ -34,7 +34,7 @@ struct DatabaseError : std::runtime_error {
 };
 
 class Database {
-public:
+  public:
     virtual ~Database() = default;
     // Runs one prepared statement on a free connection, in a transaction of its own.
     virtual std::vector<Row> run(Statement statement, const std::vector<Value>& values) = 0;

@@ -39,7 +39,8 @@ std::string defaultError(int status, const HttpLimits& limits) {
 }  // namespace
 
 void installApi(httplib::Server& server, ScoreService& service, const HttpLimits& limits) {
-    auto limiter = std::make_shared<RateLimiter>(limits.submissionsPerMinute, limits.submissionBurst);
+    auto limiter =
+        std::make_shared<RateLimiter>(limits.submissionsPerMinute, limits.submissionBurst);
     const auto allowed = [origins = limits.origins](const std::string& origin) {
         return std::find(origins.begin(), origins.end(), origin) != origins.end();
     };
@@ -48,7 +49,8 @@ void installApi(httplib::Server& server, ScoreService& service, const HttpLimits
     server.set_read_timeout(limits.readTimeoutSeconds, 0);
     server.set_write_timeout(limits.readTimeoutSeconds, 0);
     server.set_keep_alive_timeout(std::min(limits.readTimeoutSeconds, 2));
-    server.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}});
+    server.set_default_headers(
+        {{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}});
 
     // Before the body is read: a refusal here costs no upload.
     server.set_pre_routing_handler([=](const httplib::Request& request,
@@ -61,6 +63,12 @@ void installApi(httplib::Server& server, ScoreService& service, const HttpLimits
             }
             response.set_header("Access-Control-Allow-Origin", origin);
             response.set_header("Vary", "Origin");
+        }
+        // Only a stated length is checked against the limit before the body is read.
+        if (request.method == "POST" && !request.has_header("Content-Length")) {
+            send(response, errorAnswer(411, "a replay must come with its length (Content-Length)"));
+            response.set_header("Connection", "close");
+            return httplib::Server::HandlerResponse::Handled;
         }
         if (request.method == "POST" && request.path == "/api/replays" &&
             !limiter->allow(request.remote_addr)) {
@@ -79,10 +87,10 @@ void installApi(httplib::Server& server, ScoreService& service, const HttpLimits
         response.set_header("Access-Control-Max-Age", "600");
     });
 
-    server.Post("/api/replays", [&service](const httplib::Request& request,
-                                           httplib::Response& response) {
-        send(response, service.submit(request.body, request.get_param_value("name")));
-    });
+    server.Post("/api/replays",
+                [&service](const httplib::Request& request, httplib::Response& response) {
+                    send(response, service.submit(request.body, request.get_param_value("name")));
+                });
 
     server.Get(R"(/api/boards/([^/]+))", [&service](const httplib::Request& request,
                                                     httplib::Response& response) {
@@ -90,15 +98,15 @@ void installApi(httplib::Server& server, ScoreService& service, const HttpLimits
                                      request.get_param_value("offset")));
     });
 
-    server.Get(R"(/api/replays/([^/]+))", [&service](const httplib::Request& request,
-                                                     httplib::Response& response) {
-        auto found = service.replay(request.matches[1].str());
-        if (auto* answer = std::get_if<Answer>(&found)) {
-            send(response, *answer);
-            return;
-        }
-        response.set_content(std::get<std::string>(found), "text/plain; charset=utf-8");
-    });
+    server.Get(R"(/api/replays/([^/]+))",
+               [&service](const httplib::Request& request, httplib::Response& response) {
+                   auto found = service.replay(request.matches[1].str());
+                   if (auto* answer = std::get_if<Answer>(&found)) {
+                       send(response, *answer);
+                       return;
+                   }
+                   response.set_content(std::get<std::string>(found), "text/plain; charset=utf-8");
+               });
 
     server.Get("/api/health", [&service](const httplib::Request&, httplib::Response& response) {
         send(response, service.health());

@@ -47,7 +47,8 @@ constexpr const char* kUsage =
     "  --verifiers N          replays verified at once (default: one per core)\n"
     "  --threads N            connections served at once (default: 4 per verifier, 16 or more)\n"
     "  --max-body BYTES       largest replay taken (default 1048576)\n"
-    "  --rate N               submissions per minute from one address, 0 for no limit (default 30)\n"
+    "  --rate N               submissions per minute from one address, 0 for no limit (default "
+    "30)\n"
     "  --burst N              submissions one address may make at once (default 10)\n"
     "  --allow-origin ORIGIN  let web pages from ORIGIN call the API (may be repeated)\n"
     "  --read-timeout S       seconds a client may stay silent mid-request (default 5)\n"
@@ -56,7 +57,8 @@ constexpr const char* kUsage =
     "  --help                 this text\n";
 
 [[noreturn]] void usageError(const std::string& line) {
-    std::cerr << "vexaron-scores: " << line << "\n" << "Try 'vexaron-scores --help'.\n";
+    std::cerr << "vexaron-scores: " << line << "\n"
+              << "Try 'vexaron-scores --help'.\n";
     std::exit(2);
 }
 
@@ -75,7 +77,8 @@ std::string besideThisProgram() {
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return "vexaron";
     // Installed side by side; in a build tree the game is one folder up.
-    for (const auto& candidate : {self.parent_path() / "vexaron", self.parent_path().parent_path() / "vexaron"}) {
+    for (const auto& candidate :
+         {self.parent_path() / "vexaron", self.parent_path().parent_path() / "vexaron"}) {
         if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
     }
     return "/usr/games/vexaron";
@@ -91,18 +94,30 @@ Options parse(int argc, char** argv) {
         }
         if (i + 1 >= argc) usageError("unknown option or no value: " + std::string(flag));
         const std::string_view value = argv[++i];
-        if (flag == "--host") options.host = value;
-        else if (flag == "--port") options.port = number<int>(flag, value, 0);
-        else if (flag == "--data") options.dataDir = value;
-        else if (flag == "--postgres") options.postgres = value;
-        else if (flag == "--vexaron") options.program = value;
-        else if (flag == "--verifiers") options.verifiers = number<int>(flag, value, 1);
-        else if (flag == "--threads") options.threads = number<int>(flag, value, 1);
-        else if (flag == "--max-body") options.http.maxBody = number<std::size_t>(flag, value, 1);
-        else if (flag == "--rate") options.http.submissionsPerMinute = number<int>(flag, value, 0);
-        else if (flag == "--burst") options.http.submissionBurst = number<int>(flag, value, 1);
-        else if (flag == "--allow-origin") options.http.origins.emplace_back(value);
-        else if (flag == "--read-timeout") options.http.readTimeoutSeconds = number<int>(flag, value, 1);
+        if (flag == "--host")
+            options.host = value;
+        else if (flag == "--port")
+            options.port = number<int>(flag, value, 0);
+        else if (flag == "--data")
+            options.dataDir = value;
+        else if (flag == "--postgres")
+            options.postgres = value;
+        else if (flag == "--vexaron")
+            options.program = value;
+        else if (flag == "--verifiers")
+            options.verifiers = number<int>(flag, value, 1);
+        else if (flag == "--threads")
+            options.threads = number<int>(flag, value, 1);
+        else if (flag == "--max-body")
+            options.http.maxBody = number<std::size_t>(flag, value, 1);
+        else if (flag == "--rate")
+            options.http.submissionsPerMinute = number<int>(flag, value, 0);
+        else if (flag == "--burst")
+            options.http.submissionBurst = number<int>(flag, value, 1);
+        else if (flag == "--allow-origin")
+            options.http.origins.emplace_back(value);
+        else if (flag == "--read-timeout")
+            options.http.readTimeoutSeconds = number<int>(flag, value, 1);
         else if (flag == "--verify-seconds") {
             options.verify.cpuSeconds = number<int>(flag, value, 1);
             options.verify.wallSeconds = 2 * options.verify.cpuSeconds;
@@ -172,8 +187,8 @@ int main(int argc, char** argv) {
         port = -1;
     }
     if (port < 0) {
-        std::cerr << "vexaron-scores: cannot listen on " << options.host << " port "
-                  << options.port << "\n";
+        std::cerr << "vexaron-scores: cannot listen on " << options.host << " port " << options.port
+                  << "\n";
         return 1;
     }
     std::thread stopper([&] {

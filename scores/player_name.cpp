@@ -55,9 +55,8 @@ std::variant<std::string, NameRefusal> checkPlayerName(std::string_view raw) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status)) return NameRefusal{"names cannot be checked on this server"};
-    const icu::UnicodeString normal =
-        nfc->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(raw.data(), raw.size())),
-                       status);
+    const icu::UnicodeString normal = nfc->normalize(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(raw.data(), raw.size())), status);
     if (U_FAILURE(status)) return NameRefusal{"name cannot be normalised"};
 
     const int32_t count = normal.countChar32();

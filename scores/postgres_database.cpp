@@ -14,7 +14,9 @@ namespace {
 // together take each step once.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7420171)";
 
-std::string statementName(int index) { return "vex_" + std::to_string(index); }
+std::string statementName(int index) {
+    return "vex_" + std::to_string(index);
+}
 
 struct Result {
     PGresult* result;
@@ -25,7 +27,7 @@ struct Result {
 };
 
 class PostgresConnection {
-public:
+  public:
     explicit PostgresConnection(std::string conninfo) : conninfo_(std::move(conninfo)) {}
     PostgresConnection(const PostgresConnection&) = delete;
     PostgresConnection& operator=(const PostgresConnection&) = delete;
@@ -54,7 +56,8 @@ public:
             throw DatabaseError("PostgreSQL: " + why);
         }
         // Notices (such as "table exists, skipping") are not the server's problems to print.
-        PQsetNoticeProcessor(connection_, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            connection_, [](void*, const char*) {}, nullptr);
     }
 
     void exec(const std::string& sql) {
@@ -70,7 +73,19 @@ public:
         return std::stoi(PQgetvalue(result.result, 0, 0));
     }
 
+    // A connection that died since its last use (the database restarted) is made again once;
+    // a repeated statement is harmless, as an insert of a stored replay does nothing.
     std::vector<Row> run(Statement which, const std::vector<Value>& values) {
+        try {
+            return runOnce(which, values);
+        } catch (const DatabaseError&) {
+            if (!connection_ || PQstatus(connection_) == CONNECTION_OK) throw;
+            return runOnce(which, values);
+        }
+    }
+
+  private:
+    std::vector<Row> runOnce(Statement which, const std::vector<Value>& values) {
         ensureOpen();
         std::vector<std::string> texts(values.size());
         std::vector<const char*> pointers(values.size());
@@ -104,7 +119,6 @@ public:
         return rows;
     }
 
-private:
     static std::string oneLine(const char* message) {
         std::string line = message ? message : "";
         while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
@@ -151,7 +165,7 @@ void migrate(PostgresConnection& connection) {
 }
 
 class PostgresDatabase final : public Database {
-public:
+  public:
     explicit PostgresDatabase(std::vector<std::unique_ptr<PostgresConnection>> connections)
         : pool_(std::move(connections)) {}
 
@@ -160,7 +174,7 @@ public:
     }
     const char* kind() const override { return "postgresql"; }
 
-private:
+  private:
     ConnectionPool<PostgresConnection> pool_;
 };
 

@@ -29,8 +29,9 @@ bool RateLimiter::allow(const std::string& address, Clock::time_point now) {
         bucket.tokens = std::min(burst_, bucket.tokens + minutes * perMinute_);
         bucket.updated = now;
     }
-    if (bucket.tokens < 1.0) return false;
-    bucket.tokens -= 1.0;
+    // Refills add up in steps of a fraction; a hair short of one is one.
+    if (bucket.tokens < 1.0 - 1e-9) return false;
+    bucket.tokens = std::max(0.0, bucket.tokens - 1.0);
     return true;
 }
 

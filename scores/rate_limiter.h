@@ -11,7 +11,7 @@ namespace vex::scores {
 // Submissions per address: a bucket of `burst` that refills at `perMinute`. Each server process
 // counts its own; behind a proxy, the proxy's address is the one counted.
 class RateLimiter {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     RateLimiter(double perMinute, double burst) : perMinute_(perMinute), burst_(burst) {}
@@ -20,7 +20,7 @@ public:
     // everything through.
     bool allow(const std::string& address, Clock::time_point now = Clock::now());
 
-private:
+  private:
     struct Bucket {
         double tokens;
         Clock::time_point updated;

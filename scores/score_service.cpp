@@ -74,8 +74,7 @@ std::string differenceLine(const nlohmann::json& report) {
         return it->is_string() ? it->get<std::string>() : it->dump();
     };
     return "does not verify: " + text("field") + " is " + text("expected") +
-           " in the replay, its run gave " + text("got") + " (game time " + text("game_time") +
-           ")";
+           " in the replay, its run gave " + text("got") + " (game time " + text("game_time") + ")";
 }
 
 // The answers of the verifying run that the entry keeps.
@@ -163,8 +162,8 @@ Answer ScoreService::submit(std::string_view replay, std::string_view name) {
             case VerifyOutcome::Kind::Refused:
                 return errorAnswer(422, "does not verify: " + outcome.problem);
             case VerifyOutcome::Kind::Broken:
-                return errorAnswer(500, "the server could not verify the replay: " +
-                                            outcome.problem);
+                return errorAnswer(500,
+                                   "the server could not verify the replay: " + outcome.problem);
         }
         const auto verified = readReport(outcome.report);
         if (!verified) return errorAnswer(500, "the verifying run's report lacks the set-up");
@@ -179,10 +178,12 @@ Answer ScoreService::submit(std::string_view replay, std::string_view name) {
         if (inserted.empty()) {
             // The same replay, sent at the same moment, won the race.
             found = database_.run(Statement::FindByHash, {Value::of(hash)});
-            if (!found.empty()) return existing(found[0], "duplicate: this replay is already listed");
+            if (!found.empty())
+                return existing(found[0], "duplicate: this replay is already listed");
             return errorAnswer(503, "database unavailable: the entry was not stored");
         }
-        const std::int64_t rank = rankOf(verified->board, verified->score, toInteger(inserted[0][0]));
+        const std::int64_t rank =
+            rankOf(verified->board, verified->score, toInteger(inserted[0][0]));
         return Answer{201, nlohmann::json{{"id", id},
                                           {"board", verified->board},
                                           {"scores", verified->scores},
@@ -203,8 +204,8 @@ Answer ScoreService::board(std::string_view board, std::string_view limitText,
         return errorAnswer(400, "limit must be 0 to 100 and offset a number 0 or more");
     }
     try {
-        const auto rows = database_.run(
-            Statement::Board, {Value::of(std::string(board)), Value::of(*limit), Value::of(*offset)});
+        const auto rows = database_.run(Statement::Board, {Value::of(std::string(board)),
+                                                           Value::of(*limit), Value::of(*offset)});
         nlohmann::json entries = nlohmann::json::array();
         std::int64_t rank = *offset;
         for (const Row& row : rows) {
@@ -216,9 +217,9 @@ Answer ScoreService::board(std::string_view board, std::string_view limitText,
                                {"game_time", row[4]},
                                {"submitted", row[5]}});
         }
-        return Answer{200, nlohmann::json{{"board", board},
-                                          {"offset", *offset},
-                                          {"entries", std::move(entries)}}};
+        return Answer{
+            200,
+            nlohmann::json{{"board", board}, {"offset", *offset}, {"entries", std::move(entries)}}};
     } catch (const DatabaseError& error) {
         return errorAnswer(503, std::string("database unavailable: ") + error.what());
     }

@@ -21,8 +21,9 @@ struct Answer {
 // What the API does, apart from HTTP: each call checks its input, and every failure is an
 // answer with an "error" line, never an exception.
 class ScoreService {
-public:
-    ScoreService(Database& database, Verifier& verifier) : database_(database), verifier_(verifier) {}
+  public:
+    ScoreService(Database& database, Verifier& verifier)
+        : database_(database), verifier_(verifier) {}
 
     // Verifies the replay, then stores it; 201 only once the entry is committed. The same bytes
     // again answer 409 with the entry they already made.
@@ -34,7 +35,7 @@ public:
 
     static constexpr int kMaxBoardLimit = 100;
 
-private:
+  private:
     Answer existing(const Row& entry, std::string error);
     std::int64_t rankOf(const std::string& board, std::int64_t score, std::int64_t seq);
 

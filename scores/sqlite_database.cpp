@@ -21,7 +21,7 @@ std::string sqliteText(const char* text) {
 }
 
 class SqliteConnection {
-public:
+  public:
     explicit SqliteConnection(const std::string& path) {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
@@ -93,7 +93,8 @@ public:
         for (;;) {
             const int rc = sqlite3_step(statement);
             if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) throw DatabaseError(std::string("SQLite: ") + sqlite3_errmsg(db_));
+            if (rc != SQLITE_ROW)
+                throw DatabaseError(std::string("SQLite: ") + sqlite3_errmsg(db_));
             Row row;
             const int columns = sqlite3_column_count(statement);
             for (int c = 0; c < columns; ++c) {
@@ -118,7 +119,7 @@ public:
         return version;
     }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
     std::array<sqlite3_stmt*, static_cast<int>(Statement::Count)> prepared_{};
 };
@@ -141,7 +142,7 @@ void migrate(SqliteConnection& connection) {
 }
 
 class SqliteDatabase final : public Database {
-public:
+  public:
     explicit SqliteDatabase(std::vector<std::unique_ptr<SqliteConnection>> connections)
         : pool_(std::move(connections)) {}
 
@@ -150,7 +151,7 @@ public:
     }
     const char* kind() const override { return "sqlite"; }
 
-private:
+  private:
     ConnectionPool<SqliteConnection> pool_;
 };
 
@@ -160,7 +161,8 @@ std::unique_ptr<Database> openSqlite(const std::string& path, int connections) {
     std::vector<std::unique_ptr<SqliteConnection>> opened;
     opened.push_back(std::make_unique<SqliteConnection>(path));
     migrate(*opened.front());
-    for (int i = 1; i < connections; ++i) opened.push_back(std::make_unique<SqliteConnection>(path));
+    for (int i = 1; i < connections; ++i)
+        opened.push_back(std::make_unique<SqliteConnection>(path));
     for (auto& connection : opened) connection->prepareAll();
     return std::make_unique<SqliteDatabase>(std::move(opened));
 }

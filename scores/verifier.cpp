@@ -20,7 +20,7 @@ namespace {
 constexpr int kReplayFd = 3;
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd = -1) : fd_(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -33,7 +33,7 @@ public:
         fd_ = fd;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -122,7 +122,8 @@ VerifyOutcome Verifier::runChild(std::string_view replay) const {
     std::string output;
     bool overflow = false;
     bool timedOut = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits_.wallSeconds);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(limits_.wallSeconds);
     char buffer[4096];
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -156,8 +157,7 @@ VerifyOutcome Verifier::runChild(std::string_view replay) const {
         if (signal == SIGXCPU || signal == SIGKILL) {
             return refused("the replay's run used too much time");
         }
-        return refused(std::string("the replay's run stopped by signal ") +
-                       ::strsignal(signal));
+        return refused(std::string("the replay's run stopped by signal ") + ::strsignal(signal));
     }
     const int code = WEXITSTATUS(status);
     if (code == 127) return broken("cannot run " + program_);

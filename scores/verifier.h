@@ -35,13 +35,13 @@ struct VerifyOutcome {
 // Runs `PROGRAM --verify FILE` for a replay, at most `slots` at a time; callers beyond that
 // wait for a free slot.
 class Verifier {
-public:
+  public:
     Verifier(std::string program, int slots, VerifyLimits limits);
 
     VerifyOutcome verify(std::string_view replay);
     int slots() const { return slots_; }
 
-private:
+  private:
     VerifyOutcome runChild(std::string_view replay) const;
 
     std::string program_;
