@@ -7,10 +7,11 @@ namespace vex::scores {
 namespace {
 
 nlohmann::json report(const char* adapter, const char* speed, int players, int number) {
-    return {{"verified", true},
-            {"setup", {{"adapter", adapter}, {"speed", speed}, {"high_score", 0}, {"number", number}}},
-            {"players", players},
-            {"scores", {10, 0}}};
+    return {
+        {"verified", true},
+        {"setup", {{"adapter", adapter}, {"speed", speed}, {"high_score", 0}, {"number", number}}},
+        {"players", players},
+        {"scores", {10, 0}}};
 }
 
 TEST(BoardNameTest, ComesFromAdapterSpeedPlayersAndTheNumber) {
@@ -38,9 +39,10 @@ TEST(BoardNameTest, RequestBoardNamesAreCheckedByShape) {
     for (const char* good : {"vga-medium-1p", "cga-low-2p", "ega-high-1p-assisted"}) {
         EXPECT_TRUE(isBoardName(good)) << good;
     }
-    for (const char* bad : {"", "vga", "vga-medium", "vga-medium-3p", "vga-medium-1p-", "-medium-1p",
-                            "vga--1p", "vga-medium-1p-assisted-assisted", "vga-med'ium-1p",
-                            "vga-medium-1p;drop", "../../etc-passwd-1p", "-assisted"}) {
+    for (const char* bad :
+         {"", "vga", "vga-medium", "vga-medium-3p", "vga-medium-1p-", "-medium-1p", "vga--1p",
+          "vga-medium-1p-assisted-assisted", "vga-med'ium-1p", "vga-medium-1p;drop",
+          "../../etc-passwd-1p", "-assisted"}) {
         EXPECT_FALSE(isBoardName(bad)) << bad;
     }
 }

@@ -50,7 +50,7 @@ std::string readUntilClosed(int s, int seconds, bool& closed) {
 }
 
 class ScoresHostileTest : public ::testing::TestWithParam<ScoresStore::Kind> {
-protected:
+  protected:
     ScoresHostileTest() : store_(GetParam()) {}
     std::unique_ptr<ScoresServer> startServer(std::vector<std::string> extra) {
         auto args = store_.serverArgs();

@@ -38,7 +38,7 @@ std::map<std::string, int> listed(httplib::Client& client) {
 
 // Sends the replays from several threads until told to stop; keeps the ids answered "accepted".
 class Stream {
-public:
+  public:
     Stream(const std::vector<std::string>& replays, int port) {
         for (int s = 0; s < kSenders; ++s) {
             senders_.emplace_back([this, &replays, port, s] {
@@ -67,7 +67,7 @@ public:
         return accepted_;
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::set<std::string> accepted_;
     std::atomic<int> answered_{0};

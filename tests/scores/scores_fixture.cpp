@@ -82,9 +82,8 @@ void chownTree(const fs::path& path) {
 PostgresCluster::PostgresCluster() {
     ::chmod(dir_.path().c_str(), 0755);
     chownTree(dir_.path());
-    const Ran made = run({(kPostgresBin / "initdb").string(), "-D", (dir_ / "data").string(),
-                          "-U", "vexaron", "--auth=trust", "--locale=C", "-E", "UTF8",
-                          "--no-sync"},
+    const Ran made = run({(kPostgresBin / "initdb").string(), "-D", (dir_ / "data").string(), "-U",
+                          "vexaron", "--auth=trust", "--locale=C", "-E", "UTF8", "--no-sync"},
                          true);
     if (made.status != 0) throw std::runtime_error("initdb failed: " + made.output);
     port_ = freePort();
@@ -129,9 +128,9 @@ void PostgresCluster::killHard() {
 }
 
 std::string PostgresCluster::query(const std::string& sql) const {
-    const Ran ran = run({"/usr/bin/psql", "-X", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-d",
-                         conninfo(), "-c", sql},
-                        true);
+    const Ran ran = run(
+        {"/usr/bin/psql", "-X", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-d", conninfo(), "-c", sql},
+        true);
     if (ran.status != 0) throw std::runtime_error("psql failed: " + ran.output);
     return ran.output;
 }
@@ -205,7 +204,9 @@ void ScoresServer::killHard() {
     pid_ = -1;
 }
 
-std::string ScoresServer::errorText() const { return readFile(dir_ / "stderr"); }
+std::string ScoresServer::errorText() const {
+    return readFile(dir_ / "stderr");
+}
 
 namespace {
 
@@ -250,10 +251,10 @@ std::string recordReplay(int variant) {
                                       "19 tap space\n"
                                       "20.5 tap space\n"
                                       "24 quit\n");
-    const Ran ran = run({VEX_BINARY, "--headless", "--no-mouse", "--settings",
-                         (dir / "settings.dat").string(), "--input", (dir / "script.txt").string(),
-                         "--record", (dir / "replay.txt").string()},
-                        false, dir.path());
+    const Ran ran =
+        run({VEX_BINARY, "--headless", "--no-mouse", "--settings", (dir / "settings.dat").string(),
+             "--input", (dir / "script.txt").string(), "--record", (dir / "replay.txt").string()},
+            false, dir.path());
     if (ran.status != 0) throw std::runtime_error("recording failed: " + ran.output);
     return readFile(dir / "replay.txt");
 }

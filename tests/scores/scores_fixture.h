@@ -18,7 +18,7 @@ namespace vex::test {
 // A PostgreSQL cluster made with initdb in a scratch folder and run by pg_ctl on a free port,
 // as user nobody when the tests run as root (PostgreSQL refuses to run as root).
 class PostgresCluster {
-public:
+  public:
     PostgresCluster();
     ~PostgresCluster();
     PostgresCluster(const PostgresCluster&) = delete;
@@ -31,14 +31,14 @@ public:
     // One statement through psql; its output, unaligned, tuples only.
     std::string query(const std::string& sql) const;
 
-private:
+  private:
     ScratchDir dir_;
     int port_ = 0;
 };
 
 // Where a backend keeps the table: its command-line arguments for the server.
 class ScoresStore {
-public:
+  public:
     enum class Kind { Sqlite, Postgres };
     explicit ScoresStore(Kind kind);
 
@@ -47,7 +47,7 @@ public:
     fs::path sqliteFile() const { return dir_ / "data" / "scores.db"; }
     PostgresCluster& postgres() { return *postgres_; }
 
-private:
+  private:
     Kind kind_;
     ScratchDir dir_;
     std::unique_ptr<PostgresCluster> postgres_;
@@ -57,7 +57,7 @@ std::string storeName(ScoresStore::Kind kind);
 
 // vexaron-scores on a free port of 127.0.0.1, verifying with the game CMake built.
 class ScoresServer {
-public:
+  public:
     explicit ScoresServer(std::vector<std::string> args);
     ~ScoresServer();
     ScoresServer(const ScoresServer&) = delete;
@@ -68,7 +68,7 @@ public:
     void killHard();
     std::string errorText() const;
 
-private:
+  private:
     ScratchDir dir_;
     pid_t pid_ = -1;
     int port_ = 0;

@@ -11,7 +11,7 @@ namespace vex::test {
 namespace {
 
 class ScoresServerTest : public ::testing::TestWithParam<ScoresStore::Kind> {
-protected:
+  protected:
     ScoresServerTest() : store_(GetParam()) {}
 
     std::unique_ptr<ScoresServer> startServer(std::vector<std::string> extra = {}) {
@@ -71,11 +71,12 @@ TEST_P(ScoresServerTest, BoardsListBestFirstEarlierFirstOnATieAndPage) {
     };
     std::vector<Sent> sent;
     for (int variant = 0; variant < 6; ++variant) {
-        const Reply accepted = submit(*client, recordReplay(variant * 40), "P" + std::to_string(variant));
+        const Reply accepted =
+            submit(*client, recordReplay(variant * 40), "P" + std::to_string(variant));
         ASSERT_EQ(accepted.status, 201) << accepted.text;
         const auto& scores = accepted.body.at("scores");
-        sent.push_back({accepted.body.at("id"), *std::max_element(scores.begin(), scores.end()),
-                        variant});
+        sent.push_back(
+            {accepted.body.at("id"), *std::max_element(scores.begin(), scores.end()), variant});
     }
     std::stable_sort(sent.begin(), sent.end(),
                      [](const Sent& a, const Sent& b) { return a.score > b.score; });
@@ -149,9 +150,14 @@ TEST_P(ScoresServerTest, RefusedSubmissionsSayWhyAndStoreNothing) {
         std::string body;
         std::string name;
     } cases[] = {
-        {{"binary", 400, "not a replay"}, std::string("\x7f" "ELF\0\0\x01\xff", 8), "A"},
+        {{"binary", 400, "not a replay"},
+         std::string("\x7f"
+                     "ELF\0\0\x01\xff",
+                     8),
+         "A"},
         {{"binary after the header", 400, "not a replay"},
-         "# vexaron replay 1\n" + std::string("\0\xff\xfe\x01", 4) + std::string(5000, '\x80'), "A"},
+         "# vexaron replay 1\n" + std::string("\0\xff\xfe\x01", 4) + std::string(5000, '\x80'),
+         "A"},
         {{"empty", 400, "not a replay"}, "", "A"},
         {{"cut short", 400, "not a replay"}, cutShort, "A"},
         {{"another program version", 400, "not a replay"}, otherVersion, "A"},
@@ -184,10 +190,14 @@ TEST_P(ScoresServerTest, ReadsOfUnknownOrMalformedThingsAreRefusedInJson) {
         const char* path;
         int status;
     } cases[] = {
-        {"/api/replays/0123456789abcdef", 404}, {"/api/replays/..%2F..%2Fetc%2Fpasswd", 404},
-        {"/api/replays/scores.db", 404},        {"/api/boards/vga-medium-9p", 400},
-        {"/api/boards/vga-medium-1p?limit=101", 400}, {"/api/boards/vga-medium-1p?limit=-1", 400},
-        {"/api/boards/vga-medium-1p?offset=x", 400},  {"/api/nothing", 404},
+        {"/api/replays/0123456789abcdef", 404},
+        {"/api/replays/..%2F..%2Fetc%2Fpasswd", 404},
+        {"/api/replays/scores.db", 404},
+        {"/api/boards/vga-medium-9p", 400},
+        {"/api/boards/vga-medium-1p?limit=101", 400},
+        {"/api/boards/vga-medium-1p?limit=-1", 400},
+        {"/api/boards/vga-medium-1p?offset=x", 400},
+        {"/api/nothing", 404},
     };
     for (const auto& c : cases) {
         const Reply r = get(*client, c.path);
