@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Two commands do all the set-up on a fresh Debian machine:
-#   make play   installs what is missing, builds and starts the game
-#   make test   the same set-up, then every test
+#   make play   installs what is missing, builds the game alone and starts it
+#   make test   the same set-up, then builds the rest and runs every test
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -13,7 +13,10 @@ SCORES_PACKAGES := libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-de
 DEB_PACKAGES := dpkg-dev lintian appstream desktop-file-utils
 TEST_PACKAGES := xvfb xauth xdotool x11-apps $(DEB_PACKAGES) $(SCORES_PACKAGES) postgresql-15
 
-.PHONY: all deps test-deps configure build play test test-suite format-check format clean scores
+.PHONY: all deps test-deps configure game build play test test-suite format-check format clean scores
+
+# cmake --build runs make below this one: without this every step says which folder it is in.
+MAKEFLAGS += --no-print-directory
 
 all: build
 
@@ -26,10 +29,15 @@ test-deps:
 configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
+# The program alone: what make play needs; the tests and tools come with make test.
+game: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target vexaron
+
+# Everything: the program, the tests, the soak and bench tools, the manual page and icons.
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-play: build
+play: game
 	./$(BUILD)/vexaron $(ARGS)
 
 # The high-score server on 127.0.0.1:8081, its table in $(BUILD)/scores-data/scores.db.
@@ -123,7 +131,7 @@ uninstall:
 	rm -f $(addprefix "$(PREFIX)"/,$(INSTALLED))
 
 # A fixed VGA, Medium settings file, so the pictures never show the first-run menu.
-screenshots: build
+screenshots: game
 	@mkdir -p docs
 	@printf 'VEXARON settings: high score, adapter, speed. 4.0%4s\n     0%10s 2m' '' '' >$(BUILD)/screenshots.dat
 	cd docs && ../$(BUILD)/vexaron --headless --no-mouse --settings ../$(BUILD)/screenshots.dat \

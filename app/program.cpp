@@ -108,14 +108,19 @@ int localTimeOfDay() {
 }
 
 // The high score must survive every way the run can end. A player's own Esc comes only from
-// the front-end screens, after the game's end has saved it already.
-void closeSettings(bool endedByPlayer) {
+// the front-end screens, after the game's end has saved it already. False when a save was
+// lost, this one or one before it.
+bool closeSettings(bool endedByPlayer) {
+    bool saved = true;
     try {
         if (!endedByPlayer) saveHighScore();
+        saved = !settingsSaveLost();
         closeSettingsFile();
     } catch (const std::exception& e) {
         reportProblem(std::string("cannot save the settings: ") + e.what());
+        saved = false;
     }
+    return saved;
 }
 
 bool writeEndOfRunFiles(const hosts::Options& options, const platform::Machine& machine) {
@@ -268,7 +273,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
         reportProblem(std::string("fatal error: ") + e.what());
         status = kFatal;
     }
-    closeSettings(endedByPlayer);
+    if (!closeSettings(endedByPlayer) && status == 0) status = kFatal;
     if (!feed.finish(machine.now(), error)) {
         reportProblem(error);
         if (status == 0) status = kFatal;
@@ -283,8 +288,10 @@ int runVexaron(const std::vector<std::string>& arguments) {
         hosts::HostPrefs remembered = prefs.prefs;
         remembered.window = hosts::withPlayersChanges(prefs.prefs.window, opened, closed);
         if (hosts::serialiseHostPrefs(remembered) != hosts::serialiseHostPrefs(prefs.prefs) &&
-            !hosts::saveHostPrefs(prefsPath, remembered, error))
+            !hosts::saveHostPrefs(prefsPath, remembered, error)) {
             reportProblem(error);
+            if (status == 0) status = kFatal;
+        }
     }
     if (window != nullptr) hosts::SdlHost::leaveDevicesToExit();
 #endif

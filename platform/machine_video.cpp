@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/costs.h"
 #include "platform/machine.h"
@@ -305,6 +307,32 @@ void Machine::circle(int cx, int cy, int radius, int colour) {
     m.finish(cost::kCircleBase + cost::kCirclePerPixel * count);
 }
 
+namespace {
+
+// One row of an image onto the screen, eight pixels at a time where no colour needs lowering
+// to the mode's highest (an image unpacked in the mode's own format never does).
+void drawRow(std::uint8_t* to, const std::uint8_t* from, int count, PutAction action, int top) {
+    int i = 0;
+    if (top >= 255 || *std::max_element(from, from + count) <= top) {
+        for (; i + 8 <= count; i += 8) {
+            std::uint64_t a, b;
+            std::memcpy(&a, from + i, 8);
+            if (action == PutAction::Xor) {
+                std::memcpy(&b, to + i, 8);
+                a ^= b;
+            }
+            std::memcpy(to + i, &a, 8);
+        }
+    }
+    auto ceiling = static_cast<std::uint8_t>(top);
+    for (; i < count; ++i) {
+        std::uint8_t c = std::min(from[i], ceiling);
+        to[i] = action == PutAction::Xor ? static_cast<std::uint8_t>(to[i] ^ c) : c;
+    }
+}
+
+}  // namespace
+
 void Machine::putImage(int x, int y, const SpriteImage& image, PutAction action) {
     auto& m = *impl_;
     AdapterFormat format = currentFormat();
@@ -319,14 +347,7 @@ void Machine::putImage(int x, int y, const SpriteImage& image, PutAction action)
             if (first >= last) break;
             const std::uint8_t* from = colours.data() + static_cast<std::size_t>(row) * width;
             std::uint8_t* line = m.pixels.data() + static_cast<std::size_t>(y + row) * kScreenWidth;
-            auto ceiling = static_cast<std::uint8_t>(top);
-            if (action == PutAction::Xor) {
-                for (int column = first; column < last; ++column)
-                    line[x + column] ^= std::min(from[column], ceiling);
-            } else {
-                for (int column = first; column < last; ++column)
-                    line[x + column] = std::min(from[column], ceiling);
-            }
+            drawRow(line + x + first, from + first, last - first, action, top);
         }
     }
     m.finish(cost::kPutBase + cost::kPutPerPixel * static_cast<GameTime>(width) * height);

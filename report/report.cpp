@@ -28,22 +28,30 @@ std::size_t printableLength(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-void reportProblem(std::string_view line) {
-    // Paths and words come from the user: a newline in one must not make a second line, nor
-    // an escape sequence reach the terminal.
+std::string printableText(std::string_view text, std::size_t longest) {
     constexpr char kHex[] = "0123456789abcdef";
-    std::string text = "vexaron: ";
-    for (std::size_t at = 0; at < line.size();) {
-        if (const std::size_t length = printableLength(line, at); length > 0) {
-            text.append(line.substr(at, length));
+    std::string out;
+    std::size_t at = 0;
+    for (; at < text.size() && at < longest;) {
+        if (const std::size_t length = printableLength(text, at); length > 0) {
+            if (at + length > longest) break;
+            out.append(text.substr(at, length));
             at += length;
             continue;
         }
-        const auto byte = static_cast<unsigned char>(line[at++]);
-        text += "\\x";
-        text += kHex[byte >> 4];
-        text += kHex[byte & 0x0F];
+        const auto byte = static_cast<unsigned char>(text[at++]);
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0x0F];
     }
+    if (at < text.size()) out += "...";
+    return out;
+}
+
+void reportProblem(std::string_view line) {
+    // Paths and words come from the user: a newline in one must not make a second line, nor
+    // an escape sequence reach the terminal.
+    std::string text = "vexaron: " + printableText(line);
     text += '\n';
     // One write, so that lines from the audio thread and the main thread never interleave.
     std::fwrite(text.data(), 1, text.size(), stderr);

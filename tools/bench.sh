@@ -107,10 +107,30 @@ hours=1
     --settings "$work/vexaron.dat" 2>/dev/null
 read -r hu hs he hm < "$work/headless.time"
 
+# Headless play: a scripted 30-minute one-player game (moves and shots, a new game whenever one
+# ends), timed with the clock's nanoseconds, and the cost of starting the program at all.
+awk 'BEGIN { print "clock 12:00:00"; print "2 tap enter"; print "10 tap 1"; t = 11; i = 0
+    while (t < 1800) { k = (i % 3 == 0) ? "left" : "right"; d = 0.2 + (i * 37 % 100) / 80
+        printf "%.3f press %s\n%.3f tap space\n%.3f release %s\n", t, k, t + d / 2, t + d, k
+        t += d + 0.1 + (i * 53 % 40) / 100; i++
+        if (i % 40 == 0) { printf "%.3f tap 1\n", t; t += 0.5 } } }' > "$work/play.txt"
+cp "$work/vexaron.dat" "$work/play.dat"
+p0=$(date +%s%N)
+"$game" --headless --input "$work/play.txt" --run-for 1800 --settings "$work/play.dat" 2>/dev/null
+p1=$(date +%s%N)
+play_s=$(( (p1 - p0) / 1000 ))
+for i in 1 2 3 4 5 6 7 8 9 10 11; do
+    s0=$(date +%s%N)
+    "$game" --headless --run-for 0 --settings "$work/play.dat" 2>/dev/null
+    echo $(( ($(date +%s%N) - s0) / 1000 ))
+done | sort -n | sed -n 6p > "$work/start0.us"
+start0_us=$(cat "$work/start0.us")
+
 awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v hs="$hs" \
     -v he="$he" -v hm="$hm" -v hours="$hours" -v dm="$dm" -v dp="$dp" -v n="$n" -v ps="$pass_s" -v cs="$climb_s" -v lu="$loop_us" \
     -v tn="$tn" -v tm="$tm" -v tk="$tk" -v to="$to" -v tl="$tl" -v tx="$tx" -v te="$te" -v tt="$tt" \
-    -v wplay="$wplay" -v dplay="$dplay" -v pf="$play_from" -v pl="$play_for" 'BEGIN {
+    -v wplay="$wplay" -v dplay="$dplay" -v pf="$play_from" -v pl="$play_for" \
+    -v play_us="$play_s" -v start0_us="$start0_us" 'BEGIN {
     cpu = 100 * (wu + ws) / we
     speed = hours * 3600 / (he > 0 ? he : 0.01)
     printf "| measure | value | target |\n|---|---|---|\n"
@@ -124,7 +144,9 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     else printf "| window host in play / DOSBox | (DOSBox did not run) | <= 0.05 |\n"
     printf "| wall time of that run | %.1f s | about 32 s |\n", we
     printf "| start-up to the first frame (median of 5 runs that show one frame and quit) | %.0f ms | <= 100 ms |\n", 1000 * se
-    printf "| headless speed, demo loop, %d game hour | %.0f game s per wall s | >= 500 |\n", hours, speed
+    printf "| headless speed, demo loop, %d game hour | %.0f game s per wall s | >= 20000 |\n", hours, speed
+    printf "| headless speed, scripted 30-minute one-player game | %.0f game s per wall s (%.3f s) | >= 10000 |\n", 1800e6 / (play_us > 0 ? play_us : 1), play_us / 1e6
+    printf "| cost of a process start, headless, nothing to play (median of 11) | %.1f ms | |\n", start0_us / 1000
     printf "| peak memory, window host | %.1f MiB | <= 40 MiB |\n", wm / 1024
     printf "| peak memory, headless run | %.1f MiB | |\n", hm / 1024
     printf "| tone onset error, window run (%d tones after silence, %d not heard, %d late) | %.3f ms (on time: %.3f ms) | <= 1 ms |\n", tn, tm, tk, te, to

@@ -23,6 +23,9 @@ SettingsFile& settingsFile() {
     return file;
 }
 
+// A save that was due and did not reach the file: the run's end says so.
+bool saveLost = false;
+
 // BASIC's text form of a number: a sign position (blank when not negative), then digits.
 std::string numberText(int value) {
     return (value < 0 ? "" : " ") + std::to_string(value);
@@ -33,6 +36,7 @@ void writeField(int position, const std::string& bytes,
     std::string reason;
     if (!settingsFile().write(position, bytes, reason, durable)) {
         reportProblem("could not write settings file " + settingsFilePath + ": " + reason);
+        saveLost = true;
     }
 }
 
@@ -53,9 +57,18 @@ void openSettingsFile() {
     std::string reason;
     if (settingsFile().open(settingsFilePath, reason)) {
         gs.settingsFileOpen = 1;
+        if (settingsFile().readOnly())
+            reportProblem("settings file " + settingsFilePath +
+                          " may only be read: its high score and hardware choice are used, but "
+                          "nothing will be saved");
         return;
     }
     giveUpTheFile(reason);
+}
+
+// A file that may only be read was said so at the start; its saves quietly do nothing.
+bool mayWrite() {
+    return gs.settingsFileOpen == 1 && !settingsFile().readOnly();
 }
 
 // The save goes to the file that is there now, never into one deleted or emptied meanwhile.
@@ -63,6 +76,7 @@ bool reopenedIfReplaced() {
     std::string reason;
     if (settingsFile().reopenIfReplaced(settingsFilePath, reason)) return true;
     giveUpTheFile(reason);
+    saveLost = true;
     return false;
 }
 
@@ -75,18 +89,22 @@ i16 storedHighScore() {
 }  // namespace
 
 void loadHighScore() {
+    saveLost = false;
     openSettingsFile();
     if (gs.settingsFileOpen != 1) return;
     const auto lock = settingsFile().lockForUpdate();
     warnIfNotLocked(lock);
     gs.highScore = storedHighScore();
     // Lost in a crash, the blanks leave a field that reads 0 all the same.
-    if (gs.highScore == 0)
+    if (gs.highScore == 0 && mayWrite())
         writeField(kHighScorePosition, std::string(10, ' '), SettingsFile::Durable::No);
 }
 
 void loadHardwareChoice() {
     if (gs.settingsFileOpen == 1) {
+        // Adapter and speed as one copy of the game wrote them, never half of another's.
+        const auto lock = settingsFile().lockForUpdate();
+        warnIfNotLocked(lock);
         gs.adapterChoice = static_cast<i16>(
             toInt16Clamped(numericValue(settingsFile().read(kAdapterPosition, 2))));
         gs.speedLetter = settingsFile().read(kSpeedPosition, 1);
@@ -94,7 +112,7 @@ void loadHardwareChoice() {
 }
 
 void saveHardwareChoice() {
-    if (gs.settingsFileOpen != 1 || !reopenedIfReplaced()) return;
+    if (!mayWrite() || !reopenedIfReplaced()) return;
     // The last choice wins, adapter and speed together.
     const auto lock = settingsFile().lockForUpdate();
     warnIfNotLocked(lock);
@@ -103,7 +121,7 @@ void saveHardwareChoice() {
 }
 
 void saveHighScore() {
-    if (gs.settingsFileOpen != 1 || !reopenedIfReplaced()) return;
+    if (!mayWrite() || !reopenedIfReplaced()) return;
     // Another copy of the game may have stored a higher score since this one read it.
     const auto lock = settingsFile().lockForUpdate();
     warnIfNotLocked(lock);
@@ -123,6 +141,10 @@ void saveHighScore() {
 void closeSettingsFile() {
     settingsFile().close();
     gs.settingsFileOpen = 0;
+}
+
+bool settingsSaveLost() {
+    return saveLost;
 }
 
 }  // namespace vex

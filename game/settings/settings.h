@@ -15,5 +15,8 @@ void saveHardwareChoice();
 void saveHighScore();
 // Closes the settings file at the program's end.
 void closeSettingsFile();
+// Since loadHighScore, a save was due and did not reach the file (each was reported): the
+// run has failed.
+bool settingsSaveLost();
 
 }  // namespace vex

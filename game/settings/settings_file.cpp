@@ -2,8 +2,10 @@
 #include "game/settings/settings_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,7 +57,66 @@ bool startsWithHeader(int fd) {
     return readAll(fd, bytes, 0) == bytes.size() && bytes == header;
 }
 
+// A file on one of the kernel's own file systems: what is written there is no file's content
+// but a setting of the system (a host name, a process's name), and empty is how they read.
+bool onKernelFileSystem(int fd) {
+    struct statfs where {};
+    if (::fstatfs(fd, &where) != 0) return true;
+    switch (static_cast<unsigned long>(where.f_type)) {
+        case PROC_SUPER_MAGIC:
+        case SYSFS_MAGIC:
+        case CGROUP_SUPER_MAGIC:
+        case CGROUP2_SUPER_MAGIC:
+        case DEBUGFS_MAGIC:
+        case TRACEFS_MAGIC:
+        case SECURITYFS_MAGIC:
+        case BPF_FS_MAGIC:
+        case PSTOREFS_MAGIC:
+        case EFIVARFS_MAGIC:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The path names `held` itself, with no symbolic link at its end.
+bool namedWithoutALink(const std::string& path, const struct stat& held) {
+    struct stat named {};
+    return ::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
 }  // namespace
+
+// An empty (or just made) file becomes ours: the header and an empty record. Only a regular
+// file of its own name, never one reached through a link (it is someone else's), and only
+// under the lock, so that two copies starting at once write it once.
+bool SettingsFile::makeOurs(int fd, const std::string& path, bool created, std::string& reason) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || (!created && !namedWithoutALink(path, info))) {
+        reason = "an empty file reached through a symbolic link, so it is left as it is";
+        return false;
+    }
+    if (onKernelFileSystem(fd)) {
+        reason = "a file of the system, not a settings file, so it is left as it is";
+        return false;
+    }
+    const UpdateLock lock(fd);
+    if (!lock.held()) {
+        reason = "an empty file that cannot be locked, so it is left as it is";
+        return false;
+    }
+    // Another copy may have written it while this one waited for the lock.
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+        if (startsWithHeader(fd)) return true;
+        reason = "not a VEXARON settings file, so it is left as it is";
+        return false;
+    }
+    // Zero bytes in the record read as no data, so a first run asks for the hardware.
+    std::string record = settingsHeaderLine();
+    record.resize(kRecordEnd, '\0');
+    return writeAll(fd, record, 0, reason);
+}
 
 std::string settingsHeaderLine() {
     // The record's own version, not the program's: files stay ours from release to release.
@@ -72,6 +133,7 @@ SettingsFile::~SettingsFile() {
 void SettingsFile::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    readOnly_ = false;
 }
 
 bool SettingsFile::open(const std::string& path, std::string& reason) {
@@ -82,13 +144,21 @@ bool SettingsFile::open(const std::string& path, std::string& reason) {
     }
     // The directory is not made here: a named file in a folder that does not exist is more
     // likely a typing error than a wish for a new folder.
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    bool fresh = false;
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    bool created = false, readOnly = false;
     if (fd < 0 && errno == ENOENT) {
+        // O_EXCL makes nothing through a link, dangling or not.
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        fresh = fd >= 0;
+        created = fd >= 0;
         // Another copy of the game made it in between: use that one.
-        if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    }
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        const int denied = errno;
+        // A file of ours that may only be read still gives its high score and hardware.
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        readOnly = fd >= 0;
+        if (fd < 0) errno = denied;
     }
     if (fd < 0) {
         reason = std::strerror(errno);
@@ -100,23 +170,24 @@ bool SettingsFile::open(const std::string& path, std::string& reason) {
         ::close(fd);
         return false;
     }
-    fresh = fresh || info.st_size == 0;
-    if (!fresh && !startsWithHeader(fd)) {
+    if (info.st_size == 0 || created) {
+        if (readOnly) {
+            reason = "empty and not writable";
+            ::close(fd);
+            return false;
+        }
+        if (!makeOurs(fd, path, created, reason)) {
+            ::close(fd);
+            return false;
+        }
+    } else if (!startsWithHeader(fd)) {
         // Some other file (a typing error, a link to elsewhere): never write a byte into it.
         reason = "not a VEXARON settings file, so it is left as it is";
         ::close(fd);
         return false;
     }
-    if (fresh) {
-        // Zero bytes in the record read as no data, so a first run asks for the hardware.
-        std::string record = settingsHeaderLine();
-        record.resize(kRecordEnd, '\0');
-        if (!writeAll(fd, record, 0, reason)) {
-            ::close(fd);
-            return false;
-        }
-    }
     fd_ = fd;
+    readOnly_ = readOnly;
     return true;
 }
 
@@ -139,8 +210,8 @@ std::string SettingsFile::read(int position, int length) const {
 
 bool SettingsFile::write(int position, const std::string& bytes, std::string& reason,
                          Durable durable) {
-    if (fd_ < 0) {
-        reason = "settings file not open";
+    if (fd_ < 0 || readOnly_) {
+        reason = fd_ < 0 ? "settings file not open" : "the file may only be read";
         return false;
     }
     return writeAll(fd_, bytes, static_cast<off_t>(position - 1), reason, durable);

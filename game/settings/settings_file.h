@@ -14,13 +14,16 @@ class SettingsFile {
     SettingsFile(const SettingsFile&) = delete;
     SettingsFile& operator=(const SettingsFile&) = delete;
 
-    // Opens `path` for reading and writing. A missing or empty file gets the header and an
-    // empty record; a file that does not start with the header is not ours and is refused
-    // untouched, as is a path whose directory does not exist. On failure returns false and
-    // sets `reason`.
+    // Opens `path` for reading and writing. A missing file gets the header and an empty
+    // record, and so does an empty one when it is a regular file of its own name (no link at
+    // the end of the path, not in /proc or /sys) that can be locked; a file that does not
+    // start with the header is not ours and is refused untouched, as is a path whose
+    // directory does not exist. A file of ours that may only be read is opened for reading:
+    // readOnly() tells, and every write fails. On failure returns false and sets `reason`.
     bool open(const std::string& path, std::string& reason);
     void close();
     bool isOpen() const { return fd_ >= 0; }
+    bool readOnly() const { return readOnly_; }
     // True when the open file is still the one at `path` and still ours. A file deleted (to
     // see the hardware menu again) or emptied while the game ran is opened again as `open`
     // would; false, with `reason`, when that fails.
@@ -53,7 +56,10 @@ class SettingsFile {
     UpdateLock lockForUpdate() const { return UpdateLock(fd_); }
 
   private:
+    static bool makeOurs(int fd, const std::string& path, bool created, std::string& reason);
+
     int fd_ = -1;
+    bool readOnly_ = false;
 };
 
 // The first 54 bytes of a settings file: one line saying what the file is.

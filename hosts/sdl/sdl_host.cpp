@@ -56,6 +56,7 @@ std::unique_ptr<SdlHost> SdlHost::create(const SdlHostSettings& settings, InputF
     host->live_.mute = settings.window.mute || settings.mute;
     std::string audioError;
     host->audio_ = SdlAudio::open(audioError);
+    host->menu_.setSoundDevice(host->audio_ != nullptr);
     if (host->audio_) {
         SdlAudio* audio = host->audio_.get();
         audio->setVolume(host->live_.mute ? 0 : host->live_.volume);
@@ -230,10 +231,9 @@ void SdlHost::menuTyped(BoundKey key) {
 }
 
 void SdlHost::menuPointer(int x, int y, bool click) {
-    auto line = window_->menuLineAt(x, y);
-    if (!line) return;
+    const int line = window_->menuLineAt(x, y).value_or(-1);
     const WindowSettings before = live_;
-    if (menu_.point(*line, click, live_)) window_->redraw();
+    if (menu_.point(line, click, live_)) window_->redraw();
     applyChanges(before);
 }
 
@@ -254,7 +254,13 @@ void SdlHost::showMessage(const std::string& text) {
 }
 
 void SdlHost::takeScreenshot() {
-    const std::string directory = screenshotDirectory();
+    const std::optional<std::string> folder = screenshotDirectory();
+    if (!folder) {
+        reportProblem("screenshot not saved: no home folder is known to put it in");
+        showMessage("SCREENSHOT FAILED");
+        return;
+    }
+    const std::string& directory = *folder;
     std::error_code ignored;
     std::filesystem::create_directories(directory, ignored);
     const std::time_t now = std::time(nullptr);
@@ -266,7 +272,8 @@ void SdlHost::takeScreenshot() {
     });
     std::string error;
     if (writePng(path, screenshotImage(*machine_, window_->crt()), error)) {
-        std::printf("vexaron: screenshot %s\n", path.c_str());
+        // The folder comes from the environment; it is shown as every message shows a path.
+        std::printf("vexaron: screenshot %s\n", printableText(path).c_str());
         std::fflush(stdout);
         showMessage("SCREENSHOT SAVED");
     } else {

@@ -162,6 +162,12 @@ void SdlWindow::rememberInto(WindowSettings& settings) const {
     if (full) return;
     int width = 0, height = 0, x = 0, y = 0;
     SDL_GetWindowSize(window, &width, &height);
+    // After a fullscreen no window manager granted, SDL keeps the display's size as the window's.
+    if (const auto [realWidth, realHeight] = sizeOnScreen(window);
+        realWidth > 0 && realHeight > 0) {
+        width = realWidth;
+        height = realHeight;
+    }
     SDL_GetWindowPosition(window, &x, &y);
     if (width > 0 && height > 0) {
         settings.width = width;

@@ -97,12 +97,19 @@ TEST(BadInput, SettingsFile) {
              giveToNobody(f);
          },
          "vexaron.dat", Screen::Menu, true, nullptr},
+        // Read, so its hardware choice counts, and said once that nothing will be saved.
         {"read-only",
          [](auto&, auto& f) {
              write(f, withRecord("  1500", " 2m"));
              fs::permissions(f, fs::perms::owner_read | fs::perms::group_read);
          },
-         "vexaron.dat", Screen::Menu, true, "  1500"},
+         "vexaron.dat", Screen::Attract, true, "  1500"},
+        {"a link to an empty file elsewhere",
+         [](auto& d, auto& f) {
+             write(d / "empty.txt", "");
+             fs::create_symlink(d / "empty.txt", f);
+         },
+         "vexaron.dat", Screen::Menu, true, nullptr, true},
         {"in an unwritable directory",
          [](auto& d, auto&) {
              fs::create_directory(d / "locked");

@@ -108,6 +108,7 @@ class GameProcess {
             ::setenv("HOME", home.c_str(), 1);
             ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
             ::unsetenv("XDG_PICTURES_DIR");
+            ::unsetenv("XDG_DATA_HOME");
             ::unsetenv("VEXARON_SETTINGS");
         }
         for (const auto& [name, value] : request.env) {

@@ -46,12 +46,24 @@ std::optional<std::string> homeDirectory() {
     return passwordDatabaseHome();
 }
 
-std::optional<std::string> configHome() {
-    if (auto config = absoluteFromEnvironment("XDG_CONFIG_HOME"))
-        return withoutTrailingSlashes(*config);
+namespace {
+
+// The variable when it is absolute (the XDG rules ignore a relative one), else the home's folder.
+std::optional<std::string> xdgFolder(const char* variable, const char* underHome) {
+    if (auto named = absoluteFromEnvironment(variable)) return withoutTrailingSlashes(*named);
     auto home = homeDirectory();
     if (!home) return std::nullopt;
-    return withoutTrailingSlashes(*home) + "/.config";
+    return withoutTrailingSlashes(*home) + underHome;
+}
+
+}  // namespace
+
+std::optional<std::string> configHome() {
+    return xdgFolder("XDG_CONFIG_HOME", "/.config");
+}
+
+std::optional<std::string> dataHome() {
+    return xdgFolder("XDG_DATA_HOME", "/.local/share");
 }
 
 std::optional<std::string> configDirectory() {

@@ -7,16 +7,25 @@
 
 namespace vex::hosts {
 
-std::string screenshotDirectory(const char* picturesDir) {
-    if (picturesDir == nullptr || *picturesDir == '\0') return ".";
-    std::string directory = picturesDir;
+namespace {
+
+std::optional<std::string> under(const std::optional<std::string>& folder, const char* path) {
+    if (!folder || folder->empty()) return std::nullopt;
+    std::string directory = *folder;
     while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
-    return directory + "/vexaron";
+    return (directory == "/" ? "" : directory) + path;
 }
 
-std::string screenshotDirectory() {
-    const auto pictures = picturesDirectory();
-    return screenshotDirectory(pictures ? pictures->c_str() : nullptr);
+}  // namespace
+
+std::optional<std::string> screenshotDirectory(const std::optional<std::string>& pictures,
+                                               const std::optional<std::string>& dataHome) {
+    if (auto directory = under(pictures, "/vexaron")) return directory;
+    return under(dataHome, "/vexaron/screenshots");
+}
+
+std::optional<std::string> screenshotDirectory() {
+    return screenshotDirectory(picturesDirectory(), dataHome());
 }
 
 std::string screenshotPath(const std::string& directory, const std::tm& localTime,

@@ -12,6 +12,7 @@
 
 #include "hosts/common/files/decimal_time.h"
 #include "hosts/common/input/key_names.h"
+#include "report/report.h"
 
 namespace vex::hosts {
 
@@ -29,26 +30,10 @@ std::vector<std::string_view> splitWords(std::string_view line) {
     return words;
 }
 
-// A word of the script as a message may show it: bytes that are not printable ASCII as \xHH,
-// and cut short, so that a binary file cannot garble the terminal or hide the rest.
+// A word of the script as a message shows it, cut short, so that a binary file cannot
+// garble the terminal or hide the rest.
 std::string shown(std::string_view word) {
-    constexpr std::size_t kLongest = 40;
-    constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < word.size() && i < kLongest; ++i) {
-        const auto byte = static_cast<unsigned char>(word[i]);
-        if (byte == '\\') {
-            out += "\\\\";
-        } else if (byte >= 0x20 && byte < 0x7F) {
-            out += static_cast<char>(byte);
-        } else {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        }
-    }
-    if (word.size() > kLongest) out += "...";
-    return out;
+    return printableText(word, 40);
 }
 
 std::optional<int> parseInt(std::string_view text) {
@@ -163,7 +148,9 @@ std::optional<InputScript> parseInputScript(std::string_view text, const std::st
     InputScript script;
     platform::GameTime lastTime = 0;
     int lineNumber = 0;
-    std::size_t position = 0;
+    // Editors on some systems start a UTF-8 file with a byte-order mark.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    std::size_t position = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
     while (position < text.size()) {
         std::size_t end = text.find('\n', position);
         if (end == std::string_view::npos) end = text.size();

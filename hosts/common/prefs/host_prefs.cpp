@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "hosts/common/prefs/host_prefs.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <sstream>
@@ -44,6 +45,9 @@ std::string defaultHostPrefsPath() {
 
 HostPrefs parseHostPrefs(const std::string& text, std::vector<std::string>& problems) {
     HostPrefs prefs;
+    // The bindings are weighed all at once, after the other lines: each problem keeps its line
+    // number, so that they are told in the file's order.
+    std::vector<std::pair<int, std::string>> found;
     std::vector<KeyBindings::Line> bindings;
     std::vector<int> bindingLines;
     std::istringstream lines(text);
@@ -58,9 +62,7 @@ HostPrefs parseHostPrefs(const std::string& text, std::vector<std::string>& prob
             equals == std::string::npos ? "" : trimmed(content.substr(0, equals));
         const std::string value =
             equals == std::string::npos ? "" : trimmed(content.substr(equals + 1));
-        auto bad = [&](const char* what) {
-            problems.push_back(std::to_string(lineNumber) + ": " + what);
-        };
+        auto bad = [&](const char* what) { found.emplace_back(lineNumber, what); };
         if (key.empty()) {
             bad("not a 'key = value' line");
         } else if (key == "window-width" || key == "window-height") {
@@ -108,9 +110,13 @@ HostPrefs parseHostPrefs(const std::string& text, std::vector<std::string>& prob
         }
     }
     for (const auto& [index, error] : prefs.window.keys.bindAll(bindings))
-        problems.push_back(std::to_string(bindingLines[index]) + ": " + std::string(kBindPrefix) +
-                           std::string(actionInfo(bindings[index].action).name) + ": " + error +
-                           ", keeping its default");
+        found.emplace_back(bindingLines[index],
+                           std::string(kBindPrefix) +
+                               std::string(actionInfo(bindings[index].action).name) + ": " + error +
+                               ", keeping its default");
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [line, what] : found) problems.push_back(std::to_string(line) + ": " + what);
     return prefs;
 }
 

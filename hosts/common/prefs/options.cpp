@@ -9,6 +9,7 @@
 #include "hosts/common/files/screenshot_path.h"
 #include "hosts/common/prefs/host_prefs.h"
 #include "hosts/common/prefs/version.h"
+#include "report/report.h"
 
 namespace vex::hosts {
 
@@ -168,11 +169,16 @@ std::string usageText() {
             first = false;
         }
     }
-    auto orNone = [](const std::string& path) { return path.empty() ? "(no home folder)" : path; };
-    const std::string shots = screenshotDirectory();
+    // The paths come from the environment: shown as every message shows a path.
+    auto orNone = [](const std::string& path) {
+        return path.empty() ? "(no home folder)" : printableText(path);
+    };
     out += "files:\n  window preferences  " + orNone(defaultHostPrefsPath()) +
            "\n  settings            " + orNone(defaultSettingsPath()) + "\n  screenshots (F12)   " +
-           (shots == "." ? "the current directory" : shots) + "\n";
+           orNone(screenshotDirectory().value_or("")) + "\n";
+    out +=
+        "In the window, F1 opens the options menu: volume, fullscreen, scaling, the keys.\n"
+        "The keys of every screen, host.conf and the rest: man vexaron\n";
     return out;
 }
 
@@ -208,7 +214,10 @@ std::string manPageText() {
         ".TP\n"
         ".B Hardware menu\n"
         "The Up and Down arrows (the mouse moved up and down, the D\\-pad) pick an entry, Enter\n"
-        "(a mouse button, Start) chooses it, and Esc (Back) leaves the menu.\n"
+        "(the left mouse button, Start) chooses it, and Esc (another button, Back) leaves the\n"
+        "menu and keeps the choice made before. On the first run there is none yet, so the\n"
+        "menu opens again after Esc until an entry is chosen; closing the window ends the\n"
+        "program.\n"
         ".TP\n"
         ".B Attract screen\n"
         "1 or 2 starts a one\\- or two\\-player game (with the mouse the left button for one\n"
@@ -254,9 +263,12 @@ std::string manPageText() {
         "f11, pad0 to pad9, padenter, padplus, padminus, padstar, padslash, padperiod, home, end,\n"
         "pgup, pgdn, insert, delete, pause, minus, equals, lbracket, rbracket, semicolon,\n"
         "apostrophe, grave, backslash, comma, period, slash, capslock, numlock, scrolllock, or\n"
-        "key:SS and key:e0SS by hex scan code. The game still receives the keys it always read.\n"
-        "F1, F9, F10 and F12 stay the window's own. A key bound to two actions is refused with a\n"
-        "warning naming the line, and that action keeps its default keys.\n"
+        "key:SS and key:e0SS by hex scan code. A key bound to an action reaches the game as that\n"
+        "action's own key, and a default key left out of the binding does nothing: with\n"
+        "\\fIbind\\-fire = lctrl\\fR Ctrl fires and Space no longer does. Keys bound to nothing\n"
+        "reach the game as they are; among them Q, which ends a game as Esc does. F1, F9, F10\n"
+        "and F12 stay the window's own. A key bound to two actions is refused with a warning\n"
+        "naming the line, and that action keeps its default keys.\n"
         ".SH FILES\n"
         ".TP\n"
         ".I $XDG_CONFIG_HOME/vexaron/host.conf\n"
@@ -271,12 +283,29 @@ std::string manPageText() {
         ".TP\n"
         ".I $XDG_PICTURES_DIR/vexaron/\n"
         "screenshots taken with F12; XDG_PICTURES_DIR comes from the environment or from\n"
-        "~/.config/user\\-dirs.dirs, and when neither names a folder they go to the current\n"
-        "directory.\n"
+        "~/.config/user\\-dirs.dirs. When neither names a folder they go to\n"
+        "\\fI$XDG_DATA_HOME/vexaron/screenshots/\\fR (default\n"
+        "~/.local/share/vexaron/screenshots/). The folder is made when missing.\n"
         ".SH EXIT STATUS\n"
         "0 on a normal end, 2 for a bad command line or input script, 1 for any other fatal\n"
         "error. A run ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT saves the high score first and\n"
-        "exits with 128 + the signal's number.\n";
+        "exits with 128 + the signal's number.\n"
+        ".SH BUGS\n"
+        "Esc does not leave the hardware configuration menu on the first run: it opens again\n"
+        "until an entry is chosen, as the game always did while no choice was stored.\n"
+        ".PP\n"
+        "Without a window manager Alt+Enter cannot make the window fullscreen; it stays as it\n"
+        "was.\n"
+        ".PP\n"
+        "With no sound device the game runs silent; F9 and F10 show NO SOUND and the options\n"
+        "menu says so beside the volume.\n"
+        ".SH SEE ALSO\n"
+        ".BR xdg\\-user\\-dirs\\-update (1)\n"
+        "for the pictures folder.\n"
+        ".PP\n"
+        "The options menu, F1 in the window, for the volume, fullscreen, scaling, the CRT look,\n"
+        "the mouse and the keys. What each version brought is in the package's changelog,\n"
+        ".IR /usr/share/doc/vexaron/changelog.gz .\n";
     return out;
 }
 

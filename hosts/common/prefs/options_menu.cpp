@@ -75,6 +75,7 @@ void OptionsMenu::open() {
     selected_ = 0;
     waitingFor_.reset();
     message_.clear();
+    pointerLine_.reset();
     sync_.setPaused(PauseReason::Menu, true);
 }
 
@@ -186,9 +187,11 @@ bool OptionsMenu::keyPressed(BoundKey key, WindowSettings& settings) {
 }
 
 bool OptionsMenu::point(int line, bool click, WindowSettings& settings) {
+    const bool cameOver = pointerLine_ && *pointerLine_ != line;
+    pointerLine_ = line;
     if (!open_ || waitingFor_) return false;
     const int entry = line - 1;  // under the title
-    if (entry < 0 || entry >= entryCount()) return false;
+    if (entry < 0 || entry >= entryCount() || (!click && !cameOver)) return false;
     const bool moved = entry != selected_;
     selected_ = entry;
     if (click) {
@@ -206,7 +209,9 @@ std::vector<OptionsMenu::Line> OptionsMenu::lines(const WindowSettings& settings
     std::vector<Line> out;
     if (page_ == Page::Main) {
         out.push_back({"OPTIONS", false});
-        out.push_back({row("Volume", std::to_string(settings.volume) + "%"), true});
+        out.push_back({row("Volume", std::to_string(settings.volume) +
+                                         (soundDevice_ ? "%" : "%, no sound device")),
+                       true});
         out.push_back({row("Mute", onOff(settings.mute)), true});
         out.push_back({row("Fullscreen", onOff(settings.fullscreen)), true});
         out.push_back({row("Scaling", scalingModeName(settings.scaling)), true});
@@ -218,8 +223,13 @@ std::vector<OptionsMenu::Line> OptionsMenu::lines(const WindowSettings& settings
         out.push_back({"Close", true});
     } else {
         out.push_back({"KEYS", false});
-        for (const ActionInfo& info : actionTable())
-            out.push_back({row(std::string(info.label), settings.keys.text(info.action)), true});
+        for (const ActionInfo& info : actionTable()) {
+            std::string keys = settings.keys.text(info.action);
+            // The game itself ends a game on Q too, unless Q was given to another action.
+            if (info.action == Action::Quit && !settings.keys.actionOf(*boundKeyFromName("q")))
+                keys += "; q in play";
+            out.push_back({row(std::string(info.label), keys), true});
+        }
         out.push_back({"Back", true});
     }
     if (waitingFor_)

@@ -31,8 +31,12 @@ class OptionsMenu {
     // A key of the keyboard: the new key of an action while one is asked for, else nothing.
     bool keyPressed(BoundKey key, WindowSettings& settings);
     bool waitingForKey() const { return waitingFor_.has_value(); }
-    // The pointer over line `line` of lines(); a click chooses it too.
+    // The pointer over line `line` of lines() (-1: off the menu); a click chooses it too. The
+    // highlight follows the pointer only once it moves to another line: where a hidden pointer
+    // happened to rest when the menu opened picks nothing.
     bool point(int line, bool click, WindowSettings& settings);
+    // Without a sound device the volume is shown as doing nothing.
+    void setSoundDevice(bool present) { soundDevice_ = present; }
 
     struct Line {
         std::string text;
@@ -52,6 +56,8 @@ class OptionsMenu {
     int selected_ = 0;  // entry of the page
     std::optional<Action> waitingFor_;
     std::string message_;
+    std::optional<int> pointerLine_;  // where the pointer was last seen since the menu opened
+    bool soundDevice_ = true;
 };
 
 // The settings the menu's "reset to defaults" gives back; the window's size and place stay.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -246,6 +247,8 @@ TEST_F(SettingsStoreTest, FileThatIsNotOursIsLeftAsItIs) {
         {"shorter than the header", "VEXARON settings", false},
         {"a header not quite ours", otherHeader + "  1500    ------ 2f", false},
         {"a link to a text file", std::string(80, 't'), true},
+        // Empty is fresh only for a file of its own name: a link is the player's to another.
+        {"a link to an empty file", "", true},
     };
     for (const Case& c : cases) {
         closeSettingsFile();
@@ -388,16 +391,83 @@ TEST_F(SettingsStoreTest, FileKeptLockedByAnotherProgramDoesNotHangTheGame) {
     ::close(holder);
 }
 
-TEST_F(SettingsStoreTest, ReadOnlyFileRunsWithoutPersistence) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
+// An empty file of the kernel's (here the host name, in a namespace of its own so that the
+// machine's stays as it is) is no fresh settings file.
+TEST_F(SettingsStoreTest, AnEmptyFileOfTheSystemIsLeftAlone) {
+    constexpr int kNoNamespace = 3, kWritten = 4, kTaken = 5;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWUTS) != 0 || ::sethostname("before", 6) != 0)
+            std::_Exit(kNoNamespace);
+        settingsFilePath = "/proc/sys/kernel/hostname";
+        loadHighScore();
+        char name[256] = {};
+        ::gethostname(name, sizeof name - 1);
+        std::_Exit(std::string(name) != "before" ? kWritten : gs.settingsFileOpen ? kTaken : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no namespace of our own";
+    EXPECT_NE(WEXITSTATUS(status), kWritten) << "the host name was written";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A file the player may only read: its high score and hardware are used, nothing is written,
+// no save counts as lost, and the one warning names the file. Root may write any file, so as
+// root the run is a child that is user nobody, who owns the file and may still only read it.
+TEST_F(SettingsStoreTest, ReadOnlyFileIsReadButNeverWritten) {
     writeFile("  1500    ------ 2f");
+    const std::string before = fileBytes();
     fs::permissions(path_, fs::perms::owner_read);
-    ::testing::internal::CaptureStderr();
-    loadHighScore();
-    const std::string warning = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(gs.settingsFileOpen, 0);
-    EXPECT_EQ(gs.highScore, 0);
-    EXPECT_NE(warning.find(path_), std::string::npos);
+    auto run = [this, &before] {
+        loadHighScore();
+        loadHardwareChoice();
+        const bool read = gs.settingsFileOpen == 1 && gs.highScore == 1500 &&
+                          gs.adapterChoice == 2 && gs.speedLetter == "f";
+        gs.highScore = 2000;
+        saveHighScore();
+        gs.speedLetter = "s";
+        saveHardwareChoice();
+        return read && fileBytes() == before && !settingsSaveLost() ? 0 : 1;
+    };
+    if (::geteuid() != 0) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(run(), 0) << "open " << gs.settingsFileOpen << ", high score " << gs.highScore;
+        const std::string warning = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning;
+        EXPECT_NE(warning.find(path_), std::string::npos);
+        return;
+    }
+    constexpr uid_t kNobody = 65534;
+    for (fs::path up = dir_.parent_path(); up != up.root_path(); up = up.parent_path())
+        if (::access(up.c_str(), X_OK) != 0 ||
+            (fs::status(up).permissions() & fs::perms::others_exec) == fs::perms::none)
+            GTEST_SKIP() << "as root the check runs as user nobody, who cannot reach " << up
+                         << " (is $TMPDIR private?)";
+    ASSERT_EQ(::chown(dir_.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(path_.c_str(), kNobody, kNobody), 0);
+    int errors[2];
+    ASSERT_EQ(::pipe(errors), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(errors[0]);
+        if (::dup2(errors[1], 2) < 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            std::_Exit(125);
+        std::_Exit(run());
+    }
+    ::close(errors[1]);
+    std::string warning;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;) warning.append(buffer, n);
+    ::close(errors[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_NE(WEXITSTATUS(status), 125) << "could not become user nobody";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "not read, or written";
+    EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning;
+    EXPECT_NE(warning.find(path_), std::string::npos) << warning;
 }
 
 }  // namespace

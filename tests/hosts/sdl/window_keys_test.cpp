@@ -70,18 +70,20 @@ class WindowRunKeys : public ::testing::Test {
                 GTEST_SKIP() << "no " << tool << " (make test installs it)";
     }
     // The window run with `hostConf`, past the first-run menu, and its window given the focus.
-    void start(const std::string& hostConf, double runFor) {
+    void start(const std::string& hostConf, double runFor,
+               std::vector<std::pair<std::string, std::string>> environment = {}) {
         writeFile(dir() / "vexaron.dat",
                   settingsHeaderLine() + "     0" + std::string(10, ' ') + " 2m");
         fs::create_directories(dir() / "config" / "vexaron");
         writeFile(conf(), hostConf);
+        environment.insert(environment.end(), {{"DISPLAY", display_.name()},
+                                               {"SDL_VIDEODRIVER", "x11"},
+                                               {"SDL_AUDIODRIVER", "dummy"},
+                                               {"XDG_CONFIG_HOME", (dir() / "config").string()}});
         game_.emplace(
             RunRequest{{"--run-for", std::to_string(runFor), "--no-mouse", "--settings",
                         "vexaron.dat", "--record", "record.txt", "--tone-log", "tones.csv"},
-                       {{"DISPLAY", display_.name()},
-                        {"SDL_VIDEODRIVER", "x11"},
-                        {"SDL_AUDIODRIVER", "dummy"},
-                        {"XDG_CONFIG_HOME", (dir() / "config").string()}},
+                       environment,
                        dir(),
                        false});
         const std::string found =
@@ -208,6 +210,44 @@ TEST_F(WindowRunKeys, TheMenuIsDrawnAndDrivenByKeysAndNoneOfThemReachTheGame) {
     EXPECT_NE(kept.find("mute = on\n"), std::string::npos) << kept;
     EXPECT_NE(kept.find("bind-fire = x\n"), std::string::npos) << kept;
     EXPECT_NE(kept.find("bind-sound = s\n"), std::string::npos) << kept;
+}
+
+// F12 prints where the picture went; the folder's name comes from the environment, and its
+// control bytes are shown escaped on the one line.
+TEST_F(WindowRunKeys, TheScreenshotsPathIsPrintedEscaped) {
+    const std::string folder = (dir() / "pics\x1b]0;owned\x07\nnext").string();
+    start("", 3, {{"XDG_PICTURES_DIR", folder}});
+    pause(1);
+    type({"F12"});
+    const RunResult run = game_->wait();
+    ASSERT_EQ(run.exitStatus, 0) << run.errorText;
+    EXPECT_EQ(run.output.rfind("vexaron: screenshot " + dir().string() +
+                                   "/pics\\x1b]0;owned\\x07\\x0anext/vexaron/",
+                               0),
+              0u)
+        << run.output;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(folder + "/vexaron"));
+}
+
+// F12 with no pictures folder named: the picture goes to the data home's folder, made for it,
+// and never to the folder the game was started in.
+TEST_F(WindowRunKeys, AScreenshotWithNoPicturesFolderGoesToTheDataHome) {
+    start("", 4);
+    pause(1.5);
+    type({"F12"});
+    const RunResult run = game_->wait();
+    ASSERT_EQ(run.exitStatus, 0) << run.errorText;
+    const fs::path shots = dir() / ".local" / "share" / "vexaron" / "screenshots";
+    std::vector<fs::path> saved;
+    if (fs::is_directory(shots))
+        for (const auto& entry : fs::directory_iterator(shots)) saved.push_back(entry.path());
+    ASSERT_EQ(saved.size(), 1u) << run.output;
+    EXPECT_EQ(saved[0].extension(), ".png");
+    EXPECT_NE(run.output.find(saved[0].string()), std::string::npos) << run.output;
+    for (const auto& entry : fs::directory_iterator(dir()))
+        EXPECT_NE(entry.path().extension(), ".png") << entry.path();
 }
 
 }  // namespace

@@ -380,6 +380,51 @@ TEST_F(WindowRun, WhatThePlayerChangesIsRemembered) {
     EXPECT_NE(kept.find("theme = green\n"), std::string::npos) << kept;
 }
 
+// A save that fails is a failed run: host.conf in a folder the player cannot write, and the
+// settings file deleted in the middle of the run from a folder made read-only meanwhile.
+TEST_F(WindowRun, ALostSaveFailsTheRun) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0)
+        GTEST_SKIP() << "no xdotool (make test installs it)";
+    std::string why;
+    if (::geteuid() == 0 && binaryForNobody(why).empty())
+        GTEST_SKIP() << "these runs are user nobody's, and " << why;
+    const struct {
+        const char* what;
+        const char* complaint;
+    } cases[] = {
+        {"host.conf", "cannot save the window preferences"},
+        {"settings", "cannot use settings file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScratchDir scratch;
+        const fs::path& dir = scratch.path();
+        const fs::path folder = dir / "config" / "vexaron";
+        const auto environment = withHostConf(dir, "volume = 50\n");
+        fs::create_directories(dir / "saved");
+        for (const fs::path& path :
+             {dir, dir / "config", folder, folder / "host.conf", dir / "saved"})
+            giveToNobody(path);
+        const fs::path settings = dir / "saved" / "vexaron.dat";
+        const bool hostConf = std::string(c.what) == "host.conf";
+        if (hostConf) fs::permissions(folder, fs::perms(0555));
+        GameProcess game(
+            {{"--run-for", "4", "--settings", settings.string()}, environment, dir, true});
+        // The player turns the volume down, which host.conf is to keep.
+        toolOutput(display_.name(), {"xdotool", "search", "--sync", "--name", "VEXARON",
+                                     "windowfocus", "--sync", "key", "F9"});
+        if (!hostConf) {
+            fs::remove(settings);
+            fs::permissions(dir / "saved", fs::perms(0555));
+        }
+        const RunResult run = game.wait();
+        EXPECT_EQ(run.exitStatus, 1) << run.errorText;
+        EXPECT_NE(run.errorText.find(c.complaint), std::string::npos) << run.errorText;
+        fs::permissions(folder, fs::perms(0755));
+        fs::permissions(dir / "saved", fs::perms(0755));
+    }
+}
+
 class WindowOnScreen : public WindowRun {
   protected:
     void SetUp() override {
@@ -445,6 +490,26 @@ TEST_F(WindowOnScreen, FullscreenRefusedKeepsThePictureWhole) {
         << "nothing drawn";
     EXPECT_TRUE(before == after) << "the picture changed when fullscreen was refused";
     EXPECT_EQ(game->wait().exitStatus, 0);
+}
+
+// Alt+Enter twice with no window manager to grant fullscreen: SDL takes the window to have had
+// the display's size meanwhile, but host.conf keeps the size it really had (here it has nothing
+// new to keep, and is left as it was).
+TEST_F(WindowOnScreen, FullscreenRefusedTwiceKeepsTheRealSize) {
+    const ScratchDir scratch;
+    std::optional<GameProcess> game;
+    const std::string id =
+        openWindow(scratch.path(), "window-width = 960\nwindow-height = 720\n", game);
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    for (int press = 0; press < 2; ++press) {
+        toolOutput(display_.name(), {"xdotool", "key", "--window", id, "alt+Return"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    EXPECT_EQ(game->wait().exitStatus, 0);
+    const std::string kept = readFile(scratch.path() / "config" / "vexaron" / "host.conf");
+    EXPECT_NE(kept.find("window-width = 960\nwindow-height = 720\n"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("fullscreen = on"), std::string::npos) << kept;
 }
 
 // A window run ended by a signal in the middle of a game (SIGHUP: its terminal closed): the new

@@ -100,14 +100,20 @@ TEST(ConfigPaths, ScreenshotFolderFromTheEnvironmentOrTheDesktopsFile) {
     environment.set("HOME", "/home/ann");
     environment.set("XDG_CONFIG_HOME", config.path().c_str());
     environment.set("XDG_PICTURES_DIR", nullptr);
+    environment.set("XDG_DATA_HOME", nullptr);
     EXPECT_EQ(screenshotDirectory(), "/home/ann/Bilder/vexaron");
     environment.set("XDG_PICTURES_DIR", "/pics");
     EXPECT_EQ(screenshotDirectory(), "/pics/vexaron");
     // A relative value is ignored: the desktop's file tells.
     environment.set("XDG_PICTURES_DIR", "pics");
     EXPECT_EQ(screenshotDirectory(), "/home/ann/Bilder/vexaron");
+    // No pictures folder named anywhere: the data home, never the current directory.
     std::filesystem::remove(config / "user-dirs.dirs");
-    EXPECT_EQ(screenshotDirectory(), ".");
+    EXPECT_EQ(screenshotDirectory(), "/home/ann/.local/share/vexaron/screenshots");
+    environment.set("XDG_DATA_HOME", "/data");
+    EXPECT_EQ(screenshotDirectory(), "/data/vexaron/screenshots");
+    environment.set("XDG_DATA_HOME", "data");
+    EXPECT_EQ(screenshotDirectory(), "/home/ann/.local/share/vexaron/screenshots");
 }
 
 }  // namespace

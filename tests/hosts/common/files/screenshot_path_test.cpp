@@ -2,6 +2,7 @@
 // Where the screenshot key puts its pictures.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 #include "hosts/common/files/screenshot_path.h"
@@ -9,11 +10,24 @@
 namespace vex::hosts {
 namespace {
 
-TEST(ScreenshotPath, FolderFromPicturesDir) {
-    EXPECT_EQ(screenshotDirectory(nullptr), ".");
-    EXPECT_EQ(screenshotDirectory(""), ".");
-    EXPECT_EQ(screenshotDirectory("/home/ann/Pictures"), "/home/ann/Pictures/vexaron");
-    EXPECT_EQ(screenshotDirectory("/home/ann/Pictures/"), "/home/ann/Pictures/vexaron");
+// The pictures folder when there is one, else the data home; never the current directory.
+TEST(ScreenshotPath, FolderFromPicturesOrDataHome) {
+    using Folder = std::optional<std::string>;
+    struct Case {
+        Folder pictures, dataHome, shots;
+    };
+    const Case cases[] = {
+        {"/home/ann/Pictures", "/home/ann/.local/share", "/home/ann/Pictures/vexaron"},
+        {"/home/ann/Pictures/", std::nullopt, "/home/ann/Pictures/vexaron"},
+        {std::nullopt, "/home/ann/.local/share", "/home/ann/.local/share/vexaron/screenshots"},
+        {"", "/data//", "/data/vexaron/screenshots"},
+        {std::nullopt, "/", "/vexaron/screenshots"},
+        {std::nullopt, std::nullopt, std::nullopt},
+        {"", "", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(screenshotDirectory(c.pictures, c.dataHome), c.shots)
+            << c.pictures.value_or("(none)") << " " << c.dataHome.value_or("(none)");
 }
 
 TEST(ScreenshotPath, TimeStampedAndNeverOverwrites) {

@@ -90,12 +90,31 @@ TEST(InputScript, BadLinesNameFileLineAndProblem) {
         {"1 quit now\n", "in.txt:1: too many arguments for quit"},
         {"1\n", "in.txt:1: missing action"},
         {"clock 25:00:00\n", "in.txt:1: bad clock '25:00:00' (want HH:MM:SS)"},
+        // Shown as every message shows a word: printable UTF-8 as it is, other bytes escaped.
+        {"1 tap \xc3\xa9t\xc3\xa9\n", "in.txt:1: unknown key '\xc3\xa9t\xc3\xa9'"},
+        {"1 tap a\xc3\x1b\xff\n", "in.txt:1: unknown key 'a\\xc3\\x1b\\xff'"},
+        // A mark in the middle of the text is no mark.
+        {"1 tap a\n\xef\xbb\xbf"
+         "1 tap b\n",
+         "in.txt:2: bad time '\xef\xbb\xbf"
+         "1'"},
     };
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(parseInputScript(c.text, "in.txt", error)) << c.text;
         EXPECT_EQ(error, c.message) << c.text;
     }
+}
+
+// Some editors start a UTF-8 file with a byte-order mark.
+TEST(InputScript, AByteOrderMarkAtTheStartIsNoPartOfTheScript) {
+    std::string error;
+    auto script = parseInputScript(
+        "\xef\xbb\xbf"
+        "1 tap a\n",
+        "t", error);
+    ASSERT_TRUE(script) << error;
+    EXPECT_EQ(script->events.size(), 2u);
 }
 
 TEST(InputScript, EqualTimesAreNotBackwards) {

@@ -111,6 +111,15 @@ TEST(HostPrefs, ABadLineIsNamedAndSkippedAndTheRestCounts) {
     EXPECT_EQ(loadHostPrefs(file.string()).warnings.size(), 4u);
 }
 
+// Bad bindings are weighed after the other lines, but every warning comes in the file's order.
+TEST(HostPrefs, WarningsComeInTheOrderOfTheLines) {
+    std::vector<std::string> problems;
+    parseHostPrefs("bind-fire = nokey\nvolume = loud\nbind-sound = f1\ncrt = maybe\n", problems);
+    ASSERT_EQ(problems.size(), 4u);
+    for (std::size_t i = 0; i < problems.size(); ++i)
+        EXPECT_EQ(problems[i].rfind(std::to_string(i + 1) + ": ", 0), 0u) << problems[i];
+}
+
 // Keys may move between actions whatever the order of the lines; a refused line leaves its
 // action with today's keys, and an action that lost its keys to a refused line gets them back.
 TEST(HostPrefs, BindingsTakeEffectAsOneFile) {

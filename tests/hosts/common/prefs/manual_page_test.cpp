@@ -72,5 +72,20 @@ TEST(ManualPage, KeysSayWhatTheReadmeSays) {
         EXPECT_NE(keys.find(screen), std::string::npos) << screen;
 }
 
+// The page leads on and says what the game does that a reader would not guess: the first-run
+// menu comes back after Esc, here and in the README alike.
+TEST(ManualPage, SaysWhereToReadOnAndWhatSurprises) {
+    const std::string man = manPageText();
+    for (const char* heading : {".SH BUGS\n", ".SH SEE ALSO\n"})
+        EXPECT_NE(man.find(heading), std::string::npos) << heading;
+    EXPECT_NE(plain(section(man, ".SH SEE ALSO", "\n.SH ")).find("xdg-user-dirs-update"),
+              std::string::npos);
+    const std::string menu =
+        section(plain(section(man, ".SH KEYS", "\n.SH ")), "Hardware menu", ".TP");
+    EXPECT_NE(menu.find("opens again after Esc"), std::string::npos) << menu;
+    const std::string readme = test::readFile(std::string(VEX_SOURCE_DIR) + "/README.md");
+    EXPECT_NE(readme.find("opens again after Esc"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vex::hosts

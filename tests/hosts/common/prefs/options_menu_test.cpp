@@ -179,6 +179,10 @@ TEST(OptionsMenu, ThePointerChoosesTheLineItClicks) {
             if (lines[i].text.rfind(start, 0) == 0) return static_cast<int>(i);
         return -1;
     };
+    // Where the pointer rests as the menu opens picks nothing; moving onto a line picks it.
+    EXPECT_FALSE(menu.point(lineOf("Scaling"), false, settings));
+    EXPECT_FALSE(menu.point(lineOf("Scaling"), false, settings));
+    EXPECT_EQ(menu.selectedLine(), lineOf("Volume"));
     EXPECT_TRUE(menu.point(lineOf("CRT look"), false, settings));
     EXPECT_EQ(menu.selectedLine(), lineOf("CRT look"));
     EXPECT_FALSE(settings.crt);
@@ -190,6 +194,39 @@ TEST(OptionsMenu, ThePointerChoosesTheLineItClicks) {
     EXPECT_EQ(menu.selectedLine(), lineOf("Mute"));
     menu.point(lineOf("Close"), true, settings);
     EXPECT_FALSE(menu.isOpen());
+
+    // Opened again with the pointer off the menu, coming onto a line picks it at once.
+    menu.open();
+    EXPECT_FALSE(menu.point(-1, false, settings));
+    EXPECT_TRUE(menu.point(lineOf("Mouse"), false, settings));
+    EXPECT_EQ(menu.selectedLine(), lineOf("Mouse"));
+}
+
+// What the menu shows is what happens: no volume without a sound device, and Q (which the game
+// reads for itself in play) beside Quit's keys until another action takes it.
+TEST(OptionsMenu, LinesSayWhatTheKeysAndTheSoundReallyDo) {
+    HostSync sync;
+    OptionsMenu menu(sync);
+    WindowSettings settings;
+    menu.open();
+    EXPECT_TRUE(shows(menu, settings, "100%"));
+    EXPECT_FALSE(shows(menu, settings, "no sound"));
+    menu.setSoundDevice(false);
+    EXPECT_TRUE(shows(menu, settings, "100%, no sound device"));
+
+    pressAll(menu, settings, {MenuKey::Up, MenuKey::Up, MenuKey::Up, MenuKey::Choose});
+    ASSERT_TRUE(shows(menu, settings, "KEYS"));
+    auto quitLine = [&] {
+        for (const auto& line : menu.lines(settings))
+            if (line.text.rfind("Quit ", 0) == 0) return line.text;
+        return std::string();
+    };
+    EXPECT_EQ(quitLine(), "Quit                 esc; q in play");
+    std::string error;
+    ASSERT_TRUE(settings.keys.bindFromText(Action::Quit, "x", error)) << error;
+    EXPECT_EQ(quitLine(), "Quit                 x; q in play");
+    ASSERT_TRUE(settings.keys.bindFromText(Action::Fire, "q", error)) << error;
+    EXPECT_EQ(quitLine(), "Quit                 x");
 }
 
 TEST(OptionsMenu, ResetGivesBackTheDefaultsButNotTheWindowsPlace) {

@@ -2,6 +2,7 @@
 // The window's command-line options, and --help and the manual page told from one table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 
@@ -57,6 +58,45 @@ TEST(WindowOptions, HelpNamesTheRealFiles) {
     const std::size_t files = help.find("\nfiles:\n");
     ASSERT_NE(files, std::string::npos);
     EXPECT_EQ(help.find('$', files), std::string::npos) << help.substr(files);
+    // It ends by saying where to read on: the options menu and the manual page.
+    const std::size_t last = help.rfind('\n', help.size() - 2);
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_NE(help.find("F1 opens the options menu", files), std::string::npos) << help;
+    EXPECT_EQ(help.substr(last + 1),
+              "The keys of every screen, host.conf and the rest: man vexaron\n");
+}
+
+// The paths come from the environment: their control bytes are shown escaped, as in every
+// message, and never reach the terminal or start a line of their own.
+TEST(WindowOptions, HelpShowsThePathsControlBytesEscaped) {
+    const struct {
+        const char* variable;
+        const char* value;
+        const char* shown;
+    } cases[] = {
+        {"HOME", "/home/\x1b[2Jann", "/home/\\x1b[2Jann/.config/vexaron/host.conf"},
+        {"HOME", "/home/\x1b]0;title\x07x", "/home/\\x1b]0;title\\x07x/.config"},
+        {"VEXARON_SETTINGS", "/tmp/a\nsettings            /etc/passwd",
+         "/tmp/a\\x0asettings            /etc/passwd\n"},
+        {"VEXARON_SETTINGS", "/tmp/\xc3\xa9t\xc3\xa9.dat", "/tmp/\xc3\xa9t\xc3\xa9.dat\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        test::ScopedEnvironment environment;
+        environment.set("HOME", "/home/ann");
+        environment.set("XDG_CONFIG_HOME", nullptr);
+        environment.set("XDG_PICTURES_DIR", nullptr);
+        environment.set("VEXARON_SETTINGS", nullptr);
+        const std::string plain = usageText();
+        environment.set(c.variable, c.value);
+        const std::string help = usageText();
+        EXPECT_NE(help.find(c.shown), std::string::npos) << help;
+        EXPECT_EQ(std::count(help.begin(), help.end(), '\n'),
+                  std::count(plain.begin(), plain.end(), '\n'))
+            << help;
+        for (unsigned char byte : help)
+            EXPECT_TRUE(byte >= 0x20 || byte == '\n') << "control byte " << int(byte);
+    }
 }
 
 TEST(WindowOptions, ValuesAndTheirErrors) {
