@@ -71,7 +71,7 @@ clean:
 PROOF_PACKAGES := clang libclang-rt-14-dev time
 FUZZ_SECONDS ?= 60
 SOAK_HOURS ?= 1
-FUZZERS := settings_record input_script font
+FUZZERS := settings_record input_script font scores_submission
 
 .PHONY: proof-deps test-sanitize fuzz soak soak-long bench test-proof
 

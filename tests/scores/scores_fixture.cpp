@@ -219,6 +219,17 @@ Reply reply(const httplib::Result& result) {
     return r;
 }
 
+// A shot and a step every few seconds after the first twenty, for the longer games.
+std::string laterShots(int seconds) {
+    std::string lines;
+    for (int t = 22; t + 1 < seconds; t += 3) {
+        const char* side = (t / 3) % 2 ? "left" : "right";
+        lines += std::to_string(t) + " tap space\n" + std::to_string(t) + ".2 press " + side +
+                 "\n" + std::to_string(t) + ".6 release " + side + "\n";
+    }
+    return lines;
+}
+
 }  // namespace
 
 Reply submit(httplib::Client& client, const std::string& replay, const std::string& name) {
@@ -231,7 +242,7 @@ Reply get(httplib::Client& client, const std::string& path) {
     return reply(client.Get(path.c_str()));
 }
 
-std::string recordReplay(int variant) {
+std::string recordReplay(int variant, int seconds) {
     ScratchDir dir;
     writeFile(dir / "settings.dat",
               "VEXARON settings: high score, adapter, speed. 4.0    \n     0          2m");
@@ -249,8 +260,8 @@ std::string recordReplay(int variant) {
                                       shot +
                                       " tap space\n"
                                       "19 tap space\n"
-                                      "20.5 tap space\n"
-                                      "24 quit\n");
+                                      "20.5 tap space\n" +
+                                      laterShots(seconds) + std::to_string(seconds) + " quit\n");
     const Ran ran =
         run({VEX_BINARY, "--headless", "--no-mouse", "--settings", (dir / "settings.dat").string(),
              "--input", (dir / "script.txt").string(), "--record", (dir / "replay.txt").string()},

@@ -64,6 +64,7 @@ class ScoresServer {
     ScoresServer& operator=(const ScoresServer&) = delete;
 
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     std::unique_ptr<httplib::Client> client(int readTimeoutSeconds = 60) const;
     void killHard();
     std::string errorText() const;
@@ -82,9 +83,10 @@ struct Reply {
 Reply submit(httplib::Client& client, const std::string& replay, const std::string& name);
 Reply get(httplib::Client& client, const std::string& path);
 
-// A one-player VGA Medium game played from a short script and recorded as a replay. `variant`
-// moves one tap by a millisecond per step, so that every variant is a replay of its own.
-std::string recordReplay(int variant = 0);
+// A one-player VGA Medium game played from a script and recorded as a replay, ending after
+// `seconds` of game time. `variant` moves one tap by a millisecond per step, so that every
+// variant is a replay of its own.
+std::string recordReplay(int variant = 0, int seconds = 24);
 
 // The replay with its first "# score 1" footer line claiming one point more.
 std::string withWrongScore(const std::string& replay);
