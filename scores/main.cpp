@@ -30,6 +30,7 @@ struct Options {
     std::string program;
     int verifiers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     int threads = 0;
+    int postgresConnections = 16;
     HttpLimits http;
     VerifyLimits verify;
 };
@@ -46,6 +47,7 @@ constexpr const char* kUsage =
     "                         this program)\n"
     "  --verifiers N          replays verified at once (default: one per core)\n"
     "  --threads N            connections served at once (default: 4 per verifier, 16 or more)\n"
+    "  --postgres-connections N  connections to PostgreSQL this server keeps (default 16)\n"
     "  --max-body BYTES       largest replay taken (default 1048576)\n"
     "  --rate N               submissions per minute from one address, 0 for no limit (default "
     "30)\n"
@@ -153,9 +155,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<Database> database;
     std::string where;
     try {
-        // The pool is as large as the connection threads: none waits for a connection.
+        // SQLite connections cost nothing: one per thread. PostgreSQL's are counted against the
+        // database's limit, shared by every server.
         if (!options.postgres.empty()) {
-            database = openPostgres(options.postgres, options.threads);
+            database = openPostgres(options.postgres, options.postgresConnections);
             where = "PostgreSQL";
         } else {
             std::error_code error;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace vex::scores {
 namespace {
@@ -107,8 +108,14 @@ VerifyOutcome Verifier::runChild(std::string_view replay) const {
         ::dup2(devNull.get(), 0);
         ::dup2(writeEnd.get(), 1);
         ::dup2(devNull.get(), 2);
-        ::dup2(file.get(), kReplayFd);
+        if (file.get() == kReplayFd) {
+            ::fcntl(kReplayFd, F_SETFD, 0);
+        } else {
+            ::dup2(file.get(), kReplayFd);
+        }
         ::lseek(kReplayFd, 0, SEEK_SET);
+        // Nothing of the server's (its listening socket, clients, the database) goes along.
+        ::close_range(kReplayFd + 1, ~0U, 0);
         setLimit(RLIMIT_CPU, static_cast<rlim_t>(limits_.cpuSeconds));
         setLimit(RLIMIT_AS, limits_.memoryBytes);
         setLimit(RLIMIT_FSIZE, 0);
@@ -145,9 +152,22 @@ VerifyOutcome Verifier::runChild(std::string_view replay) const {
             break;
         }
     }
-    if (timedOut || overflow) ::kill(-child, SIGKILL);
+    // A run that closed its output may still be running: it too ends by the deadline.
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        if (timedOut || overflow) {
+            ::kill(-child, SIGKILL);
+            ::kill(child, SIGKILL);
+        }
+        const pid_t done = ::waitpid(child, &status, (timedOut || overflow) ? 0 : WNOHANG);
+        if (done == child || (done < 0 && errno != EINTR)) break;
+        if (done == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                timedOut = true;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
     }
 
     if (timedOut) return refused("the replay's run took too long");

@@ -63,7 +63,8 @@ void measure(ScoresStore::Kind kind, const std::vector<std::string>& replays) {
             for (std::size_t i; (i = next++) < replays.size();) {
                 const auto t0 = Clock::now();
                 const Reply r = submit(*client, replays[i], "Bench");
-                mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                mine.push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
                 if (r.status == 201) ++accepted;
             }
             std::lock_guard lock(mutex);
@@ -79,7 +80,8 @@ void measure(ScoresStore::Kind kind, const std::vector<std::string>& replays) {
                 const auto t0 = Clock::now();
                 const auto result = client->Get("/api/boards/vga-medium-1p?limit=100");
                 if (!result || result->status != 200) continue;
-                mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                mine.push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
             }
             std::lock_guard lock(mutex);
             readMs.insert(readMs.end(), mine.begin(), mine.end());
@@ -91,14 +93,15 @@ void measure(ScoresStore::Kind kind, const std::vector<std::string>& replays) {
     for (auto& t : readers) t.join();
 
     const std::string name = storeName(kind);
-    std::printf("| verified submissions, 5-minute one-player replays, %s (%d of %zu accepted) | "
-                "%.0f /s, p50 %.0f ms, p99 %.0f ms | >= 150 /s |\n",
-                name.c_str(), accepted.load(), replays.size(), accepted / seconds,
-                percentile(submitMs, 0.5), percentile(submitMs, 0.99));
-    std::printf("| board reads, top 100, during those submissions, %s | %.0f /s, p99 %.2f ms | "
-                ">= 2000 /s, p99 <= 10 ms |\n",
-                name.c_str(), static_cast<double>(readMs.size()) / seconds,
-                percentile(readMs, 0.99));
+    std::printf(
+        "| verified submissions, 5-minute one-player replays, %s (%d of %zu accepted) | "
+        "%.0f /s, p50 %.0f ms, p99 %.0f ms | >= 150 /s |\n",
+        name.c_str(), accepted.load(), replays.size(), accepted / seconds,
+        percentile(submitMs, 0.5), percentile(submitMs, 0.99));
+    std::printf(
+        "| board reads, top 100, during those submissions, %s | %.0f /s, p99 %.2f ms | "
+        ">= 2000 /s, p99 <= 10 ms |\n",
+        name.c_str(), static_cast<double>(readMs.size()) / seconds, percentile(readMs, 0.99));
     std::printf("| peak memory of the server under that load, %s | %.1f MiB | |\n", name.c_str(),
                 static_cast<double>(peakKiB(server.pid())) / 1024);
     std::fflush(stdout);
