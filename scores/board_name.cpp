@@ -17,16 +17,19 @@ bool plainWord(std::string_view word) {
 
 std::optional<std::string> boardFor(const nlohmann::json& report) {
     if (!report.is_object()) return std::nullopt;
+    // What was played, when the player chose other hardware during the run; else the set-up.
     const auto setup = report.find("setup");
+    const auto played = report.find("played");
     const auto players = report.find("players");
     if (setup == report.end() || !setup->is_object() || players == report.end() ||
         !players->is_number_integer()) {
         return std::nullopt;
     }
-    const auto adapter = setup->find("adapter");
-    const auto speed = setup->find("speed");
+    const auto& hardware = played != report.end() && played->is_object() ? *played : *setup;
+    const auto adapter = hardware.find("adapter");
+    const auto speed = hardware.find("speed");
     const auto number = setup->find("number");
-    if (adapter == setup->end() || !adapter->is_string() || speed == setup->end() ||
+    if (adapter == hardware.end() || !adapter->is_string() || speed == hardware.end() ||
         !speed->is_string() || number == setup->end() || !number->is_number_integer()) {
         return std::nullopt;
     }

@@ -166,6 +166,9 @@ Answer ScoreService::submit(std::string_view replay, std::string_view name) {
                                    "the server could not verify the replay: " + outcome.problem);
         }
         const auto verified = readReport(outcome.report);
+        if (!verified && outcome.report.value("players", -1) == 0) {
+            return errorAnswer(400, "no game: nobody started a game in this replay");
+        }
         if (!verified) return errorAnswer(500, "the verifying run's report lacks the set-up");
 
         const std::string id = hash.substr(0, kIdDigits);

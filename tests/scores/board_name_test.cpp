@@ -22,6 +22,12 @@ TEST(BoardNameTest, ComesFromAdapterSpeedPlayersAndTheNumber) {
     EXPECT_EQ(boardFor(report("ega", "high", 1, -5)), "ega-high-1p");
 }
 
+TEST(BoardNameTest, TheHardwarePlayedDecidesOverTheSetUpRead) {
+    auto changed = report("vga", "medium", 1, 0);
+    changed["played"] = {{"adapter", "cga"}, {"speed", "high"}};
+    EXPECT_EQ(boardFor(changed), "cga-high-1p");
+}
+
 TEST(BoardNameTest, AReportWithoutAUsableSetUpHasNoBoard) {
     EXPECT_EQ(boardFor(report("vga", "medium", 3, 0)), std::nullopt);
     EXPECT_EQ(boardFor(report("vga", "medium", 0, 0)), std::nullopt);

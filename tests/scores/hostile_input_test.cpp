@@ -108,19 +108,23 @@ TEST_P(ScoresHostileTest, ASilentOrTricklingClientIsDroppedAndOthersAreServed) {
     }
 }
 
-TEST_P(ScoresHostileTest, AReplayThatNeverEndsIsStoppedByItsTimeLimit) {
+TEST_P(ScoresHostileTest, AReplayThatRunsForHoursIsStoppedByItsTimeLimit) {
     auto server = startServer({"--verify-seconds", "1"});
     std::string replay = recordReplay();
-    // The same game, asked to run for a week of game time.
+    // The same game, its end moved to eleven hours of game time (a few seconds of computing).
     const auto quit = replay.find(" quit\n");
     ASSERT_NE(quit, std::string::npos) << replay;
     const auto lineStart = replay.rfind('\n', quit) + 1;
-    replay.replace(lineStart, quit - lineStart, "604800");
+    replay.replace(lineStart, quit - lineStart, "39600");
+    const auto gameTime = replay.find("# game-time ");
+    ASSERT_NE(gameTime, std::string::npos) << replay;
+    replay.replace(gameTime, replay.find('\n', gameTime) - gameTime, "# game-time 39600.000000000");
     auto client = server->client();
     const auto start = Clock::now();
     const Reply r = submit(*client, replay, "A");
     EXPECT_EQ(r.status, 422) << r.text;
-    EXPECT_NE(r.body.value("error", "").find("does not verify"), std::string::npos) << r.text;
+    EXPECT_EQ(r.body.value("error", ""), "does not verify: the replay's run used too much time")
+        << r.text;
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(get(*client, "/api/health").status, 200);
 }
@@ -133,13 +137,18 @@ TEST_P(ScoresHostileTest, MalformedRequestsGetJsonRefusals) {
         const char* status;
     } cases[] = {
         {"garbage request line", "\x01\x02\x03 nothing\r\n\r\n", " 400 "},
-        {"huge header", "GET /api/health HTTP/1.1\r\nX: " + std::string(20000, 'a') + "\r\n\r\n",
+        {"huge header",
+         "GET /api/health HTTP/1.1\r\nConnection: close\r\nX: " + std::string(20000, 'a') +
+             "\r\n\r\n",
          " 400 "},
-        {"negative length", "POST /api/replays?name=A HTTP/1.1\r\nContent-Length: -5\r\n\r\n",
+        {"negative length",
+         "POST /api/replays?name=A HTTP/1.1\r\nConnection: close\r\nContent-Length: -5\r\n\r\n",
          " 4"},
         {"encoded NUL in the name",
-         "POST /api/replays?name=a%00b HTTP/1.1\r\nContent-Length: 1\r\n\r\nx", " 400 "},
-        {"path outside the API", "GET /../../etc/passwd HTTP/1.1\r\n\r\n", " 40"},
+         "POST /api/replays?name=a%00b HTTP/1.1\r\nConnection: close\r\nContent-Length: 1\r\n\r\nx",
+         " 400 "},
+        {"path outside the API", "GET /../../etc/passwd HTTP/1.1\r\nConnection: close\r\n\r\n",
+         " 40"},
     };
     for (const auto& c : cases) {
         const int s = connectTo(server->port());

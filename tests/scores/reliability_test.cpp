@@ -113,6 +113,7 @@ TEST_P(ScoresReliabilityTest, AKilledServerLosesNoAcceptedEntryAndListsNoneTwice
         accepted = stream.accepted();
     }
     ASSERT_FALSE(accepted.empty()) << "nothing was accepted before the kill";
+    ASSERT_LT(accepted.size(), replays.size()) << "the kill came after the stream";
 
     ScoresServer restarted(store.serverArgs());
     auto client = restarted.client();
@@ -153,6 +154,8 @@ TEST(ScoresPostgresTest, TheServerRidesOutAKilledDatabase) {
         stream.join();
         accepted = stream.accepted();
     }
+    ASSERT_FALSE(accepted.empty());
+    ASSERT_LT(accepted.size(), replays.size()) << "no submission met the database away";
     auto client = server.client();
     // The first requests after the restart may still meet connections that died with it.
     Reply health;

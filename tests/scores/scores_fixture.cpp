@@ -149,7 +149,9 @@ std::string storeName(ScoresStore::Kind kind) {
 }
 
 ScoresServer::ScoresServer(std::vector<std::string> args) {
-    args.insert(args.begin(), {VEX_SCORES_BINARY, "--port", "0", "--vexaron", VEX_BINARY});
+    // No rate limit unless a test sets one: the tests send many submissions from one address.
+    args.insert(args.begin(),
+                {VEX_SCORES_BINARY, "--port", "0", "--vexaron", VEX_BINARY, "--rate", "0"});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -245,7 +247,7 @@ Reply get(httplib::Client& client, const std::string& path) {
 std::string recordReplay(int variant, int seconds) {
     ScratchDir dir;
     writeFile(dir / "settings.dat",
-              "VEXARON settings: high score, adapter, speed. 4.0    \n     0          2m");
+              "VEXARON settings: high score, adapter, speed. 4.0    \n     0           2m");
     char shot[32];
     std::snprintf(shot, sizeof shot, "%.3f", 17.3 + 0.001 * variant);
     writeFile(dir / "script.txt", std::string("clock 12:00:00\n"
