@@ -22,6 +22,13 @@ namespace {
 
 using namespace vex::scores;
 
+// httplib listens with a backlog of 5: a burst of clients beyond that, on a busy machine, met
+// dropped connections. Listening again on the bound socket widens it.
+class Server : public httplib::Server {
+  public:
+    void widenBacklog(int backlog) { ::listen(svr_sock_, backlog); }
+};
+
 struct Options {
     std::string host = "127.0.0.1";
     int port = 8081;
@@ -178,7 +185,7 @@ int main(int argc, char** argv) {
 
     Verifier verifier(options.program, options.verifiers, options.verify);
     ScoreService service(*database, verifier);
-    httplib::Server server;
+    Server server;
     const int threads = options.threads;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     installApi(server, service, options.http);
@@ -194,6 +201,7 @@ int main(int argc, char** argv) {
                   << "\n";
         return 1;
     }
+    server.widenBacklog(SOMAXCONN);
     std::thread stopper([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);

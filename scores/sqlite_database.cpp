@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <mutex>
 #include <string>
 
 #include "scores/connection_pool.h"

@@ -116,6 +116,8 @@ VerifyOutcome Verifier::runChild(std::string_view replay) const {
         ::lseek(kReplayFd, 0, SEEK_SET);
         // Nothing of the server's (its listening socket, clients, the database) goes along.
         ::close_range(kReplayFd + 1, ~0U, 0);
+        // Verifying waits its turn behind the server's own threads, which answer reads.
+        ::setpriority(PRIO_PROCESS, 0, 10);
         setLimit(RLIMIT_CPU, static_cast<rlim_t>(limits_.cpuSeconds));
         setLimit(RLIMIT_AS, limits_.memoryBytes);
         setLimit(RLIMIT_FSIZE, 0);

@@ -51,7 +51,6 @@ void measure(ScoresStore::Kind kind, const std::vector<std::string>& replays) {
     std::vector<double> readMs;
     std::atomic<std::size_t> next{0};
     std::atomic<int> accepted{0};
-    std::atomic<bool> submitting{true};
 
     // Enough senders to keep every verifier busy.
     std::vector<std::thread> senders;
@@ -65,31 +64,49 @@ void measure(ScoresStore::Kind kind, const std::vector<std::string>& replays) {
                 const Reply r = submit(*client, replays[i], "Bench");
                 mine.push_back(
                     std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-                if (r.status == 201) ++accepted;
+                if (r.status == 201) {
+                    ++accepted;
+                } else {
+                    std::fprintf(stderr, "scores_bench: %d %s", r.status, r.text.c_str());
+                }
             }
             std::lock_guard lock(mutex);
             submitMs.insert(submitMs.end(), mine.begin(), mine.end());
         });
     }
-    std::vector<std::thread> readers;
-    for (int r = 0; r < 4; ++r) {
-        readers.emplace_back([&] {
-            auto client = server.client();
-            std::vector<double> mine;
-            while (submitting) {
-                const auto t0 = Clock::now();
-                const auto result = client->Get("/api/boards/vga-medium-1p?limit=100");
-                if (!result || result->status != 200) continue;
-                mine.push_back(
-                    std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-            }
-            std::lock_guard lock(mutex);
-            readMs.insert(readMs.end(), mine.begin(), mine.end());
-        });
-    }
+    // Readers of the top 100 while `reading` holds; their latencies go to `into`.
+    std::atomic<bool> reading{true};
+    const auto startReaders = [&](std::vector<double>& into) {
+        std::vector<std::thread> readers;
+        for (int r = 0; r < 4; ++r) {
+            readers.emplace_back([&] {
+                auto client = server.client();
+                std::vector<double> mine;
+                while (reading) {
+                    const auto t0 = Clock::now();
+                    const auto result = client->Get("/api/boards/vga-medium-1p?limit=100");
+                    if (!result || result->status != 200) continue;
+                    mine.push_back(
+                        std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                }
+                std::lock_guard lock(mutex);
+                into.insert(into.end(), mine.begin(), mine.end());
+            });
+        }
+        return readers;
+    };
+    auto readers = startReaders(readMs);
     for (auto& t : senders) t.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    submitting = false;
+    reading = false;
+    for (auto& t : readers) t.join();
+
+    // The same reads with nothing else going on, for comparison.
+    std::vector<double> quietMs;
+    reading = true;
+    readers = startReaders(quietMs);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    reading = false;
     for (auto& t : readers) t.join();
 
     const std::string name = storeName(kind);
@@ -102,6 +119,8 @@ void measure(ScoresStore::Kind kind, const std::vector<std::string>& replays) {
         "| board reads, top 100, during those submissions, %s | %.0f /s, p99 %.2f ms | "
         ">= 2000 /s, p99 <= 10 ms |\n",
         name.c_str(), static_cast<double>(readMs.size()) / seconds, percentile(readMs, 0.99));
+    std::printf("| board reads, top 100, no submissions, %s | %.0f /s, p99 %.2f ms | |\n",
+                name.c_str(), static_cast<double>(quietMs.size()) / 2, percentile(quietMs, 0.99));
     std::printf("| peak memory of the server under that load, %s | %.1f MiB | |\n", name.c_str(),
                 static_cast<double>(peakKiB(server.pid())) / 1024);
     std::fflush(stdout);

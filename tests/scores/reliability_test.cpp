@@ -130,7 +130,7 @@ TEST_P(ScoresReliabilityTest, AKilledServerLosesNoAcceptedEntryAndListsNoneTwice
         EXPECT_TRUE(r.status == 201 || r.status == 409) << r.text;
     }
     seen = listed(*client);
-    EXPECT_EQ(seen.size(), replays.size());
+    EXPECT_EQ(seen.size(), std::set<std::string>(replays.begin(), replays.end()).size());
     for (const auto& id : accepted) EXPECT_EQ(seen[id], 1) << id;
 }
 
@@ -169,7 +169,7 @@ TEST(ScoresPostgresTest, TheServerRidesOutAKilledDatabase) {
         const Reply r = submit(*client, replay, "Again");
         EXPECT_TRUE(r.status == 201 || r.status == 409) << r.text;
     }
-    EXPECT_EQ(listed(*client).size(), replays.size());
+    EXPECT_EQ(listed(*client).size(), std::set<std::string>(replays.begin(), replays.end()).size());
 }
 
 }  // namespace

@@ -214,7 +214,10 @@ namespace {
 
 Reply reply(const httplib::Result& result) {
     Reply r;
-    if (!result) return r;
+    if (!result) {
+        r.text = "no answer: " + httplib::to_string(result.error());
+        return r;
+    }
     r.status = result->status;
     r.text = result->body;
     r.body = nlohmann::json::parse(result->body, nullptr, false);
