@@ -181,7 +181,7 @@ WEB_TEST_PACKAGES := chromium $(if $(shell command -v npm),,npm)
 # Debian's emscripten finds its JavaScript tools through Debian's node modules.
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: web web-deps web-play web-test-deps test-web
+.PHONY: web web-deps web-play web-node-modules web-test-deps test-web
 
 web-deps:
 	@sh tools/ensure-packages $(WEB_PACKAGES)
@@ -190,12 +190,18 @@ web: web-deps
 	@$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
 	@$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
-web-play: web
+web-play: web web-node-modules
 	node tools/web/serve.mjs $(WEB_BUILD)/site $(WEB_PORT)
 
-web-test-deps:
+# The server's and the tests' npm packages, exactly as package-lock.json has them; again
+# whenever the lock changes (npm ci keeps its own copy of it in node_modules).
+web-node-modules: node_modules/.package-lock.json
+node_modules/.package-lock.json: package-lock.json
+	@sh tools/ensure-packages $(if $(shell command -v npm),,npm)
+	@npm ci --no-audit --no-fund
+
+web-test-deps: web-node-modules
 	@sh tools/ensure-packages $(WEB_PACKAGES) $(WEB_TEST_PACKAGES)
-	@[ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund
 
 
 bench: web web-test-deps

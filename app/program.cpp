@@ -27,6 +27,9 @@
 #include "platform/machine.h"
 #include "report/report.h"
 #ifdef VEX_HAVE_SDL
+#include "app/game_keeper.h"
+#include "app/watch_program.h"
+#include "hosts/common/files/config_paths.h"
 #include "hosts/sdl/sdl_host.h"
 #endif
 
@@ -52,23 +55,22 @@ void makeParentFolder(const std::string& path) {
     if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-    namespace fs = std::filesystem;
-    std::error_code ignored;
-    if (fs::equivalent(a, b, ignored)) return true;
-    // Neither there yet: the same name, however it is spelt.
-    const fs::path left = fs::weakly_canonical(fs::absolute(a, ignored), ignored);
-    return !ignored && left == fs::weakly_canonical(fs::absolute(b, ignored), ignored) && !ignored;
-}
-
 // An output and what names it: an option, or a line of the script.
 using NamedOutputs = std::vector<std::pair<std::string, std::string>>;
 
 NamedOutputs commandLineOutputs(const hosts::Options& options) {
-    return {{"--record", options.recordFile},
-            {"--screenshot", options.screenshotFile},
-            {"--dump", options.dumpFile},
-            {"--tone-log", options.toneLogFile}};
+    NamedOutputs outputs = {{"--record", options.recordFile},
+                            {"--screenshot", options.screenshotFile},
+                            {"--dump", options.dumpFile},
+                            {"--tone-log", options.toneLogFile}};
+    // The window's measuring logs are outputs like any other.
+    if (!options.headless) {
+        for (const char* variable : {"VEXARON_PACING_LOG", "VEXARON_AUDIO_LOG"}) {
+            const char* value = std::getenv(variable);
+            outputs.push_back({variable, value != nullptr ? value : ""});
+        }
+    }
+    return outputs;
 }
 
 NamedOutputs scriptOutputs(const hosts::InputScript& script, const std::string& scriptPath) {
@@ -88,14 +90,39 @@ bool outputsClearOfInputs(const NamedOutputs& outputs, const hosts::Options& opt
                           const std::string& settingsPath, std::string& error) {
     for (const auto& [namedBy, path] : outputs) {
         if (path.empty()) continue;
-        if (!settingsPath.empty() && sameFile(path, settingsPath)) {
+        if (!settingsPath.empty() && hosts::sameFile(path, settingsPath)) {
             error = namedBy + " " + path + " would overwrite the settings file";
             return false;
         }
-        if (!options.inputFile.empty() && sameFile(path, options.inputFile)) {
+        if (!options.inputFile.empty() && hosts::sameFile(path, options.inputFile)) {
             error = namedBy + " " + path + " would overwrite the input script";
             return false;
         }
+    }
+    return true;
+}
+
+// Two outputs on one file would overwrite each other: `outputs` against `earlier` and, when
+// `amongThemselves`, against each other (a script may write one file again and again).
+bool outputsApart(const NamedOutputs& outputs, const NamedOutputs& earlier, bool amongThemselves,
+                  std::string& error) {
+    auto clash = [&](const std::pair<std::string, std::string>& output,
+                     const std::pair<std::string, std::string>& other) {
+        if (other.second.empty() || !hosts::overwriteEachOther(output.second, other.second))
+            return false;
+        error = other.first + " " + other.second + " and " + output.first + " " + output.second +
+                " would overwrite each other";
+        return true;
+    };
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        // A script's lines mostly repeat a name; the first time says it all.
+        if (outputs[i].second.empty() ||
+            (!amongThemselves && i > 0 && outputs[i].second == outputs[i - 1].second))
+            continue;
+        for (const auto& other : earlier)
+            if (clash(outputs[i], other)) return false;
+        for (std::size_t j = 0; amongThemselves && j < i; ++j)
+            if (clash(outputs[i], outputs[j])) return false;
     }
     return true;
 }
@@ -123,6 +150,8 @@ bool closeSettings(bool endedByPlayer) {
     return saved;
 }
 
+}  // namespace
+
 bool writeEndOfRunFiles(const hosts::Options& options, const platform::Machine& machine) {
     bool ok = true;
     std::string error;
@@ -147,19 +176,6 @@ bool writeEndOfRunFiles(const hosts::Options& options, const platform::Machine& 
     return ok;
 }
 
-#ifdef VEX_HAVE_SDL
-hosts::SdlHostSettings hostSettings(const hosts::WindowSettings& window,
-                                    const hosts::Options& options) {
-    hosts::SdlHostSettings settings;
-    settings.window = window;
-    settings.mute = options.mute;
-    settings.pauseOnFocusLoss = options.inputFile.empty();
-    return settings;
-}
-#endif
-
-}  // namespace
-
 int runVexaron(const std::vector<std::string>& arguments) {
     // Past a file size limit, or into a pipe nobody reads any more, a write fails and is
     // reported, instead of the signal ending the run before the high score is saved.
@@ -181,8 +197,12 @@ int runVexaron(const std::vector<std::string>& arguments) {
             break;
     }
 
+#ifdef VEX_HAVE_SDL
+    if (!options.watchFile.empty()) return watchReplay(options);
+#endif
     const std::string settingsPath = options.settingsFile.value_or(hosts::defaultSettingsPath());
-    if (!outputsClearOfInputs(commandLineOutputs(options), options, settingsPath, error)) {
+    if (!outputsClearOfInputs(commandLineOutputs(options), options, settingsPath, error) ||
+        !outputsApart(commandLineOutputs(options), {}, true, error)) {
         reportProblem(error);
         return kBadUsage;
     }
@@ -195,8 +215,9 @@ int runVexaron(const std::vector<std::string>& arguments) {
             reportProblem(error);
             return kBadUsage;
         }
-        if (!outputsClearOfInputs(scriptOutputs(*script, options.inputFile), options, settingsPath,
-                                  error)) {
+        const NamedOutputs ofScript = scriptOutputs(*script, options.inputFile);
+        if (!outputsClearOfInputs(ofScript, options, settingsPath, error) ||
+            !outputsApart(ofScript, commandLineOutputs(options), false, error)) {
             reportProblem(error);
             return kBadUsage;
         }
@@ -228,6 +249,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
     std::unique_ptr<platform::Host> host;
 #ifdef VEX_HAVE_SDL
     hosts::SdlHost* window = nullptr;  // the same host, when it is the window
+    std::unique_ptr<GameKeeper> keeper;
 #endif
     hosts::LoadedHostPrefs prefs;
     hosts::WindowSettings opened = hosts::withOverrides({}, options.window);
@@ -239,13 +261,21 @@ int runVexaron(const std::vector<std::string>& arguments) {
         if (!prefsPath.empty()) prefs = hosts::loadHostPrefs(prefsPath);
         for (const std::string& warning : prefs.warnings) reportProblem(warning);
         opened = hosts::withOverrides(prefs.prefs.window, options.window);
-        // --mute, like every option, holds for this run only.
-        if (options.mute) opened.mute = true;
-        auto sdlHost = hosts::SdlHost::create(hostSettings(opened, options), feed, machine, error);
+        commandLineText = hosts::withGameSpeed(options.commandLineText, opened.gameSpeed);
+        auto sdlHost = hosts::SdlHost::create(opened, feed, machine, error);
         if (!sdlHost) {
             reportProblem(error);
             bindMachine(nullptr);
             return kFatal;
+        }
+        // A game the player plays is kept, with the number the game speed made; a scripted
+        // one is not the player's.
+        const auto shelf = hosts::replaysDirectory();
+        if (options.inputFile.empty() && shelf) {
+            keeper = std::make_unique<GameKeeper>(
+                feed, setupOfRun(settingsPath, commandLineText, opened.mouse, clockStart), *shelf);
+            sdlHost->hearTones(
+                [kept = keeper.get()](const platform::ToneRecord& tone) { kept->toneHeard(tone); });
         }
         window = sdlHost.get();
         host = std::move(sdlHost);

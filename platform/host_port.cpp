@@ -13,6 +13,40 @@ HostPort::HostPort() : impl_(std::make_unique<MachineState>(*this)) {}
 
 HostPort::~HostPort() = default;
 
+HostPort::Snapshot::Snapshot() = default;
+HostPort::Snapshot::~Snapshot() = default;
+HostPort::Snapshot::Snapshot(Snapshot&&) noexcept = default;
+HostPort::Snapshot& HostPort::Snapshot::operator=(Snapshot&&) noexcept = default;
+
+GameTime HostPort::Snapshot::time() const {
+    return state_ ? state_->now : 0;
+}
+
+HostPort::Snapshot HostPort::snapshot() const {
+    Snapshot taken;
+    taken.state_ = std::make_unique<MachineState>(*impl_);
+    // The fonts never change; the owner's stay in place.
+    taken.state_->textFont = {};
+    taken.state_->graphicsFont = {};
+    taken.state_->host = nullptr;
+    taken.state_->toneListener = nullptr;
+    return taken;
+}
+
+void HostPort::restore(const Snapshot& snapshot) {
+    if (!snapshot.state_) return;
+    auto restored = std::make_unique<MachineState>(*snapshot.state_);
+    restored->textFont = std::move(impl_->textFont);
+    restored->graphicsFont = std::move(impl_->graphicsFont);
+    restored->host = impl_->host;
+    restored->toneListener = std::move(impl_->toneListener);
+    restored->keepToneLog = impl_->keepToneLog;
+    // Versions only ever grow, or a host would take the restored rows for ones it has shown.
+    restored->screenVersion = std::max(restored->screenVersion, impl_->screenVersion);
+    restored->touchAllRows();
+    impl_ = std::move(restored);
+}
+
 GameTime HostPort::now() const {
     return impl_->now;
 }

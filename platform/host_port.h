@@ -120,6 +120,24 @@ class HostPort {
     void setToneLogKept(bool keep);
     void setClockStart(int secondsSinceMidnight);
 
+    // The whole modelled PC at one moment, to come back to later (a replay's key frame). The
+    // host, the tone listener and the fonts are the owner's and are left as they are.
+    class Snapshot {
+      public:
+        Snapshot();
+        ~Snapshot();
+        Snapshot(Snapshot&&) noexcept;
+        Snapshot& operator=(Snapshot&&) noexcept;
+        GameTime time() const;
+
+      private:
+        friend class HostPort;
+        std::unique_ptr<MachineState> state_;
+    };
+    Snapshot snapshot() const;
+    // Every screen row counts as changed afterwards, so a picture kept by the host redraws.
+    void restore(const Snapshot& snapshot);
+
   protected:
     HostPort();
     ~HostPort();

@@ -126,11 +126,39 @@ for i in 1 2 3 4 5 6 7 8 9 10 11; do
 done | sort -n | sed -n 6p > "$work/start0.us"
 start0_us=$(cat "$work/start0.us")
 
+# Watching that game as a replay in the window: the first pass through it all, then the end,
+# back to the start, and on a minute at a time to the middle; each seek's wall time to arrive
+# comes from VEXARON_SEEK_LOG (target ns, wall ns a line).
+{ printf '# vexaron replay 1\n# program 4.0\n# adapter vga\n# speed medium\n# high-score 0\n'
+  printf '# number 0\n# mouse no\n'; cat "$work/play.txt"
+  tail -n1 "$work/play.txt" | awk '{ printf "%.3f quit\n", $1 + 0.5 }'; } > "$work/play.vexreplay"
+length_ns=$(tail -n1 "$work/play.vexreplay" | awk '{ printf "%.0f", $1 * 1e9 }')
+DISPLAY=$display SDL_AUDIODRIVER=dummy VEXARON_SEEK_LOG="$work/seeks.txt" \
+    "$game" --watch "$work/play.vexreplay" >/dev/null 2>&1 &
+watcher=$!
+watch_kib=0
+if window=$(DISPLAY=$display timeout 20 xdotool search --sync --name VEXARON | head -n1); then
+    DISPLAY=$display xdotool windowfocus --sync "$window"
+    sleep 2
+    DISPLAY=$display xdotool key End; sleep 0.5
+    DISPLAY=$display xdotool key Home; sleep 0.5
+    for _ in $(seq 15); do DISPLAY=$display xdotool key Up; sleep 0.3; done
+    watch_kib=$(awk '/VmHWM/ { print $2 }' "/proc/$watcher/status")
+    DISPLAY=$display xdotool key Escape
+fi
+wait "$watcher" || true
+read -r seek_first seek_end seek_middle < <(awk -v len="$length_ns" '
+    function away(t) { return t > len / 2 ? t - len / 2 : len / 2 - t }
+    NR == 1 { first = $2; best = len } NR > 1 && $1 == len { end = $2 }
+    NR > 1 && away($1) < best { best = away($1); middle = $2 }
+    END { printf "%.1f %.1f %.1f\n", first / 1e6, end / 1e6, middle / 1e6 }' "$work/seeks.txt")
+
 awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v hs="$hs" \
     -v he="$he" -v hm="$hm" -v hours="$hours" -v dm="$dm" -v dp="$dp" -v n="$n" -v ps="$pass_s" -v cs="$climb_s" -v lu="$loop_us" \
     -v tn="$tn" -v tm="$tm" -v tk="$tk" -v to="$to" -v tl="$tl" -v tx="$tx" -v te="$te" -v tt="$tt" \
     -v wplay="$wplay" -v dplay="$dplay" -v pf="$play_from" -v pl="$play_for" \
-    -v play_us="$play_s" -v start0_us="$start0_us" 'BEGIN {
+    -v play_us="$play_s" -v start0_us="$start0_us" \
+    -v sf="$seek_first" -v sx="$seek_end" -v sm="$seek_middle" -v wk="$watch_kib" 'BEGIN {
     cpu = 100 * (wu + ws) / we
     speed = hours * 3600 / (he > 0 ? he : 0.01)
     printf "| measure | value | target |\n|---|---|---|\n"
@@ -147,6 +175,10 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     printf "| headless speed, demo loop, %d game hour | %.0f game s per wall s | >= 20000 |\n", hours, speed
     printf "| headless speed, scripted 30-minute one-player game | %.0f game s per wall s (%.3f s) | >= 10000 |\n", 1800e6 / (play_us > 0 ? play_us : 1), play_us / 1e6
     printf "| cost of a process start, headless, nothing to play (median of 11) | %.1f ms | |\n", start0_us / 1000
+    printf "| watching that game in the window: first pass through all 30 minutes, keeping key frames | %.1f ms | |\n", sf
+    printf "| seek to the end of that 30-minute replay, window | %.1f ms | <= 100 ms |\n", sx
+    printf "| seek to the middle of that 30-minute replay, window | %.1f ms | <= 100 ms |\n", sm
+    printf "| peak memory, window host watching that replay (key frames every 10 s) | %.1f MiB | |\n", wk / 1024
     printf "| peak memory, window host | %.1f MiB | <= 40 MiB |\n", wm / 1024
     printf "| peak memory, headless run | %.1f MiB | |\n", hm / 1024
     printf "| tone onset error, window run (%d tones after silence, %d not heard, %d late) | %.3f ms (on time: %.3f ms) | <= 1 ms |\n", tn, tm, tk, te, to

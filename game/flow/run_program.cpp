@@ -26,7 +26,30 @@ void blankScoreFields() {
     printAt(1, 35, "      ", false);
 }
 
+// From the attract screens through each game to its end, for ever; `inPlay` starts in the
+// middle of a game, between two ticks.
+void playGames(bool inPlay) {
+    for (;;) {
+        if (!inPlay) {
+            showAttractScreen();
+            blankScoreFields();
+            setUpWave();
+            startTurn();
+            gs.frameFlag = 1;
+        }
+        inPlay = false;
+        while (gs.livesLeft > 0) {
+            if (flowHooks.betweenTicks) flowHooks.betweenTicks();
+            runGameTick();
+        }
+        endGame();
+        if (flowHooks.gameEnded) flowHooks.gameEnded();
+    }
+}
+
 }  // namespace
+
+FlowHooks flowHooks;
 
 void runProgram() {
     setStartUpValues();
@@ -34,15 +57,11 @@ void runProgram() {
     loadHighScore();
     showTitleScreen();
     pc().setBackgroundSound(true);
-    for (;;) {
-        showAttractScreen();
-        blankScoreFields();
-        setUpWave();
-        startTurn();
-        gs.frameFlag = 1;
-        while (gs.livesLeft > 0) runGameTick();
-        endGame();
-    }
+    playGames(false);
+}
+
+void resumeProgramBetweenTicks() {
+    playGames(true);
 }
 
 }  // namespace vex

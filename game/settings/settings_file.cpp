@@ -2,7 +2,9 @@
 #include "game/settings/settings_file.h"
 
 #include <fcntl.h>
+#ifndef __EMSCRIPTEN__
 #include <linux/magic.h>
+#endif
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -60,6 +62,11 @@ bool startsWithHeader(int fd) {
 // A file on one of the kernel's own file systems: what is written there is no file's content
 // but a setting of the system (a host name, a process's name), and empty is how they read.
 bool onKernelFileSystem(int fd) {
+#ifdef __EMSCRIPTEN__
+    // The browser's file system is the page's memory: no kernel behind it.
+    (void)fd;
+    return false;
+#else
     struct statfs where {};
     if (::fstatfs(fd, &where) != 0) return true;
     switch (static_cast<unsigned long>(where.f_type)) {
@@ -77,6 +84,7 @@ bool onKernelFileSystem(int fd) {
         default:
             return false;
     }
+#endif
 }
 
 // The path names `held` itself, with no symbolic link at its end.

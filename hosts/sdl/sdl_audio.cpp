@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "hosts/common/files/host_files.h"
 #include "hosts/sdl/quiet_stderr.h"
 #include "hosts/sdl/sdl_handles.h"
 #include "report/report.h"
@@ -33,11 +34,12 @@ std::int64_t steadyNanos() {
 
 std::unique_ptr<SdlAudio> SdlAudio::open(std::string& error) {
     QuietStderr quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::unique_ptr<SdlAudio> audio(new SdlAudio());
+    audio->subsystem_.emplace(SDL_INIT_AUDIO);
+    if (!audio->subsystem_->started()) {
         error = std::string("no audio (") + SDL_GetError() + "); the game runs silent";
         return nullptr;
     }
-    std::unique_ptr<SdlAudio> audio(new SdlAudio());
     SDL_AudioSpec want{};
     want.freq = kRate;
     want.format = AUDIO_F32SYS;
@@ -46,8 +48,7 @@ std::unique_ptr<SdlAudio> SdlAudio::open(std::string& error) {
     want.callback = &SdlAudio::callback;
     want.userdata = audio.get();
     SDL_AudioSpec have{};
-    audio->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-    if (audio->device_ == 0) {
+    if (!audio->device_.open(want, have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE)) {
         error = std::string("no audio device (") + SDL_GetError() + "); the game runs silent";
         return nullptr;  // which quits the subsystem
     }
@@ -58,18 +59,13 @@ std::unique_ptr<SdlAudio> SdlAudio::open(std::string& error) {
     // A device that insists on longer buffers gets a longer latency.
     const std::int64_t buffer_ns = static_cast<std::int64_t>(have.samples) * 1'000'000'000 / kRate;
     audio->placement_ = std::make_unique<TonePlacement>(kRate, buffer_ns + kMargin_ns);
-    SDL_PauseAudioDevice(audio->device_, 0);
+    audio->device_.setPaused(false);
     return audio;
 }
 
 SdlAudio::~SdlAudio() {
-    if (sdlLeftToExit) {
-        // Paused, the device never calls back again, so the log can be read.
-        if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
-    } else {
-        if (device_ != 0) SDL_CloseAudioDevice(device_);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    // The device never calls back again, so the log can be read.
+    device_.close();
     if (!logPath_.empty()) writeLog();
 }
 
@@ -121,34 +117,37 @@ void SdlAudio::fill(float* out, int count) {
 }
 
 void SdlAudio::setPaused(bool paused) {
-    SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+    device_.setPaused(paused);
 }
 
 // One line a record: "rate R latency_ns L", then in time order "anchor WALL OFFSET" and
 // "callback WALL FRAMES ENERGY", each callback followed by "arrived START" for every tone it
 // was the first to see.
 void SdlAudio::writeLog() const {
-    std::FILE* file = std::fopen(logPath_.c_str(), "w");
-    if (file == nullptr) {
-        reportProblem("cannot write the audio log " + logPath_);
-        return;
-    }
-    std::fprintf(file, "rate %d latency_ns %lld\n", sampleRate_,
-                 static_cast<long long>(placement_->latency_ns()));
+    std::string text;
+    char line[96];
+    auto put = [&](int length) { text.append(line, static_cast<std::size_t>(length)); };
+    put(std::snprintf(line, sizeof line, "rate %d latency_ns %lld\n", sampleRate_,
+                      static_cast<long long>(placement_->latency_ns())));
+    auto putAnchor = [&](const AnchorRecord& anchor) {
+        put(std::snprintf(line, sizeof line, "anchor %lld %lld\n",
+                          static_cast<long long>(anchor.wall_ns),
+                          static_cast<long long>(anchor.offset_ns)));
+    };
     std::size_t a = 0, t = 0;
     for (const CallbackRecord& c : callbacks_) {
-        for (; a < anchors_.size() && anchors_[a].wall_ns <= c.wall_ns; ++a)
-            std::fprintf(file, "anchor %lld %lld\n", static_cast<long long>(anchors_[a].wall_ns),
-                         static_cast<long long>(anchors_[a].offset_ns));
-        std::fprintf(file, "callback %lld %d %.9g\n", static_cast<long long>(c.wall_ns), c.frames,
-                     c.energy);
+        for (; a < anchors_.size() && anchors_[a].wall_ns <= c.wall_ns; ++a) putAnchor(anchors_[a]);
+        put(std::snprintf(line, sizeof line, "callback %lld %d %.9g\n",
+                          static_cast<long long>(c.wall_ns), c.frames, c.energy));
         for (int i = 0; i < c.arrived; ++i, ++t)
-            std::fprintf(file, "arrived %lld\n", static_cast<long long>(arrivals_[t]));
+            put(std::snprintf(line, sizeof line, "arrived %lld\n",
+                              static_cast<long long>(arrivals_[t])));
     }
-    for (; a < anchors_.size(); ++a)
-        std::fprintf(file, "anchor %lld %lld\n", static_cast<long long>(anchors_[a].wall_ns),
-                     static_cast<long long>(anchors_[a].offset_ns));
-    if (std::fclose(file) != 0) reportProblem("cannot write the audio log " + logPath_);
+    for (; a < anchors_.size(); ++a) putAnchor(anchors_[a]);
+    // Named in the environment, as the command line names its outputs, and written as they are.
+    std::string problem;
+    if (!writeOutputFile(logPath_, text, OutputNamedBy::CommandLine, problem))
+        reportProblem("cannot write the audio log " + logPath_ + ": " + problem);
 }
 
 }  // namespace vex::hosts

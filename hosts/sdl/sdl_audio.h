@@ -6,11 +6,13 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "hosts/common/sound/tone_placement.h"
 #include "hosts/common/sound/tone_synth.h"
+#include "hosts/sdl/sdl_handles.h"
 #include "platform/host_port.h"
 
 namespace vex::hosts {
@@ -55,7 +57,9 @@ class SdlAudio {
     void fill(float* out, int count);
     void writeLog() const;
 
-    SDL_AudioDeviceID device_ = 0;
+    // First, so that they go last: the callback uses everything below.
+    std::optional<SdlSubsystem> subsystem_;
+    SdlAudioDevice device_;
     int sampleRate_ = 48000;
     std::unique_ptr<ToneSynth> synth_;          // the callback's alone
     std::unique_ptr<TonePlacement> placement_;  // the callback's too

@@ -20,8 +20,6 @@ struct SdlFree {
     void operator()(SDL_Window* window) const {
         if (!sdlLeftToExit) SDL_DestroyWindow(window);
     }
-    void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
-    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
     void operator()(SDL_GameController* pad) const { SDL_GameControllerClose(pad); }
 };
 
@@ -58,6 +56,38 @@ class SdlSubsystem {
 
   private:
     Uint32 flags_;
+};
+
+// An open audio device, closed with its owner. Left to the exit it is only paused, so that it
+// calls back no more: SDL waits out two buffers as it closes a device.
+class SdlAudioDevice {
+  public:
+    SdlAudioDevice() = default;
+    ~SdlAudioDevice() { close(); }
+    SdlAudioDevice(const SdlAudioDevice&) = delete;
+    SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
+
+    // False, with SDL's error to tell, when no device opens.
+    bool open(const SDL_AudioSpec& want, SDL_AudioSpec& have, int allowedChanges) {
+        close();
+        id_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, allowedChanges);
+        return id_ != 0;
+    }
+    // From here on the device's callback is never called again.
+    void close() {
+        if (id_ == 0) return;
+        if (sdlLeftToExit)
+            SDL_PauseAudioDevice(id_, 1);
+        else
+            SDL_CloseAudioDevice(id_);
+        id_ = 0;
+    }
+    void setPaused(bool paused) {
+        if (id_ != 0) SDL_PauseAudioDevice(id_, paused ? 1 : 0);
+    }
+
+  private:
+    SDL_AudioDeviceID id_ = 0;
 };
 
 }  // namespace vex::hosts

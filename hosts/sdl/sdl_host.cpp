@@ -14,6 +14,7 @@
 #include "hosts/common/files/screenshot_path.h"
 #include "hosts/common/pacing/stop_signal.h"
 #include "hosts/common/picture/png_writer.h"
+#include "hosts/common/replays/watch_bar.h"
 #include "report/report.h"
 
 namespace vex::hosts {
@@ -39,7 +40,7 @@ constexpr std::int64_t kFrameEarly_ns = 4'500'000;
 
 }  // namespace
 
-std::unique_ptr<SdlHost> SdlHost::create(const SdlHostSettings& settings, InputFeed& feed,
+std::unique_ptr<SdlHost> SdlHost::create(const WindowSettings& settings, InputFeed& feed,
                                          platform::HostPort& machine, std::string& error) {
     std::unique_ptr<SdlHost> host(new SdlHost(feed, settings, machine));
     host->window_ = SdlWindow::open(settings, error);
@@ -50,21 +51,23 @@ std::unique_ptr<SdlHost> SdlHost::create(const SdlHostSettings& settings, InputF
         host->pacing_.emplace();
         host->pacingPath_ = pacing;
     }
-    host->live_ = settings.window;
-    host->live_.volume = std::clamp(settings.window.volume, 0, 100);
     // Muted, the device is open all the same, so that F10 can bring the sound back.
-    host->live_.mute = settings.window.mute || settings.mute;
     std::string audioError;
     host->audio_ = SdlAudio::open(audioError);
     host->menu_.setSoundDevice(host->audio_ != nullptr);
     if (host->audio_) {
         SdlAudio* audio = host->audio_.get();
         audio->setVolume(host->live_.mute ? 0 : host->live_.volume);
-        machine.setToneListener(
-            [audio](const platform::ToneRecord& tone) { audio->queueTone(tone); });
+        machine.setToneListener([audio, host = host.get()](const platform::ToneRecord& tone) {
+            if (host->toneHeard_) host->toneHeard_(tone);
+            if (host->audible()) audio->queueTone(tone);
+        });
         host->sync_.anchorChanged = [audio](std::int64_t offset) { audio->setWallOffset(offset); };
-    } else if (!host->live_.mute) {
-        reportProblem(audioError);
+    } else {
+        machine.setToneListener([host = host.get()](const platform::ToneRecord& tone) {
+            if (host->toneHeard_) host->toneHeard_(tone);
+        });
+        if (!host->live_.mute) reportProblem(audioError);
     }
     return host;
 }
@@ -80,22 +83,23 @@ SdlHost::~SdlHost() {
 }
 
 void SdlHost::rememberInto(WindowSettings& settings) const {
-    window_->rememberInto(settings);
-    if (audio_) {
-        settings.volume = live_.volume;
-        settings.mute = live_.mute;
+    const WindowSettings opened = settings;
+    settings = live_;
+    // Without a sound device the volume keys changed nothing worth keeping.
+    if (!audio_) {
+        settings.volume = opened.volume;
+        settings.mute = opened.mute;
     }
-    settings.scaling = live_.scaling;
-    settings.mouse = live_.mouse;
-    settings.pauseOnFocusLoss = live_.pauseOnFocusLoss;
-    settings.keys = live_.keys;
+    window_->rememberInto(settings);
 }
 
 std::int64_t SdlHost::wallNanos() {
-    return steadyNanos();
+    const std::int64_t real = steadyNanos();
+    return speed_ == 1 ? real : fastBase_ + (real - realBase_) * speed_;
 }
 
 void SdlHost::waitUntil(std::int64_t wall_ns, bool paused) {
+    if (speed_ != 1) wall_ns = realBase_ + (wall_ns - fastBase_) / speed_;
     const std::int64_t wait = wall_ns - steadyNanos();
     if (wait <= 0) return;
     if (paused)
@@ -105,7 +109,10 @@ void SdlHost::waitUntil(std::int64_t wall_ns, bool paused) {
 }
 
 void SdlHost::sync(platform::HostPort& machine, platform::GameTime now) {
-    machine_ = &machine;
+    if (watch_ != nullptr && seeking(now)) {
+        feed_.service(machine, now);
+        return;
+    }
     sync_.sync(*this, now);
     const std::int64_t wall = steadyNanos();
     if (pacing_ && machine.keyboardMode() == platform::KeyboardMode::Game)
@@ -119,6 +126,12 @@ void SdlHost::sync(platform::HostPort& machine, platform::GameTime now) {
 }
 
 platform::GameTime SdlHost::nextInputTime(platform::GameTime now) {
+    // Racing to a point sought, the game is woken only for the replay's next input, as a
+    // headless run is.
+    if (watch_ != nullptr && seekTarget_ > now) {
+        const platform::GameTime next = std::min(seekTarget_, feed_.nextEventTime());
+        return next <= now ? now + 1 : next;
+    }
     // A scripted event lands at its own time, as in the headless run, not at the next
     // millisecond after it.
     const platform::GameTime next = std::min(now + platform::kNanosPerMilli, feed_.nextEventTime());
@@ -126,7 +139,8 @@ platform::GameTime SdlHost::nextInputTime(platform::GameTime now) {
 }
 
 void SdlHost::pauseChanged(bool paused, platform::GameTime now) {
-    if (paused) {
+    // A replay's input is all its own: pausing it lets go of nothing.
+    if (paused && watch_ == nullptr) {
         feed_.releaseAll(*machine_, now);
         input_->dropHeld();
     }
@@ -153,15 +167,20 @@ void SdlHost::handleEvents(platform::GameTime now) {
         return;
     nextFullPumpWall_ = wall + kQuietPumpPeriod_ns;
     input_->pump(*machine_, now, *this);
+    if (viewerSeek_) {
+        const platform::GameTime target = *viewerSeek_;
+        viewerSeek_.reset();
+        seekTo(target, now);
+    }
 }
 
 void SdlHost::windowChanged(WindowChange change, platform::GameTime now) {
     switch (change) {
         case WindowChange::FocusLost:
             focused_ = false;
+            if (watch_ != nullptr) return;  // a replay plays on behind other windows
             feed_.releaseAll(*machine_, now);
-            if (settings_.pauseOnFocusLoss && live_.pauseOnFocusLoss)
-                sync_.setPaused(PauseReason::Focus, true);
+            if (live_.pauseOnFocusLoss) sync_.setPaused(PauseReason::Focus, true);
             return;
         case WindowChange::FocusGained:
             focused_ = true;
@@ -178,9 +197,12 @@ void SdlHost::windowChanged(WindowChange change, platform::GameTime now) {
 
 void SdlHost::windowKey(WindowKey key) {
     switch (key) {
-        case WindowKey::Fullscreen:
-            window_->toggleFullscreen();
+        case WindowKey::Fullscreen: {
+            const WindowSettings before = live_;
+            live_.fullscreen = !window_->fullscreen();
+            applyChanges(before);
             return;
+        }
         case WindowKey::Screenshot:
             takeScreenshot();
             return;
@@ -208,41 +230,34 @@ void SdlHost::changeVolume(int step) {
 }
 
 void SdlHost::openMenu() {
-    // Alt+Enter may have changed the window since.
-    live_.fullscreen = window_->fullscreen();
-    live_.crt = window_->crt();
     menu_.open();
-    window_->redraw();
 }
 
 void SdlHost::closeMenu() {
     menu_.close();
-    window_->redraw();
 }
 
 void SdlHost::menuKey(MenuKey key) {
     const WindowSettings before = live_;
-    if (menu_.press(key, live_)) window_->redraw();
+    menu_.press(key, live_);
     applyChanges(before);
 }
 
 void SdlHost::menuTyped(BoundKey key) {
-    if (menu_.keyPressed(key, live_)) window_->redraw();
+    menu_.keyPressed(key, live_);
 }
 
 void SdlHost::menuPointer(int x, int y, bool click) {
     const int line = window_->menuLineAt(x, y).value_or(-1);
     const WindowSettings before = live_;
-    if (menu_.point(line, click, live_)) window_->redraw();
+    menu_.point(line, click, live_);
     applyChanges(before);
 }
 
 void SdlHost::applyChanges(const WindowSettings& before) {
     if (audio_ && (live_.volume != before.volume || live_.mute != before.mute))
         audio_->setVolume(live_.mute ? 0 : live_.volume);
-    if (live_.fullscreen != window_->fullscreen()) window_->toggleFullscreen();
-    if (live_.scaling != before.scaling) window_->setScaling(live_.scaling);
-    if (live_.crt != window_->crt()) window_->setCrt(live_.crt);
+    window_->apply(live_);
     if (live_.mouse != before.mouse) machine_->setMousePresent(live_.mouse);
     updateMouseCapture();
 }
@@ -294,13 +309,129 @@ void SdlHost::presentFrame() {
         window_->redraw();
     }
     if (!menu_.isOpen()) {
-        window_->present(*machine_, sync_.paused(), message_, nullptr);
+        window_->present(*machine_, sync_.paused(), message_, nullptr,
+                         watch_ != nullptr ? barText(machine_->now()) : "");
         return;
     }
     MenuView view;
     for (const OptionsMenu::Line& line : menu_.lines(live_)) view.lines.push_back(line.text);
     view.selected = menu_.selectedLine();
-    window_->present(*machine_, true, message_, &view);
+    window_->present(*machine_, true, message_, &view, "");
+}
+
+// ---- watching a replay ----
+
+void SdlHost::watch(WatchControl& control) {
+    watch_ = &control;
+    if (const char* log = std::getenv("VEXARON_SEEK_LOG"); log != nullptr && *log)
+        seekLog_.reset(std::fopen(log, "w"));
+    // Through the whole replay first, so that every moment is near one kept on the way.
+    seekStartWall_ = steadyNanos();
+    seekTarget_ = control.length();
+    thenSeek_ = 0;
+}
+
+bool SdlHost::seeking(platform::GameTime now) {
+    if (seekTarget_ > now) return true;
+    if (seekTarget_ >= 0) {
+        if (seekLog_) {
+            std::fprintf(seekLog_.get(), "%lld %lld\n", static_cast<long long>(seekTarget_),
+                         static_cast<long long>(steadyNanos() - seekStartWall_));
+            std::fflush(seekLog_.get());
+        }
+        seekTarget_ = -1;
+        if (thenSeek_) {
+            const platform::GameTime target = *thenSeek_;
+            thenSeek_.reset();
+            seekTo(target, now);
+            if (seekTarget_ > now) return true;
+            seekTarget_ = -1;
+        }
+        sync_.setPaused(PauseReason::Manual, pausedBeforeSeek_);
+        sync_.reanchor();
+        window_->redraw();
+        nextFrameWall_ = 0;
+    }
+    if (now >= watch_->length() && !sync_.pausedFor(PauseReason::ReplayEnded)) {
+        sync_.setPaused(PauseReason::ReplayEnded, true);
+        window_->redraw();
+    }
+    return false;
+}
+
+void SdlHost::seekTo(platform::GameTime target, platform::GameTime now) {
+    target = std::clamp<platform::GameTime>(target, 0, watch_->length());
+    if (seekTarget_ < 0) pausedBeforeSeek_ = sync_.pausedFor(PauseReason::Manual);
+    // The pause loop must let the game run to get there; the pause holds again on arrival.
+    sync_.setPaused(PauseReason::Manual, false);
+    sync_.setPaused(PauseReason::ReplayEnded, false);
+    seekTarget_ = target;
+    seekStartWall_ = steadyNanos();
+    watch_->rewindFor(target, now);
+}
+
+void SdlHost::setSpeed(int speed) {
+    if (speed == speed_) return;
+    realBase_ = fastBase_ = steadyNanos();
+    speed_ = speed;
+    sync_.reanchor();
+    window_->redraw();
+}
+
+void SdlHost::viewerKey(ViewerKey key) {
+    const platform::GameTime now = machine_->now();
+    const platform::GameTime from = seekTarget_ >= 0 ? seekTarget_ : now;
+    switch (key) {
+        case ViewerKey::PauseToggle:
+            if (seekTarget_ >= 0)
+                pausedBeforeSeek_ = !pausedBeforeSeek_;
+            else
+                togglePause();
+            window_->redraw();
+            return;
+        case ViewerKey::Speed1:
+            return setSpeed(1);
+        case ViewerKey::Speed2:
+            return setSpeed(2);
+        case ViewerKey::Speed4:
+            return setSpeed(4);
+        case ViewerKey::Speed8:
+            return setSpeed(8);
+        case ViewerKey::FasterCycle:
+            return setSpeed(speed_ >= 8 ? 1 : speed_ * 2);
+        case ViewerKey::Back:
+            viewerSeek_ = from - kSeekStep;
+            return;
+        case ViewerKey::Forward:
+            viewerSeek_ = from + kSeekStep;
+            return;
+        case ViewerKey::BackLong:
+            viewerSeek_ = from - kSeekLongStep;
+            return;
+        case ViewerKey::ForwardLong:
+            viewerSeek_ = from + kSeekLongStep;
+            return;
+        case ViewerKey::Restart:
+            viewerSeek_ = 0;
+            return;
+        case ViewerKey::End:
+            viewerSeek_ = watch_->length();
+            return;
+        case ViewerKey::Quit:
+            throw platform::ProgramExit{platform::ProgramExit::Reason::PlayerQuit, 0};
+    }
+}
+
+std::string SdlHost::barText(platform::GameTime now) const {
+    WatchBarState state;
+    state.now = now;
+    state.length = watch_->length();
+    state.speed = speed_;
+    state.paused = sync_.pausedFor(PauseReason::Manual);
+    state.ended = sync_.pausedFor(PauseReason::ReplayEnded);
+    state.players = watch_->players();
+    state.scores = watch_->scores();
+    return watchBarText(state);
 }
 
 }  // namespace vex::hosts

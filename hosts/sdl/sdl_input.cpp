@@ -93,9 +93,65 @@ void SdlInput::dropHeld() {
     pendingDx_ = pendingDy_ = 0;
 }
 
+namespace {
+
+std::optional<ViewerKey> viewerKeyOf(const SDL_Keysym& key) {
+    const bool shift = (key.mod & KMOD_SHIFT) != 0;
+    switch (key.scancode) {
+        case SDL_SCANCODE_SPACE:
+        case SDL_SCANCODE_P:
+        case SDL_SCANCODE_PAUSE:
+            return ViewerKey::PauseToggle;
+        case SDL_SCANCODE_1:
+            return ViewerKey::Speed1;
+        case SDL_SCANCODE_2:
+            return ViewerKey::Speed2;
+        case SDL_SCANCODE_4:
+            return ViewerKey::Speed4;
+        case SDL_SCANCODE_8:
+            return ViewerKey::Speed8;
+        case SDL_SCANCODE_F:
+            return ViewerKey::FasterCycle;
+        case SDL_SCANCODE_LEFT:
+            return shift ? ViewerKey::BackLong : ViewerKey::Back;
+        case SDL_SCANCODE_RIGHT:
+            return shift ? ViewerKey::ForwardLong : ViewerKey::Forward;
+        case SDL_SCANCODE_DOWN:
+        case SDL_SCANCODE_PAGEDOWN:
+            return ViewerKey::BackLong;
+        case SDL_SCANCODE_UP:
+        case SDL_SCANCODE_PAGEUP:
+            return ViewerKey::ForwardLong;
+        case SDL_SCANCODE_HOME:
+        case SDL_SCANCODE_R:
+            return ViewerKey::Restart;
+        case SDL_SCANCODE_END:
+            return ViewerKey::End;
+        case SDL_SCANCODE_ESCAPE:
+        case SDL_SCANCODE_Q:
+            return ViewerKey::Quit;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
 void SdlInput::pump(platform::HostPort& machine, platform::GameTime now, InputOwner& owner) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        // A viewer's keys drive the player; the window's own keys still work, and nothing else
+        // reaches the game.
+        if (owner.watching()) {
+            if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
+                if (auto own = windowKey(event.key.keysym.scancode))
+                    owner.windowKey(*own);
+                else if (auto viewer = viewerKeyOf(event.key.keysym))
+                    owner.viewerKey(*viewer);
+                continue;
+            }
+            if (event.type != SDL_QUIT && event.type != SDL_WINDOWEVENT) continue;
+        }
         switch (event.type) {
             case SDL_QUIT:
                 windowClosed();

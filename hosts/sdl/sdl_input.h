@@ -11,6 +11,7 @@
 #include "hosts/common/input/input_feed.h"
 #include "hosts/common/input/key_bindings.h"
 #include "hosts/common/prefs/options_menu.h"
+#include "hosts/common/replays/watch_control.h"
 #include "hosts/sdl/sdl_handles.h"
 #include "platform/host_port.h"
 
@@ -41,6 +42,9 @@ class InputOwner {
     virtual void menuKey(MenuKey key) = 0;
     virtual void menuTyped(BoundKey key) = 0;  // the new key of an action
     virtual void menuPointer(int x, int y, bool click) = 0;
+    // Watching a replay: every key, click and pad button is the viewer's, none the game's.
+    virtual bool watching() const { return false; }
+    virtual void viewerKey(ViewerKey) {}
 };
 
 // Keyboard, mouse and gamepads, from SDL's events to the input feed as PC input. Closing the

@@ -11,76 +11,75 @@ namespace {
 
 struct PositionKey {
     SDL_Scancode sdl;
-    std::uint8_t scanCode;
-    bool extended;
+    BoundKey key;
 };
 
+// Every key but the letters and digits goes by its place.
 constexpr PositionKey kPositionKeys[] = {
-    {SDL_SCANCODE_ESCAPE, 0x01, false},
-    {SDL_SCANCODE_MINUS, 0x0C, false},
-    {SDL_SCANCODE_EQUALS, 0x0D, false},
-    {SDL_SCANCODE_BACKSPACE, 0x0E, false},
-    {SDL_SCANCODE_TAB, 0x0F, false},
-    {SDL_SCANCODE_LEFTBRACKET, 0x1A, false},
-    {SDL_SCANCODE_RIGHTBRACKET, 0x1B, false},
-    {SDL_SCANCODE_RETURN, 0x1C, false},
-    {SDL_SCANCODE_LCTRL, 0x1D, false},
-    {SDL_SCANCODE_SEMICOLON, 0x27, false},
-    {SDL_SCANCODE_APOSTROPHE, 0x28, false},
-    {SDL_SCANCODE_GRAVE, 0x29, false},
-    {SDL_SCANCODE_LSHIFT, 0x2A, false},
-    {SDL_SCANCODE_BACKSLASH, 0x2B, false},
-    {SDL_SCANCODE_COMMA, 0x33, false},
-    {SDL_SCANCODE_PERIOD, 0x34, false},
-    {SDL_SCANCODE_SLASH, 0x35, false},
-    {SDL_SCANCODE_RSHIFT, 0x36, false},
-    {SDL_SCANCODE_KP_MULTIPLY, 0x37, false},
-    {SDL_SCANCODE_LALT, 0x38, false},
-    {SDL_SCANCODE_SPACE, 0x39, false},
-    {SDL_SCANCODE_CAPSLOCK, 0x3A, false},
-    {SDL_SCANCODE_F1, 0x3B, false},
-    {SDL_SCANCODE_F2, 0x3C, false},
-    {SDL_SCANCODE_F3, 0x3D, false},
-    {SDL_SCANCODE_F4, 0x3E, false},
-    {SDL_SCANCODE_F5, 0x3F, false},
-    {SDL_SCANCODE_F6, 0x40, false},
-    {SDL_SCANCODE_F7, 0x41, false},
-    {SDL_SCANCODE_F8, 0x42, false},
-    {SDL_SCANCODE_F9, 0x43, false},
-    {SDL_SCANCODE_F10, 0x44, false},
-    {SDL_SCANCODE_NUMLOCKCLEAR, 0x45, false},
-    {SDL_SCANCODE_SCROLLLOCK, 0x46, false},
-    {SDL_SCANCODE_KP_7, 0x47, false},
-    {SDL_SCANCODE_KP_8, 0x48, false},
-    {SDL_SCANCODE_KP_9, 0x49, false},
-    {SDL_SCANCODE_KP_MINUS, 0x4A, false},
-    {SDL_SCANCODE_KP_4, 0x4B, false},
-    {SDL_SCANCODE_KP_5, 0x4C, false},
-    {SDL_SCANCODE_KP_6, 0x4D, false},
-    {SDL_SCANCODE_KP_PLUS, 0x4E, false},
-    {SDL_SCANCODE_KP_1, 0x4F, false},
-    {SDL_SCANCODE_KP_2, 0x50, false},
-    {SDL_SCANCODE_KP_3, 0x51, false},
-    {SDL_SCANCODE_KP_0, 0x52, false},
-    {SDL_SCANCODE_KP_PERIOD, 0x53, false},
-    {SDL_SCANCODE_F11, 0x57, false},
-    {SDL_SCANCODE_F12, 0x58, false},
-    {SDL_SCANCODE_KP_ENTER, 0x1C, true},
-    {SDL_SCANCODE_RCTRL, 0x1D, true},
-    {SDL_SCANCODE_KP_DIVIDE, 0x35, true},
-    {SDL_SCANCODE_RALT, 0x38, true},
-    {SDL_SCANCODE_HOME, 0x47, true},
-    {SDL_SCANCODE_UP, 0x48, true},
-    {SDL_SCANCODE_PAGEUP, 0x49, true},
-    {SDL_SCANCODE_LEFT, 0x4B, true},
-    {SDL_SCANCODE_RIGHT, 0x4D, true},
-    {SDL_SCANCODE_END, 0x4F, true},
-    {SDL_SCANCODE_DOWN, 0x50, true},
-    {SDL_SCANCODE_PAGEDOWN, 0x51, true},
-    {SDL_SCANCODE_INSERT, 0x52, true},
-    {SDL_SCANCODE_DELETE, 0x53, true},
-    // No set-1 make code of its own: named as the key bindings name it.
-    {SDL_SCANCODE_PAUSE, 0x45, true},
+    {SDL_SCANCODE_ESCAPE, pcKey("esc")},
+    {SDL_SCANCODE_MINUS, pcKey("minus")},
+    {SDL_SCANCODE_EQUALS, pcKey("equals")},
+    {SDL_SCANCODE_BACKSPACE, pcKey("backspace")},
+    {SDL_SCANCODE_TAB, pcKey("tab")},
+    {SDL_SCANCODE_LEFTBRACKET, pcKey("lbracket")},
+    {SDL_SCANCODE_RIGHTBRACKET, pcKey("rbracket")},
+    {SDL_SCANCODE_RETURN, pcKey("enter")},
+    {SDL_SCANCODE_LCTRL, pcKey("lctrl")},
+    {SDL_SCANCODE_SEMICOLON, pcKey("semicolon")},
+    {SDL_SCANCODE_APOSTROPHE, pcKey("apostrophe")},
+    {SDL_SCANCODE_GRAVE, pcKey("grave")},
+    {SDL_SCANCODE_LSHIFT, pcKey("lshift")},
+    {SDL_SCANCODE_BACKSLASH, pcKey("backslash")},
+    {SDL_SCANCODE_COMMA, pcKey("comma")},
+    {SDL_SCANCODE_PERIOD, pcKey("period")},
+    {SDL_SCANCODE_SLASH, pcKey("slash")},
+    {SDL_SCANCODE_RSHIFT, pcKey("rshift")},
+    {SDL_SCANCODE_KP_MULTIPLY, pcKey("padstar")},
+    {SDL_SCANCODE_LALT, pcKey("lalt")},
+    {SDL_SCANCODE_SPACE, pcKey("space")},
+    {SDL_SCANCODE_CAPSLOCK, pcKey("capslock")},
+    {SDL_SCANCODE_F1, pcKey("f1")},
+    {SDL_SCANCODE_F2, pcKey("f2")},
+    {SDL_SCANCODE_F3, pcKey("f3")},
+    {SDL_SCANCODE_F4, pcKey("f4")},
+    {SDL_SCANCODE_F5, pcKey("f5")},
+    {SDL_SCANCODE_F6, pcKey("f6")},
+    {SDL_SCANCODE_F7, pcKey("f7")},
+    {SDL_SCANCODE_F8, pcKey("f8")},
+    {SDL_SCANCODE_F9, pcKey("f9")},
+    {SDL_SCANCODE_F10, pcKey("f10")},
+    {SDL_SCANCODE_NUMLOCKCLEAR, pcKey("numlock")},
+    {SDL_SCANCODE_SCROLLLOCK, pcKey("scrolllock")},
+    {SDL_SCANCODE_KP_7, pcKey("pad7")},
+    {SDL_SCANCODE_KP_8, pcKey("pad8")},
+    {SDL_SCANCODE_KP_9, pcKey("pad9")},
+    {SDL_SCANCODE_KP_MINUS, pcKey("padminus")},
+    {SDL_SCANCODE_KP_4, pcKey("pad4")},
+    {SDL_SCANCODE_KP_5, pcKey("pad5")},
+    {SDL_SCANCODE_KP_6, pcKey("pad6")},
+    {SDL_SCANCODE_KP_PLUS, pcKey("padplus")},
+    {SDL_SCANCODE_KP_1, pcKey("pad1")},
+    {SDL_SCANCODE_KP_2, pcKey("pad2")},
+    {SDL_SCANCODE_KP_3, pcKey("pad3")},
+    {SDL_SCANCODE_KP_0, pcKey("pad0")},
+    {SDL_SCANCODE_KP_PERIOD, pcKey("padperiod")},
+    {SDL_SCANCODE_F11, pcKey("f11")},
+    {SDL_SCANCODE_F12, pcKey("f12")},
+    {SDL_SCANCODE_KP_ENTER, pcKey("padenter")},
+    {SDL_SCANCODE_RCTRL, pcKey("rctrl")},
+    {SDL_SCANCODE_KP_DIVIDE, pcKey("padslash")},
+    {SDL_SCANCODE_RALT, pcKey("ralt")},
+    {SDL_SCANCODE_HOME, pcKey("home")},
+    {SDL_SCANCODE_UP, pcKey("up")},
+    {SDL_SCANCODE_PAGEUP, pcKey("pgup")},
+    {SDL_SCANCODE_LEFT, pcKey("left")},
+    {SDL_SCANCODE_RIGHT, pcKey("right")},
+    {SDL_SCANCODE_END, pcKey("end")},
+    {SDL_SCANCODE_DOWN, pcKey("down")},
+    {SDL_SCANCODE_PAGEDOWN, pcKey("pgdn")},
+    {SDL_SCANCODE_INSERT, pcKey("insert")},
+    {SDL_SCANCODE_DELETE, pcKey("delete")},
+    {SDL_SCANCODE_PAUSE, pcKey("pause")},
 };
 
 // What Shift gives on the US layout for the unshifted characters.
@@ -98,42 +97,33 @@ std::optional<platform::KeyEvent> translateKey(const SDL_KeyboardEvent& event) {
     const bool shift = (event.keysym.mod & KMOD_SHIFT) != 0;
     const bool caps = (event.keysym.mod & KMOD_CAPS) != 0;
     const bool pressed = event.type == SDL_KEYDOWN;
+    auto typing = [pressed](BoundKey key, char ascii) {
+        return platform::KeyEvent{key.scanCode, key.extended, pressed, ascii};
+    };
 
-    if ((sym >= SDLK_a && sym <= SDLK_z) || (sym >= SDLK_0 && sym <= SDLK_9)) {
-        char c = static_cast<char>(sym);
-        auto key = keyFromName(std::string_view(&c, 1));
-        if (!key) return std::nullopt;
-        if (c >= 'a' && c <= 'z') {
-            if (shift != caps) key->ascii = static_cast<char>(c - 'a' + 'A');
-        } else if (shift) {
-            key->ascii = shifted(c);
-        }
-        key->pressed = pressed;
-        return key;
+    // Letters and digits are the keys the layout puts them on.
+    if (sym >= SDLK_a && sym <= SDLK_z) {
+        const char c = static_cast<char>(sym);
+        return typing(kLetterKeys[c - 'a'], shift != caps ? static_cast<char>(c - 'a' + 'A') : c);
+    }
+    if (sym >= SDLK_0 && sym <= SDLK_9) {
+        const char c = static_cast<char>(sym);
+        return typing(kDigitKeys[c - '0'], shift ? shifted(c) : c);
     }
     // Keys at the letter positions whose layout gives no Latin letter: the US position.
     const SDL_Scancode code = event.keysym.scancode;
-    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) {
-        char c = static_cast<char>('a' + (code - SDL_SCANCODE_A));
-        auto key = keyFromName(std::string_view(&c, 1));
-        key->ascii = 0;
-        key->pressed = pressed;
-        return key;
-    }
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z)
+        return typing(kLetterKeys[code - SDL_SCANCODE_A], 0);
     for (const PositionKey& position : kPositionKeys) {
         if (position.sdl != code) continue;
-        platform::KeyEvent key{position.scanCode, position.extended, pressed, 0};
-        if (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER)
-            key.ascii = 13;
-        else if (code == SDL_SCANCODE_ESCAPE)
-            key.ascii = 27;
-        else if (code == SDL_SCANCODE_BACKSPACE)
-            key.ascii = 8;
-        else if (code == SDL_SCANCODE_TAB)
-            key.ascii = 9;
-        else if (sym >= 32 && sym < 127)
-            key.ascii = shift ? shifted(static_cast<char>(sym)) : static_cast<char>(sym);
-        return key;
+        // Enter, Esc, Backspace and Tab type their control characters; the others what the
+        // layout gives.
+        const char control = plainAscii(position.key);
+        if (control > 0 && control < ' ') return typing(position.key, control);
+        if (sym >= 32 && sym < 127)
+            return typing(position.key,
+                          shift ? shifted(static_cast<char>(sym)) : static_cast<char>(sym));
+        return typing(position.key, 0);
     }
     return std::nullopt;
 }

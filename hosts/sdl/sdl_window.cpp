@@ -49,7 +49,7 @@ bool isFullscreen(SDL_Window* window) {
 
 }  // namespace
 
-std::unique_ptr<SdlWindow> SdlWindow::open(const SdlHostSettings& settings, std::string& error) {
+std::unique_ptr<SdlWindow> SdlWindow::open(const WindowSettings& settings, std::string& error) {
     std::unique_ptr<SdlWindow> self(new SdlWindow());
     {
         QuietStderr quiet;
@@ -68,19 +68,17 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const SdlHostSettings& settings, std:
         error = "no display to open a window on (is DISPLAY set? or run with --headless)";
         return nullptr;
     }
-    self->scaling_ = settings.window.scaling;
-    self->picture_.setCrt(settings.window.crt);
-    self->placedAtStart_ = settings.window.x.has_value();
+    self->placedAtStart_ = settings.x.has_value();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (settings.window.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    const int x = settings.window.x.value_or(SDL_WINDOWPOS_CENTERED);
-    const int y = settings.window.y.value_or(SDL_WINDOWPOS_CENTERED);
-    int width = std::max(64, settings.window.width);
-    int height = std::max(64, settings.window.height);
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const int x = settings.x.value_or(SDL_WINDOWPOS_CENTERED);
+    const int y = settings.y.value_or(SDL_WINDOWPOS_CENTERED);
+    int width = std::max(64, settings.width);
+    int height = std::max(64, settings.height);
     // No bigger than the display shows (host.conf may come from a larger one).
     SDL_Rect usable{};
     const SDL_Point place{x, y};
-    const int display = settings.window.x ? std::max(0, SDL_GetPointDisplayIndex(&place)) : 0;
+    const int display = settings.x ? std::max(0, SDL_GetPointDisplayIndex(&place)) : 0;
     if (SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 && usable.h > 0) {
         width = std::min(width, usable.w);
         height = std::min(height, usable.h);
@@ -108,6 +106,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const SdlHostSettings& settings, std:
     }
     SDL_ShowCursor(SDL_DISABLE);
     self->xDisplay_ = xDisplayOf(window);
+    self->apply(settings);
     return self;
 }
 
@@ -119,10 +118,17 @@ bool SdlWindow::mayHaveEvents() const {
     return true;
 }
 
-void SdlWindow::toggleFullscreen() {
-    SDL_Window* window = window_.get();
-    SDL_SetWindowFullscreen(window, isFullscreen(window) ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    redraw();
+void SdlWindow::apply(const WindowSettings& settings) {
+    if (settings.fullscreen != fullscreen()) {
+        SDL_SetWindowFullscreen(window_.get(),
+                                settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        redraw();
+    }
+    if (settings.scaling != scaling_) {
+        scaling_ = settings.scaling;
+        width_ = height_ = 0;  // configured afresh at the next present
+    }
+    if (settings.crt != crt()) picture_.setCrt(settings.crt);
 }
 
 void SdlWindow::redraw() {
@@ -132,11 +138,6 @@ void SdlWindow::redraw() {
 
 bool SdlWindow::fullscreen() const {
     return isFullscreen(window_.get());
-}
-
-void SdlWindow::setScaling(ScalingMode mode) {
-    scaling_ = mode;
-    width_ = height_ = 0;  // configured afresh at the next present
 }
 
 void SdlWindow::showPointer(bool on) {
@@ -158,7 +159,6 @@ void SdlWindow::rememberInto(WindowSettings& settings) const {
     SDL_Window* window = window_.get();
     const bool full = isFullscreen(window);
     settings.fullscreen = full;
-    settings.crt = picture_.crt();
     if (full) return;
     int width = 0, height = 0, x = 0, y = 0;
     SDL_GetWindowSize(window, &width, &height);
@@ -181,12 +181,13 @@ void SdlWindow::rememberInto(WindowSettings& settings) const {
 }
 
 bool SdlWindow::placeOverlay(const platform::HostPort& machine, Overlay& overlay,
-                             const std::string& text, bool centred) {
+                             const std::string& text, Place place) {
     const bool wasShown = overlay.shown;
     const int wasX = overlay.x, wasY = overlay.y;
     overlay.shown = !text.empty();
     if (!overlay.shown) return wasShown;
-    const int size = std::max(1, height_ / 240);
+    // The player's bar is smaller, along the very bottom, over as little of the game as it can.
+    const int size = std::max(1, height_ / (place == Place::Bottom ? 360 : 240));
     const bool redrawn = text != overlay.text || size != overlay.size;
     if (redrawn) {
         overlay.text = text;
@@ -195,8 +196,17 @@ bool SdlWindow::placeOverlay(const platform::HostPort& machine, Overlay& overlay
     }
     const PixelRect picture = picture_.picture();
     overlay.x = picture.x + (picture.width - overlay.image.width) / 2;
-    overlay.y = centred ? picture.y + (picture.height - overlay.image.height) / 2
-                        : picture.y + picture.height / 16;
+    switch (place) {
+        case Place::Centre:
+            overlay.y = picture.y + (picture.height - overlay.image.height) / 2;
+            break;
+        case Place::Top:
+            overlay.y = picture.y + picture.height / 16;
+            break;
+        case Place::Bottom:
+            overlay.y = picture.y + picture.height - overlay.image.height;
+            break;
+    }
     return !wasShown || redrawn || overlay.x != wasX || overlay.y != wasY;
 }
 
@@ -228,7 +238,7 @@ bool SdlWindow::placeMenu(const platform::HostPort& machine, const MenuView* men
 }
 
 void SdlWindow::present(const platform::HostPort& machine, bool paused, const std::string& message,
-                        const MenuView* menu) {
+                        const MenuView* menu, const std::string& bar) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
     if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return;
     int width = surface->w, height = surface->h;
@@ -247,12 +257,15 @@ void SdlWindow::present(const platform::HostPort& machine, bool paused, const st
         picture_.configure(scaling_, width_, height_);
         dirty_ = true;
     }
-    picture_.update(machine);
-    PixelRect area = picture_.changedArea();
+    const PictureChange change = picture_.update(machine);
+    PixelRect area = change.area;
     // A change of overlay or of dimming is rare: the whole window is drawn again.
+    // The player's bar says itself whether the replay is paused.
     bool changed =
-        placeOverlay(machine, pausedOverlay_, paused && menu == nullptr ? "PAUSED" : "", true);
-    changed = placeOverlay(machine, messageOverlay_, message, false) || changed;
+        placeOverlay(machine, pausedOverlay_,
+                     paused && menu == nullptr && bar.empty() ? "PAUSED" : "", Place::Centre);
+    changed = placeOverlay(machine, messageOverlay_, message, Place::Top) || changed;
+    changed = placeOverlay(machine, barOverlay_, bar, Place::Bottom) || changed;
     changed = placeMenu(machine, menu) || changed;
     if (paused != dimmed_) {
         dimmed_ = paused;
@@ -263,22 +276,21 @@ void SdlWindow::present(const platform::HostPort& machine, bool paused, const st
     dirty_ = false;
     if (area.empty()) return;
     std::vector<PlacedOverlay> overlays;
-    for (const Overlay* overlay : {&pausedOverlay_, &menuOverlay_, &messageOverlay_})
+    for (const Overlay* overlay : {&pausedOverlay_, &menuOverlay_, &messageOverlay_, &barOverlay_})
         if (overlay->shown) overlays.push_back({&overlay->image, overlay->x, overlay->y});
-    show(surface, area, whole, overlays);
+    show(surface, area, whole ? std::span<const ColumnSpan>() : change.columns, overlays);
 }
 
-void SdlWindow::show(SDL_Surface* surface, PixelRect area, bool whole,
+void SdlWindow::show(SDL_Surface* surface, PixelRect area, std::span<const ColumnSpan> columns,
                      const std::vector<PlacedOverlay>& overlays) {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     // Within the area, only what each row had redrawn: a shot near the top and the base
     // at the bottom leave the rows between them as they were.
     auto compose = [&](std::uint32_t* out, int stride) {
-        if (whole) {
+        if (columns.empty()) {
             composeArea(picture_.pixels(), width_, height_, area, dimmed_, overlays, out, stride);
             return;
         }
-        const std::vector<ColumnSpan>& columns = picture_.changedColumns();
         for (int y = area.y; y < area.y + area.height; ++y) {
             const ColumnSpan span = columns[y];
             if (!span.empty())

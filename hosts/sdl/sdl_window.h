@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +15,6 @@
 #include "hosts/common/picture/picture.h"
 #include "hosts/common/prefs/window_settings.h"
 #include "hosts/sdl/sdl_handles.h"
-#include "hosts/sdl/sdl_settings.h"
 #include "platform/host_port.h"
 
 namespace vex::hosts {
@@ -32,7 +32,7 @@ struct MenuView {
 class SdlWindow {
   public:
     // Nothing (and `error` set) when no window can be opened.
-    static std::unique_ptr<SdlWindow> open(const SdlHostSettings& settings, std::string& error);
+    static std::unique_ptr<SdlWindow> open(const WindowSettings& settings, std::string& error);
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
@@ -41,22 +41,22 @@ class SdlWindow {
     bool mayHaveEvents() const;
     // The shortest time between two pictures worth showing.
     std::int64_t framePeriod() const { return framePeriod_; }
-    void toggleFullscreen();
+    // Fullscreen, the scaling and the CRT look as `settings` say, each only if it differs from
+    // what is shown.
+    void apply(const WindowSettings& settings);
     bool fullscreen() const;
-    void setScaling(ScalingMode mode);
     // The system's pointer, for the menu; hidden over the game.
     void showPointer(bool on);
     // Placed by the player (or the window manager).
     void noteMoved() { moved_ = true; }
     // Shown again in full at the next present (uncovered, resized, an overlay changed).
     void redraw();
-    // The CRT look over the picture, on or off.
-    void setCrt(bool on) { picture_.setCrt(on); }
     bool crt() const { return picture_.crt(); }
     // Shows the screen, and the overlays over it, if any of it changed since the last time.
     // With the menu, the menu stands in for the "PAUSED" box.
+    // `bar` ("" for none) is a replay player's line along the bottom.
     void present(const platform::HostPort& machine, bool paused, const std::string& message,
-                 const MenuView* menu);
+                 const MenuView* menu, const std::string& bar);
     // The menu's line under a point of the window, as last shown.
     std::optional<int> menuLineAt(int x, int y) const;
     // Size, place and fullscreen as the player left them.
@@ -72,12 +72,13 @@ class SdlWindow {
     };
     SdlWindow() = default;
     // Makes the overlay show `text` ("" for none); true when that changes what is shown.
+    enum class Place { Centre, Top, Bottom };
     bool placeOverlay(const platform::HostPort& machine, Overlay& overlay, const std::string& text,
-                      bool centred);
+                      Place place);
     bool placeMenu(const platform::HostPort& machine, const MenuView* menu);
-    // Draws the area of the picture in the window: all of it when `whole`, else only the
-    // columns the picture redrew.
-    void show(SDL_Surface* surface, PixelRect area, bool whole,
+    // Draws the area of the picture in the window: within it only the columns of each row
+    // the picture redrew, or all of it when no columns are given.
+    void show(SDL_Surface* surface, PixelRect area, std::span<const ColumnSpan> columns,
               const std::vector<PlacedOverlay>& overlays);
 
     std::optional<SdlSubsystem> video_;
@@ -86,7 +87,7 @@ class SdlWindow {
     int width_ = 0, height_ = 0;  // of the picture last drawn
     std::pair<int, int> onScreen_{0, 0};
     Uint64 sizeCheckDue_ = 0;  // SDL ticks
-    Overlay pausedOverlay_, messageOverlay_, menuOverlay_;
+    Overlay pausedOverlay_, messageOverlay_, menuOverlay_, barOverlay_;
     MenuView menuShown_;
     PixelRect menuFor_;  // the picture the menu was sized for
     bool pointerShown_ = false;

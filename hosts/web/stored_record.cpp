@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::size_t kHighScoreAt = 54;  // position 55, counted from 0
 constexpr std::size_t kHighScoreLength = 6;
+constexpr std::size_t kHardwareChoiceAt = 70;  // the adapter's two places and the speed letter
 
 bool isRecord(const std::string& text) {
     const std::string header = settingsHeaderLine();
@@ -29,9 +30,11 @@ int highScoreOf(const std::string& record) {
 std::optional<std::string> acceptStoredRecord(const std::optional<std::string>& stored,
                                               std::string& warning) {
     warning.clear();
-    if (!stored) return std::nullopt;
+    if (!stored || stored->empty()) return std::nullopt;
     if (isRecord(*stored)) return stored;
-    warning = "the stored settings record (vexaron.dat) is damaged; starting with a fresh one";
+    warning =
+        "the stored settings record (vexaron.dat) is damaged; it is set aside as "
+        "vexaron.dat.damaged until a good one is stored, and the game starts with a fresh one";
     return std::nullopt;
 }
 
@@ -41,6 +44,10 @@ std::string recordToStore(const std::string& record, const std::optional<std::st
         highScoreOf(*stored) > highScoreOf(record))
         out.replace(kHighScoreAt, kHighScoreLength, stored->substr(kHighScoreAt, kHighScoreLength));
     return out;
+}
+
+bool holdsHardwareChoice(const std::string& record) {
+    return isRecord(record) && record.find('\0', kHardwareChoiceAt) == std::string::npos;
 }
 
 }  // namespace vex::hosts

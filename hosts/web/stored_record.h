@@ -11,7 +11,8 @@ namespace vex::hosts {
 constexpr std::size_t kStoredRecordLength = 73;
 
 // The stored text when it is a settings record; nothing (and `warning` set to one line) when
-// it is damaged. No text at all is a first visit: nothing, no warning.
+// it is damaged. No text, or an empty one as with an empty settings file, is a first visit:
+// nothing, no warning.
 std::optional<std::string> acceptStoredRecord(const std::optional<std::string>& stored,
                                               std::string& warning);
 
@@ -19,5 +20,9 @@ std::optional<std::string> acceptStoredRecord(const std::optional<std::string>& 
 // may have written since): the game's record, keeping the stored high score where it is
 // higher, so a high score is never lowered.
 std::string recordToStore(const std::string& record, const std::optional<std::string>& stored);
+
+// Whether `record` holds a hardware choice: a record worth keeping, after which a damaged one
+// set aside has nothing left to give.
+bool holdsHardwareChoice(const std::string& record);
 
 }  // namespace vex::hosts

@@ -3,6 +3,7 @@
 // the expected outcome of every case stands beside it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <thread>
 
 #include "game/settings/settings_file.h"
 #include "platform/font.h"
@@ -215,9 +217,22 @@ TEST(BadInput, CommandLine) {
         {{"--tone-log", "link.txt"},
          2,
          "vexaron: --tone-log link.txt would overwrite the input script\n"},
+        // Two outputs into one file would lose one of them; into a device, nothing is lost.
+        {{"--record", "same.txt", "--dump", "same.txt"},
+         2,
+         "vexaron: --record same.txt and --dump same.txt would overwrite each other\n"},
+        {{"--tone-log", "input.txt.csv", "--screenshot", "./sub/../input.txt.csv"},
+         2,
+         "vexaron: --screenshot ./sub/../input.txt.csv and --tone-log input.txt.csv would "
+         "overwrite each other\n"},
+        {{"--dump", "/dev/null", "--tone-log", "/dev/null"}, 0, ""},
         // A full disk is no success, nor is a folder a script.
         {{"--record", "/dev/full"}, 1, std::nullopt},
         {{"--input", "."}, 2, std::nullopt},
+        {{"--watch", "input.txt"},
+         2,
+         "vexaron: --watch plays a replay in the window; it goes with none of --headless, "
+         "--input and --record\n"},
     };
     for (const CommandLineCase& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -241,6 +256,82 @@ TEST(BadInput, CommandLine) {
         }
         EXPECT_EQ(readFile(dir / "input.txt"), kLookAround);
         EXPECT_EQ(readFile(dir / "vexaron.dat").substr(0, 54), settingsHeaderLine());
+    }
+}
+
+// A replay that cannot be watched is one line and no window, before any display is asked for.
+TEST(BadInput, AReplayThatCannotBeWatched) {
+    struct Case {
+        const char* name;
+        std::string replay;  // "" for none at all
+        const char* starts;
+    };
+    const Case cases[] = {
+        {"missing", "", "vexaron: game.vexreplay: cannot read the replay: "},
+        {"a bad line", "# vexaron replay 1\nclock 12:00:00\n1 tap nothing\n",
+         "vexaron: game.vexreplay:3: unknown key 'nothing'"},
+        {"binary",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0",
+                     9),
+         "vexaron: game.vexreplay:1: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScratchDir scratch;
+        if (!c.replay.empty()) writeFile(scratch.path() / "game.vexreplay", c.replay);
+        const RunResult run =
+            runGame({{"--watch", "game.vexreplay"}, {{"DISPLAY", ""}}, scratch.path(), false});
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(run.errorLines(), 1) << run.errorText;
+        EXPECT_EQ(run.errorText.rfind(c.starts, 0), 0u) << run.errorText;
+    }
+}
+
+// The window's measuring logs, named in the environment, and a script's outputs follow the
+// rules of every output: never over the settings file, the script or another output. Refused
+// before the window opens, so no display is needed.
+TEST(BadInput, EveryOutputKeepsClearOfTheOthers) {
+    const struct {
+        std::vector<std::pair<std::string, std::string>> environment;
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{{"VEXARON_PACING_LOG", "vexaron.dat"}},
+         {},
+         "vexaron: VEXARON_PACING_LOG vexaron.dat would overwrite the settings file\n"},
+        {{{"VEXARON_AUDIO_LOG", "./input.txt"}},
+         {},
+         "vexaron: VEXARON_AUDIO_LOG ./input.txt would overwrite the input script\n"},
+        {{{"VEXARON_PACING_LOG", "log.txt"}, {"VEXARON_AUDIO_LOG", "log.txt"}},
+         {},
+         "vexaron: VEXARON_PACING_LOG log.txt and VEXARON_AUDIO_LOG log.txt would overwrite "
+         "each other\n"},
+        {{{"VEXARON_AUDIO_LOG", "record.txt"}},
+         {"--record", "record.txt"},
+         "vexaron: --record record.txt and VEXARON_AUDIO_LOG record.txt would overwrite each "
+         "other\n"},
+        {{},
+         {"--headless", "--dump", "out.txt"},
+         "vexaron: --dump out.txt and input.txt: dump ./out.txt would overwrite each other\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const ScratchDir scratch;
+        const fs::path& dir = scratch.path();
+        const std::string script = "0.3 dump ./out.txt\n0.5 quit\n";
+        writeFile(dir / "input.txt", script);
+        const std::string settings = withRecord("  1500", " 2m");
+        writeFile(dir / "vexaron.dat", settings);
+        std::vector<std::string> args = {"--input", "input.txt", "--settings", "vexaron.dat"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto environment = c.environment;
+        environment.push_back({"DISPLAY", ""});
+        const RunResult run = runGame({args, environment, dir, false});
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(run.errorText, c.error);
+        EXPECT_EQ(readFile(dir / "input.txt"), script);
+        EXPECT_EQ(readFile(dir / "vexaron.dat"), settings);
     }
 }
 
@@ -401,6 +492,57 @@ TEST(BadInput, ARecordIntoAPipeThatCloses) {
         << run.errorText;
     // Saved at the end: a zero high score is written as 0, not left as the blanks of the start.
     EXPECT_EQ(readFile(dir / "vexaron.dat").substr(54, 6), "     0");
+}
+
+// An output nobody reads (`--dump /dev/stdout | sleep 20`, a FIFO whose reader holds it open
+// and reads nothing): a signal still ends the write and the run, with the high score saved.
+TEST(BadInput, AnOutputNobodyReadsYieldsToASignal) {
+    for (const char* option : {"--dump", "--record"}) {
+        SCOPED_TRACE(option);
+        const ScratchDir scratch;
+        const fs::path& dir = scratch.path();
+        const fs::path fifo = dir / "out.fifo";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        // The dump at the end, or a record of far more than a pipe holds, fills the pipe.
+        std::string script;
+        for (int ms = 1; ms <= 20000; ++ms) {
+            const std::string time =
+                std::to_string(ms / 1000) + "." + std::to_string(1000 + ms % 1000).substr(1);
+            script += time + (ms == 500 ? " tap enter\n" : " mouse-move 1 0\n");
+        }
+        writeFile(dir / "input.txt", script + "21 quit\n");
+        // Past the menu and the title: the dump is of a graphics screen, twice what a pipe
+        // holds.
+        writeFile(dir / "vexaron.dat", withRecord("     0", " 2m"));
+        GameProcess game({{"--headless", "--input", "input.txt", option, fifo.string(),
+                           "--settings", "vexaron.dat"},
+                          {},
+                          dir,
+                          false});
+        int waiting = 0;
+        for (int tries = 0; tries < 500 && waiting < 60000; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ::ioctl(reader, FIONREAD, &waiting);
+        }
+        ASSERT_GE(waiting, 60000) << "the pipe never filled";
+        game.signal(SIGTERM);
+        // Ended long before this, or the write is still waiting for the reader.
+        bool ended = false;
+        for (int tries = 0; tries < 100 && !ended; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ended = game.ended();
+        }
+        EXPECT_TRUE(ended) << "still writing 5 s after the signal";
+        const RunResult run = game.wait();
+        ::close(reader);
+        EXPECT_EQ(run.killedBy, 0);
+        EXPECT_EQ(run.exitStatus, 128 + SIGTERM) << run.errorText;
+        EXPECT_EQ(run.errorLines(), 1) << run.errorText;
+        EXPECT_NE(run.errorText.find("stopped by a signal"), std::string::npos) << run.errorText;
+        EXPECT_EQ(readFile(dir / "vexaron.dat").substr(54, 6), "     0");
+    }
 }
 
 TEST(BadInput, NoFontFound) {

@@ -133,6 +133,13 @@ class GameProcess {
     void signal(int number) const {
         if (pid_ > 0) ::kill(pid_, number);
     }
+    // True once the run has ended; wait() still collects it.
+    bool ended() const {
+        siginfo_t info{};
+        return pid_ > 0 &&
+               ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == pid_;
+    }
 
     RunResult wait() {
         RunResult result;

@@ -66,6 +66,12 @@ std::optional<std::string> dataHome() {
     return xdgFolder("XDG_DATA_HOME", "/.local/share");
 }
 
+std::optional<std::string> replaysDirectory() {
+    auto data = dataHome();
+    if (!data) return std::nullopt;
+    return *data + "/vexaron/replays";
+}
+
 std::optional<std::string> configDirectory() {
     auto config = configHome();
     if (!config) return std::nullopt;

@@ -21,6 +21,9 @@ std::optional<std::string> configDirectory();
 // $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
 std::optional<std::string> dataHome();
 
+// Where the window keeps the games it played: dataHome()/vexaron/replays.
+std::optional<std::string> replaysDirectory();
+
 // The XDG_PICTURES_DIR line of a user-dirs.dirs file: `XDG_PICTURES_DIR="$HOME/Pictures"` or an
 // absolute path in quotes. Nothing when the file does not name an absolute folder.
 std::optional<std::string> picturesDirFromUserDirs(std::string_view text, const std::string& home);

@@ -2,28 +2,50 @@
 #include "hosts/common/files/host_files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+
+#include "hosts/common/pacing/stop_signal.h"
 
 namespace vex::hosts {
 
 namespace {
 
-// 0 when all of `bytes` went out, else the errno.
+// How long a wait for a reader looks up to see whether a signal asked the run to end.
+constexpr int kSignalLook_ms = 50;
+
+// 0 when all of `bytes` went out, else the errno: EINTR when a signal asked the run to end
+// while the output (a pipe or terminal nobody reads) took nothing more.
 int writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
+        if (written >= 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+            continue;
         }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+        if (errno != EINTR && errno != EAGAIN) return errno;
+        if (stopRequested()) return EINTR;
+        pollfd ready{fd, POLLOUT, 0};
+        if (errno == EAGAIN) ::poll(&ready, 1, kSignalLook_ms);
     }
     return 0;
+}
+
+// A FIFO opened for writing waits for a reader; the wait ends as well when a signal asks
+// the run to end. Opened not blocking, so that no write can block either.
+int openWaitingForAReader(const std::string& path) {
+    for (;;) {
+        const int fd = ::open(
+            path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+        if (fd >= 0 || errno != ENXIO || stopRequested()) return fd;
+        ::poll(nullptr, 0, kSignalLook_ms);
+    }
 }
 
 std::string sizeText(std::size_t bytes) {
@@ -54,10 +76,16 @@ ReadOutcome readRegularFile(const std::string& path, std::size_t maxBytes, std::
         ::close(fd);
         return ReadOutcome::Refused;
     }
-    // One byte more than allowed tells a file that grew since.
-    text.resize(maxBytes + 1);
+    // One byte more than allowed tells a file that grew since; room for the size it has, more
+    // only if it grows, so that a large allowance costs nothing.
+    const std::size_t limit = maxBytes + 1;
+    text.resize(std::min(limit, static_cast<std::size_t>(info.st_size) + 1));
     std::size_t have = 0;
-    while (have < text.size()) {
+    for (;;) {
+        if (have == text.size()) {
+            if (text.size() == limit) break;
+            text.resize(std::min(limit, text.size() * 2));
+        }
         const ssize_t got = ::read(fd, text.data() + have, text.size() - have);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
@@ -106,8 +134,9 @@ OutputFile::~OutputFile() {
 bool OutputFile::open(const std::string& path, OutputNamedBy namedBy, std::string& problem) {
     failure_ = 0;
     if (namedBy == OutputNamedBy::CommandLine) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd_ < 0) problem = std::strerror(errno);
+        fd_ = openWaitingForAReader(path);
+        if (fd_ < 0)
+            problem = errno == ENXIO ? "stopped while waiting for a reader" : std::strerror(errno);
         return fd_ >= 0;
     }
     // Not blocking, so that opening a FIFO cannot hold the game up before it is refused.
@@ -141,8 +170,32 @@ bool OutputFile::close(std::string& problem) {
     if (fd_ < 0) return failure_ == 0;
     if (::close(fd_) != 0 && failure_ == 0) failure_ = errno;
     fd_ = -1;
-    if (failure_ != 0) problem = std::strerror(failure_);
+    if (failure_ != 0)
+        problem = failure_ == EINTR ? "stopped by a signal before all of it was written"
+                                    : std::strerror(failure_);
     return failure_ == 0;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    struct stat left {
+    }, right{};
+    const bool leftThere = ::stat(a.c_str(), &left) == 0;
+    const bool rightThere = ::stat(b.c_str(), &right) == 0;
+    if (leftThere && rightThere) return left.st_dev == right.st_dev && left.st_ino == right.st_ino;
+    if (leftThere || rightThere) return false;
+    // Neither there yet: the same name, however it is spelt.
+    std::error_code failed;
+    const fs::path leftPath = fs::weakly_canonical(fs::absolute(a, failed), failed);
+    if (failed) return false;
+    const fs::path rightPath = fs::weakly_canonical(fs::absolute(b, failed), failed);
+    return !failed && leftPath == rightPath;
+}
+
+bool overwriteEachOther(const std::string& a, const std::string& b) {
+    if (!sameFile(a, b)) return false;
+    struct stat info {};
+    return ::stat(a.c_str(), &info) != 0 || S_ISREG(info.st_mode);
 }
 
 bool writeOutputFile(const std::string& path, std::string_view bytes, OutputNamedBy namedBy,

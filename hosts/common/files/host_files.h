@@ -42,6 +42,13 @@ class OutputFile {
     int failure_ = 0;  // the errno of the first failed write
 };
 
+// Two paths that name one file: the same file (device and inode) when both are there, else
+// the same absolute path once the links of its folders are followed.
+bool sameFile(const std::string& a, const std::string& b);
+// Two outputs that would write over each other: one regular file, or one not there yet. Two
+// writes into one pipe, terminal or /dev/null lose nothing.
+bool overwriteEachOther(const std::string& a, const std::string& b);
+
 // The whole of an output file at once.
 bool writeOutputFile(const std::string& path, std::string_view bytes, OutputNamedBy namedBy,
                      std::string& problem);

@@ -73,12 +73,14 @@ std::string screenDump(const platform::HostPort& machine) {
     return out;
 }
 
+std::string toneLogLine(const platform::ToneRecord& tone) {
+    return formatSeconds6(tone.requested) + "," + formatSeconds6(tone.start) + "," +
+           std::to_string(tone.frequency_hz) + "," + formatShortest(tone.duration_ticks) + "\n";
+}
+
 std::string toneLogCsv(const std::vector<platform::ToneRecord>& tones) {
-    std::string out = "requested_s,start_s,frequency_hz,duration_ticks\n";
-    for (const platform::ToneRecord& tone : tones) {
-        out += formatSeconds6(tone.requested) + "," + formatSeconds6(tone.start) + "," +
-               std::to_string(tone.frequency_hz) + "," + formatShortest(tone.duration_ticks) + "\n";
-    }
+    std::string out(kToneLogHeading);
+    for (const platform::ToneRecord& tone : tones) out += toneLogLine(tone);
     return out;
 }
 

@@ -14,7 +14,10 @@ namespace vex::hosts {
 // or "text", 25 rows of characters (UTF-8) and 25 rows of attributes.
 std::string screenDump(const platform::HostPort& machine);
 
-// CSV of every tone request.
+// CSV of every tone request: the heading, then a line a tone.
+inline constexpr std::string_view kToneLogHeading =
+    "requested_s,start_s,frequency_hz,duration_ticks\n";
+std::string toneLogLine(const platform::ToneRecord& tone);
 std::string toneLogCsv(const std::vector<platform::ToneRecord>& tones);
 
 // Screenshot as displayed (4:3, 1280x960), with the CRT look if asked.

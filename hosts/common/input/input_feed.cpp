@@ -37,7 +37,16 @@ bool InputFeed::startRecording(const std::string& path, int clockStart, std::str
 
 // Written line by line, so that a run that dies still leaves what it had.
 void InputFeed::record(const ScriptEvent& event) {
-    if (recordFile_.isOpen()) recordFile_.write(formatScriptEvent(event) + '\n');
+    if (!recordFile_.isOpen() && !keepInMemory_) return;
+    const std::string line = formatScriptEvent(event) + '\n';
+    if (recordFile_.isOpen()) recordFile_.write(line);
+    if (keepInMemory_) memoryRecord_ += line;
+}
+
+void InputFeed::setPosition(const Position& position) {
+    nextEvent_ = std::min(position.nextEvent, events_.size());
+    heldKeys_ = position.heldKeys;
+    heldButtons_ = position.heldButtons;
 }
 
 void InputFeed::service(platform::HostPort& machine, GameTime now) {
@@ -67,6 +76,11 @@ void InputFeed::service(platform::HostPort& machine, GameTime now) {
             case ScriptEvent::Kind::Quit:
                 throw ProgramExit{ProgramExit::Reason::ScriptQuit, 0};
         }
+    }
+    if (atNextService_) {
+        const auto call = std::move(atNextService_);
+        atNextService_ = nullptr;
+        call(machine, now);
     }
     if (runFor_ && now >= *runFor_) throw ProgramExit{ProgramExit::Reason::RunTimeReached, 0};
 }

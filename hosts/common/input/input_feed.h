@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,25 @@ class InputFeed {
     void setRunFor(std::optional<platform::GameTime> runFor) { runFor_ = runFor; }
     // Opens the record file and writes its clock line; false and `error` when it cannot.
     bool startRecording(const std::string& path, int clockStart, std::string& error);
+
+    // Keeps the record in memory too (the text --record writes, from the first event on).
+    void keepRecordInMemory() { keepInMemory_ = true; }
+    const std::string& recordInMemory() const { return memoryRecord_; }
+    // Called once, at the end of the next service: with every input due by then delivered.
+    void atNextService(std::function<void(platform::HostPort&, platform::GameTime)> call) {
+        atNextService_ = std::move(call);
+    }
+
+    // How far the script has been delivered and what it holds down, to come back to.
+    struct Position {
+        std::size_t nextEvent = 0;
+        std::vector<platform::KeyEvent> heldKeys;
+        std::vector<platform::MouseButton> heldButtons;
+    };
+    Position position() const { return {nextEvent_, heldKeys_, heldButtons_}; }
+    void setPosition(const Position& position);
+    // The script being delivered.
+    const std::vector<ScriptEvent>& scriptEvents() const { return events_; }
 
     // Delivers the script events due by `now`; throws ProgramExit when the run ends here.
     void service(platform::HostPort& machine, platform::GameTime now);
@@ -55,6 +75,9 @@ class InputFeed {
     std::vector<platform::KeyEvent> heldKeys_;
     std::vector<platform::MouseButton> heldButtons_;
     bool outputFailed_ = false;
+    bool keepInMemory_ = false;
+    std::string memoryRecord_;
+    std::function<void(platform::HostPort&, platform::GameTime)> atNextService_;
 };
 
 }  // namespace vex::hosts

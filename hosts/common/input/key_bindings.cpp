@@ -5,45 +5,9 @@
 #include <cctype>
 #include <cstdio>
 
-#include "hosts/common/input/key_names.h"
-
 namespace vex::hosts {
 
 namespace {
-
-struct NamedKey {
-    std::string_view name;
-    BoundKey key;
-};
-
-constexpr NamedKey kNamedKeys[] = {
-    {"esc", {0x01, false}},        {"minus", {0x0C, false}},      {"equals", {0x0D, false}},
-    {"backspace", {0x0E, false}},  {"tab", {0x0F, false}},        {"lbracket", {0x1A, false}},
-    {"rbracket", {0x1B, false}},   {"enter", {0x1C, false}},      {"lctrl", {0x1D, false}},
-    {"semicolon", {0x27, false}},  {"apostrophe", {0x28, false}}, {"grave", {0x29, false}},
-    {"lshift", {0x2A, false}},     {"backslash", {0x2B, false}},  {"comma", {0x33, false}},
-    {"period", {0x34, false}},     {"slash", {0x35, false}},      {"rshift", {0x36, false}},
-    {"padstar", {0x37, false}},    {"lalt", {0x38, false}},       {"space", {0x39, false}},
-    {"capslock", {0x3A, false}},   {"f1", {0x3B, false}},         {"f2", {0x3C, false}},
-    {"f3", {0x3D, false}},         {"f4", {0x3E, false}},         {"f5", {0x3F, false}},
-    {"f6", {0x40, false}},         {"f7", {0x41, false}},         {"f8", {0x42, false}},
-    {"f9", {0x43, false}},         {"f10", {0x44, false}},        {"numlock", {0x45, false}},
-    {"scrolllock", {0x46, false}}, {"pad7", {0x47, false}},       {"pad8", {0x48, false}},
-    {"pad9", {0x49, false}},       {"padminus", {0x4A, false}},   {"pad4", {0x4B, false}},
-    {"pad5", {0x4C, false}},       {"pad6", {0x4D, false}},       {"padplus", {0x4E, false}},
-    {"pad1", {0x4F, false}},       {"pad2", {0x50, false}},       {"pad3", {0x51, false}},
-    {"pad0", {0x52, false}},       {"padperiod", {0x53, false}},  {"f11", {0x57, false}},
-    {"f12", {0x58, false}},        {"padenter", {0x1C, true}},    {"rctrl", {0x1D, true}},
-    {"padslash", {0x35, true}},    {"ralt", {0x38, true}},        {"pause", {0x45, true}},
-    {"home", {0x47, true}},        {"up", {0x48, true}},          {"pgup", {0x49, true}},
-    {"left", {0x4B, true}},        {"right", {0x4D, true}},       {"end", {0x4F, true}},
-    {"down", {0x50, true}},        {"pgdn", {0x51, true}},        {"insert", {0x52, true}},
-    {"delete", {0x53, true}},
-};
-
-// The host's own keys: the options, volume down and up, the screenshot.
-constexpr NamedKey kHostKeys[] = {
-    {"f1", {0x3B, false}}, {"f9", {0x43, false}}, {"f10", {0x44, false}}, {"f12", {0x58, false}}};
 
 constexpr std::array<ActionInfo, kActionCount> kActions{{
     {Action::Left, "left", "Left", "left, pad4"},
@@ -98,34 +62,6 @@ std::optional<std::vector<BoundKey>> parseKeys(std::string_view text, std::strin
 
 }  // namespace
 
-BoundKey boundKeyOf(const platform::KeyEvent& event) {
-    return {event.scanCode, event.extended};
-}
-
-std::optional<BoundKey> boundKeyFromName(std::string_view name) {
-    std::string lower(name);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const NamedKey& named : kNamedKeys) {
-        if (named.name == lower) return named.key;
-    }
-    const bool letterOrDigit =
-        lower.size() == 1 && std::isalnum(static_cast<unsigned char>(lower[0]));
-    if (letterOrDigit || lower.starts_with("key:")) {
-        if (auto key = keyFromName(lower)) return boundKeyOf(*key);
-    }
-    return std::nullopt;
-}
-
-std::string boundKeyName(BoundKey key) {
-    for (const NamedKey& named : kNamedKeys) {
-        if (named.key == key) return std::string(named.name);
-    }
-    for (char c : std::string_view("abcdefghijklmnopqrstuvwxyz0123456789")) {
-        if (boundKeyOf(*keyFromName(std::string_view(&c, 1))) == key) return std::string(1, c);
-    }
-    return keyName(platform::KeyEvent{key.scanCode, key.extended, true, 0});
-}
-
 std::span<const ActionInfo, kActionCount> actionTable() {
     return kActions;
 }
@@ -166,11 +102,9 @@ bool KeyBindings::bind(Action action, const std::vector<BoundKey>& keys, std::st
         return false;
     }
     for (BoundKey key : keys) {
-        for (const NamedKey& host : kHostKeys) {
-            if (host.key == key) {
-                error = std::string(host.name) + " is the window's own key";
-                return false;
-            }
+        if (hostKeyOf(key)) {
+            error = boundKeyName(key) + " is the window's own key";
+            return false;
         }
         auto owner = actionOf(key);
         if (owner && *owner != action) {

@@ -10,28 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "hosts/common/input/key_names.h"
 #include "platform/machine.h"
 
 namespace vex::hosts {
-
-// A key of the player's keyboard as the host's key table gives it: the set-1 scan code of its
-// place, except that letters and digits are the keys carrying them under the player's layout
-// (so the defaults work on any layout, as the game's keys always did). Pause, which has no
-// set-1 make code of its own, is 0x45 extended.
-struct BoundKey {
-    std::uint8_t scanCode = 0;
-    bool extended = false;
-    friend bool operator==(const BoundKey&, const BoundKey&) = default;
-};
-
-BoundKey boundKeyOf(const platform::KeyEvent& event);
-
-// Readable names: the letters and digits, esc enter space tab backspace, the arrows, lshift
-// rshift lctrl rctrl lalt ralt, f1..f12, pad0..pad9 padenter padplus padminus padstar padslash
-// padperiod, home end pgup pgdn insert delete, pause, and minus equals lbracket rbracket
-// semicolon apostrophe grave backslash comma period slash capslock numlock scrolllock.
-std::optional<BoundKey> boundKeyFromName(std::string_view name);
-std::string boundKeyName(BoundKey key);
 
 // What the player can rebind: every key the game reads, and the host's pause.
 enum class Action {
@@ -69,8 +51,8 @@ class KeyBindings {
     std::optional<Action> actionOf(BoundKey key) const;
 
     // Gives `action` exactly these keys. Refused, with `error` set and nothing changed, when
-    // the list is empty, a key is the host's own (F1, F9, F10, F12) or already stands for
-    // another action.
+    // the list is empty, a key is the host's own (kHostKeys) or already stands for another
+    // action.
     bool bind(Action action, const std::vector<BoundKey>& keys, std::string& error);
     // The same from text: "space, lctrl".
     bool bindFromText(Action action, std::string_view text, std::string& error);

@@ -11,7 +11,7 @@ namespace vex::hosts {
 
 // Why the game stands still. Each reason is set and cleared on its own: coming back to the
 // window does not end a pause the player asked for.
-enum class PauseReason : std::uint8_t { Focus = 1, Manual = 2, Menu = 4 };
+enum class PauseReason : std::uint8_t { Focus = 1, Manual = 2, Menu = 4, ReplayEnded = 8 };
 
 // What the window host's sync needs from the window; SDL lives behind it.
 class SyncWindow {
@@ -57,6 +57,9 @@ class HostSync {
     // wall ns = game time + offset.
     std::int64_t wallOffset() const { return wallOffset_; }
     bool anchored() const { return anchored_; }
+    // The next sync takes game time and the wall clock as they stand then (after a jump of
+    // either: a replay sought, its speed changed).
+    void reanchor() { anchored_ = false; }
     // Told of every new anchor (the audio places tones by it).
     std::function<void(std::int64_t offset_ns)> anchorChanged;
 

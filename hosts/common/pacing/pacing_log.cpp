@@ -2,10 +2,8 @@
 #include "hosts/common/pacing/pacing_log.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+
+#include "hosts/common/files/host_files.h"
 
 namespace vex::hosts {
 namespace {
@@ -32,15 +30,13 @@ std::int64_t PacingLog::p99Magnitude_ns() const {
 }
 
 bool PacingLog::write(const std::string& path, std::string& error) const {
-    std::FILE* out = std::fopen(path.c_str(), "w");
-    if (out == nullptr) {
-        error = "cannot write the pacing log " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    for (std::int64_t d : samples_) std::fprintf(out, "%lld\n", static_cast<long long>(d));
-    const bool ok = std::fclose(out) == 0;
-    if (!ok) error = "cannot write the pacing log " + path;
-    return ok;
+    std::string text;
+    for (std::int64_t d : samples_) text += std::to_string(d) + '\n';
+    // Named in the environment, as the command line names its outputs, and written as they are.
+    std::string problem;
+    if (writeOutputFile(path, text, OutputNamedBy::CommandLine, problem)) return true;
+    error = "cannot write the pacing log " + path + ": " + problem;
+    return false;
 }
 
 }  // namespace vex::hosts

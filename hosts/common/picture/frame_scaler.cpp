@@ -13,15 +13,6 @@ namespace {
 
 constexpr std::uint32_t kBlack = 0xFF000000;
 
-struct ModeName {
-    ScalingMode mode;
-    const char* name;
-};
-constexpr ModeName kModeNames[] = {{ScalingMode::Sharp, "sharp"},
-                                   {ScalingMode::Integer, "integer"},
-                                   {ScalingMode::Stretch, "stretch"},
-                                   {ScalingMode::SquarePixels, "square-pixels"}};
-
 // A buffer of `size` pixels, left as it was when it already had that size.
 void ensureSize(std::unique_ptr<std::uint32_t[]>& buffer, std::size_t& had, std::size_t size) {
     if (had == size && buffer) return;
@@ -45,15 +36,14 @@ inline std::uint32_t mix(const std::uint32_t* src, std::size_t stride, const std
 }  // namespace
 
 std::optional<ScalingMode> scalingModeFromName(std::string_view name) {
-    for (const ModeName& entry : kModeNames)
-        if (name == entry.name) return entry.mode;
+    for (std::size_t i = 0; i < std::size(kScalingModeNames); ++i)
+        if (name == kScalingModeNames[i]) return static_cast<ScalingMode>(i);
     return std::nullopt;
 }
 
 const char* scalingModeName(ScalingMode mode) {
-    for (const ModeName& entry : kModeNames)
-        if (mode == entry.mode) return entry.name;
-    return "sharp";
+    // Each name is a literal, so its data ends in a NUL.
+    return kScalingModeNames[static_cast<std::size_t>(mode)].data();
 }
 
 PixelRect pictureRect(ScalingMode mode, int srcWidth, int srcHeight, int outWidth, int outHeight) {

@@ -15,6 +15,9 @@
 namespace vex::hosts {
 
 enum class ScalingMode { Sharp, Integer, Stretch, SquarePixels };
+// Their names, in the enum's order.
+inline constexpr std::string_view kScalingModeNames[] = {"sharp", "integer", "stretch",
+                                                         "square-pixels"};
 
 std::optional<ScalingMode> scalingModeFromName(std::string_view name);
 const char* scalingModeName(ScalingMode mode);

@@ -12,9 +12,10 @@ void Picture::invalidate() {
     scaler_.invalidate();
 }
 
-std::pair<int, int> Picture::update(const platform::HostPort& machine) {
+PictureChange Picture::update(const platform::HostPort& machine) {
     reader_.read(machine);
-    return scaler_.update(reader_.pixels(), reader_.changedRows());
+    const auto [first, last] = scaler_.update(reader_.pixels(), reader_.changedRows());
+    return {first, last, scaler_.changedArea(), scaler_.changedColumns()};
 }
 
 RgbImage toRgb(const std::uint32_t* argb, int width, int height) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <utility>
 
 #include "hosts/common/picture/frame_scaler.h"
@@ -15,6 +16,14 @@ namespace vex::hosts {
 constexpr int kScreenshotWidth = 1280;
 constexpr int kScreenshotHeight = 960;
 
+// What one update of the picture redrew: all a window has to copy.
+struct PictureChange {
+    int first = 0, last = 0;              // the output rows [first, last); first == last when none
+    PixelRect area;                       // within those rows, the part that changed
+    std::span<const ColumnSpan> columns;  // for each output row, the columns redrawn
+    std::pair<int, int> rows() const { return {first, last}; }
+};
+
 // The one way the screen becomes a picture, for the window and for every screenshot: the
 // machine's screen through its palette, scaled to the output, then the CRT look if it is on.
 // Each stage redraws only the rows under what changed.
@@ -23,13 +32,8 @@ class Picture {
     void configure(ScalingMode mode, int width, int height);
     void setCrt(bool on) { scaler_.setCrt(on); }
     bool crt() const { return scaler_.crt(); }
-    // Reads the screen and redraws what changed; returns the output rows [first, last) that
-    // changed (empty when none), the rows a window has to upload.
-    std::pair<int, int> update(const platform::HostPort& machine);
-    // Of those rows, the part that changed, and its columns in each output row: all a window
-    // has to copy.
-    PixelRect changedArea() const { return scaler_.changedArea(); }
-    const std::vector<ColumnSpan>& changedColumns() const { return scaler_.changedColumns(); }
+    // Reads the screen and redraws what changed. The columns stay valid until the next call.
+    PictureChange update(const platform::HostPort& machine);
     // Everything is drawn again at the next update.
     void invalidate();
 

@@ -2,12 +2,12 @@
 #include "hosts/common/prefs/host_prefs.h"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <sstream>
 
 #include "hosts/common/files/config_paths.h"
 #include "hosts/common/files/host_files.h"
+#include "hosts/common/prefs/pref_table.h"
 
 namespace vex::hosts {
 
@@ -18,20 +18,6 @@ std::string trimmed(const std::string& text) {
     if (first == std::string::npos) return "";
     const std::size_t last = text.find_last_not_of(" \t\r");
     return text.substr(first, last - first + 1);
-}
-
-std::optional<int> number(const std::string& text, int low, int high) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    auto [at, problem] = std::from_chars(text.data(), end, value);
-    if (problem != std::errc() || at != end || value < low || value > high) return std::nullopt;
-    return value;
-}
-
-std::optional<bool> onOff(const std::string& text) {
-    if (text == "on" || text == "yes" || text == "true" || text == "1") return true;
-    if (text == "off" || text == "no" || text == "false" || text == "0") return false;
-    return std::nullopt;
 }
 
 constexpr std::string_view kBindPrefix = "bind-";
@@ -65,41 +51,12 @@ HostPrefs parseHostPrefs(const std::string& text, std::vector<std::string>& prob
         auto bad = [&](const char* what) { found.emplace_back(lineNumber, what); };
         if (key.empty()) {
             bad("not a 'key = value' line");
-        } else if (key == "window-width" || key == "window-height") {
-            auto size = number(value, 64, 16384);
-            if (!size)
-                bad("window size must be a number from 64 to 16384");
+        } else if (const Pref* pref = findPref(key)) {
+            std::string problem;
+            if (auto parsed = parsePrefValue(*pref, value, problem))
+                setPrefValue(*pref, prefs.window, *parsed);
             else
-                (key == "window-width" ? prefs.window.width : prefs.window.height) = *size;
-        } else if (key == "window-x" || key == "window-y") {
-            auto place = number(value, -32768, 32767);
-            if (!place)
-                bad("window position must be a number");
-            else
-                (key == "window-x" ? prefs.window.x : prefs.window.y) = *place;
-        } else if (bool* field = key == "fullscreen"            ? &prefs.window.fullscreen
-                                 : key == "mouse"               ? &prefs.window.mouse
-                                 : key == "crt"                 ? &prefs.window.crt
-                                 : key == "mute"                ? &prefs.window.mute
-                                 : key == "pause-on-focus-loss" ? &prefs.window.pauseOnFocusLoss
-                                                                : nullptr) {
-            auto flag = onOff(value);
-            if (!flag)
-                bad("must be on or off");
-            else
-                *field = *flag;
-        } else if (key == "volume") {
-            auto volume = number(value, 0, 100);
-            if (!volume)
-                bad("volume must be a number from 0 to 100");
-            else
-                prefs.window.volume = *volume;
-        } else if (key == "scaling") {
-            auto mode = scalingModeFromName(value);
-            if (!mode)
-                bad("scaling must be sharp, integer, stretch or square-pixels");
-            else
-                prefs.window.scaling = *mode;
+                bad(problem.c_str());
         } else if (key.starts_with(kBindPrefix) &&
                    actionFromName(std::string_view(key).substr(kBindPrefix.size()))) {
             bindings.push_back(
@@ -125,17 +82,9 @@ std::string serialiseHostPrefs(const HostPrefs& prefs) {
     auto put = [&](const std::string& key, const std::string& value) {
         out += key + " = " + value + "\n";
     };
-    put("window-width", std::to_string(prefs.window.width));
-    put("window-height", std::to_string(prefs.window.height));
-    if (prefs.window.x) put("window-x", std::to_string(*prefs.window.x));
-    if (prefs.window.y) put("window-y", std::to_string(*prefs.window.y));
-    put("fullscreen", prefs.window.fullscreen ? "on" : "off");
-    put("volume", std::to_string(prefs.window.volume));
-    put("scaling", scalingModeName(prefs.window.scaling));
-    put("mouse", prefs.window.mouse ? "on" : "off");
-    put("crt", prefs.window.crt ? "on" : "off");
-    put("mute", prefs.window.mute ? "on" : "off");
-    put("pause-on-focus-loss", prefs.window.pauseOnFocusLoss ? "on" : "off");
+    for (const Pref& pref : prefTable())
+        if (auto value = prefValue(pref, prefs.window))
+            put(std::string(pref.key), prefText(pref, *value));
     for (const ActionInfo& info : actionTable())
         put(std::string(kBindPrefix) + std::string(info.name), prefs.window.keys.text(info.action));
     for (const auto& [key, value] : prefs.unknown) put(key, value);

@@ -8,6 +8,7 @@
 #include "hosts/common/files/decimal_time.h"
 #include "hosts/common/files/screenshot_path.h"
 #include "hosts/common/prefs/host_prefs.h"
+#include "hosts/common/prefs/pref_table.h"
 #include "hosts/common/prefs/version.h"
 #include "report/report.h"
 
@@ -82,7 +83,7 @@ constexpr OptionRow kOptions[] = {
          return fillWith(o.window.volume, wholeNumber(v, 0, 100));
      }},
     {"--mute", "", "start silent (F10 brings the sound back)", "",
-     [](Options& o, const std::string&) { return put(o.mute, true); }},
+     [](Options& o, const std::string&) { return put(o.window.mute, true); }},
     {"--mouse", "", "use the mouse even if the preferences turned it off", "",
      [](Options& o, const std::string&) { return put(o.window.mouse, true); }},
     {"--no-mouse", "", "run as if no mouse were installed", "",
@@ -100,9 +101,17 @@ constexpr OptionRow kOptions[] = {
     {"--run-for", "SECONDS", "end after SECONDS of game time", "a number of seconds",
      [](Options& o, const std::string& v) { return fillWith(o.runFor, parseSeconds(v)); }},
     {"--input", "FILE", "timed input script", "",
-     [](Options& o, const std::string& v) { return put(o.inputFile, v); }},
+     [](Options& o, const std::string& v) {
+         // A scripted run must not wait for a focus that never comes back.
+         o.window.pauseOnFocusLoss = false;
+         return put(o.inputFile, v);
+     }},
     {"--record", "FILE", "write every input that reached the game as a script", "",
      [](Options& o, const std::string& v) { return put(o.recordFile, v); }},
+    {"--watch", "FILE",
+     "play a replay in the window: Space pauses, 1 2 4 8 set the speed, Left and Right seek 5 s "
+     "(Shift: 60 s), Home restarts, Esc leaves",
+     "", [](Options& o, const std::string& v) { return put(o.watchFile, v); }},
     {"--screenshot", "FILE", "PNG of the screen at the end of the run", "",
      [](Options& o, const std::string& v) { return put(o.screenshotFile, v); }},
     {"--dump", "FILE", "text dump of the screen at the end of the run", "",
@@ -133,6 +142,36 @@ std::string roff(const std::string& text) {
     }
     if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out = "\\&" + out;
     return out;
+}
+
+// The preferences by what they are, from their table: "window size and position, volume,
+// ..., the game speed"; only those of the options menu, or all that host.conf keeps.
+std::string preferencesNamed(bool inTheMenu) {
+    std::string out;
+    for (const Pref& pref : prefTable()) {
+        if (pref.help.empty() || (inTheMenu && pref.label.empty())) continue;
+        if (!out.empty()) out += ", ";
+        out += pref.help;
+    }
+    return out;
+}
+
+// host.conf's keys for --help, in lines under its path.
+std::string hostConfKeys() {
+    constexpr std::size_t kIndent = 22, kWidth = 79;
+    std::string out, line = std::string(kIndent, ' ') + "keys:";
+    auto add = [&](std::string_view word) {
+        if (line.size() + 1 + word.size() > kWidth) {
+            out += line + "\n";
+            line = std::string(kIndent + 2, ' ');
+        } else {
+            line += ' ';
+        }
+        line += word;
+    };
+    for (const Pref& pref : prefTable()) add(std::string(pref.key) + ",");
+    add("bind-ACTION");
+    return out + line + "\n";
 }
 
 std::vector<std::string> lines(const char* text) {
@@ -173,9 +212,9 @@ std::string usageText() {
     auto orNone = [](const std::string& path) {
         return path.empty() ? "(no home folder)" : printableText(path);
     };
-    out += "files:\n  window preferences  " + orNone(defaultHostPrefsPath()) +
-           "\n  settings            " + orNone(defaultSettingsPath()) + "\n  screenshots (F12)   " +
-           orNone(screenshotDirectory().value_or("")) + "\n";
+    out += "files:\n  window preferences  " + orNone(defaultHostPrefsPath()) + "\n" +
+           hostConfKeys() + "  settings            " + orNone(defaultSettingsPath()) +
+           "\n  screenshots (F12)   " + orNone(screenshotDirectory().value_or("")) + "\n";
     out +=
         "In the window, F1 opens the options menu: volume, fullscreen, scaling, the keys.\n"
         "The keys of every screen, host.conf and the rest: man vexaron\n";
@@ -197,7 +236,8 @@ std::string manPageText() {
         "on any computer.\n"
         ".PP\n"
         "\\fINUMBER\\fR, when greater than 0, is the busy-loop count run before every\n"
-        "formation cell.\n"
+        "formation cell. Given, it holds over the game speed of the options menu, whose slower\n"
+        "steps stand for longer counts.\n"
         ".SH OPTIONS\n";
     for (const OptionRow& option : kOptions) {
         out += ".TP\n\\fB" + roff(option.name) + "\\fR";
@@ -240,8 +280,9 @@ std::string manPageText() {
         "stands still while it is open. Up and Down (the D\\-pad, the mouse pointer) pick an "
         "entry,\n"
         "Left and Right change it, Enter (A, a click) chooses, and Esc (B or Back) goes back or\n"
-        "closes. It sets the volume, mute, fullscreen, scaling, the CRT look, the mouse, pausing\n"
-        "on focus loss and the keys (choose an action, then press its new key; Esc keeps the old\n"
+        "closes. It sets " +
+        roff(preferencesNamed(true)) +
+        " and the keys (choose an action, then press its new key; Esc keeps the old\n"
         "one), and resets them to the defaults. Each change is kept in host.conf.\n"
         ".PP\n"
         "The gamepad is read as keys: the D\\-pad and the left stick are the arrow keys, A is the\n"
@@ -262,8 +303,10 @@ std::string manPageText() {
         "backspace, the arrows left right up down, lshift rshift lctrl rctrl lalt ralt, f2 to f8,\n"
         "f11, pad0 to pad9, padenter, padplus, padminus, padstar, padslash, padperiod, home, end,\n"
         "pgup, pgdn, insert, delete, pause, minus, equals, lbracket, rbracket, semicolon,\n"
-        "apostrophe, grave, backslash, comma, period, slash, capslock, numlock, scrolllock, or\n"
-        "key:SS and key:e0SS by hex scan code. A key bound to an action reaches the game as that\n"
+        "apostrophe, grave, backslash, comma, period, slash, capslock, numlock, scrolllock,\n"
+        "intlbackslash, or key:SS and key:e0SS by hex scan code, in any case; ctrl is lctrl too.\n"
+        "Input scripts and the options menu use the same names. A key bound to an action reaches "
+        "the game as that\n"
         "action's own key, and a default key left out of the binding does nothing: with\n"
         "\\fIbind\\-fire = lctrl\\fR Ctrl fires and Space no longer does. Keys bound to nothing\n"
         "reach the game as they are; among them Q, which ends a game as Esc does. F1, F9, F10\n"
@@ -272,9 +315,10 @@ std::string manPageText() {
         ".SH FILES\n"
         ".TP\n"
         ".I $XDG_CONFIG_HOME/vexaron/host.conf\n"
-        "window preferences (default ~/.config/vexaron/host.conf): window size and position,\n"
-        "fullscreen, volume, mute, scaling, mouse, the CRT look, pausing on focus loss and the\n"
-        "key bindings, as \\fIkey = value\\fR lines. What is changed in the window (Alt+Enter,\n"
+        "window preferences (default ~/.config/vexaron/host.conf): " +
+        roff(preferencesNamed(false)) +
+        " and the key bindings, as \\fIkey = value\\fR lines. What is changed in the window "
+        "(Alt+Enter,\n"
         "F9, F10, its size and place, the options menu) is remembered there; the options\n"
         "of the command line hold for one run and are never written to it.\n"
         ".TP\n"
@@ -356,6 +400,13 @@ ParseOutcome parseCommandLine(const std::vector<std::string>& arguments, Options
             error = argument + " needs " + option->wants + ", not '" + cutShort(value) + "'";
             return ParseOutcome::Error;
         }
+    }
+    if (!options.watchFile.empty() &&
+        (options.headless || !options.inputFile.empty() || !options.recordFile.empty())) {
+        error =
+            "--watch plays a replay in the window; it goes with none of --headless, --input "
+            "and --record";
+        return ParseOutcome::Error;
     }
     options.commandLineText.clear();
     for (const std::string& word : words) {

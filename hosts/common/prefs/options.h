@@ -15,12 +15,12 @@ struct Options {
     std::optional<platform::GameTime> runFor;
     std::string inputFile;
     std::string recordFile;
+    std::string watchFile;          // a replay to watch in the window
     std::optional<int> clockStart;  // seconds since midnight
     std::optional<std::string> settingsFile;
     std::string screenshotFile;
     std::string dumpFile;
     std::string toneLogFile;
-    bool mute = false;
     std::string fontDir;
     WindowOverrides window;       // for this run only
     std::string commandLineText;  // the non-option words, joined by blanks

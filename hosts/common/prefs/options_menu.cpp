@@ -3,49 +3,25 @@
 
 #include <algorithm>
 
+#include "hosts/common/prefs/pref_table.h"
+
 namespace vex::hosts {
 
 namespace {
 
-enum Entry {
-    kVolume,
-    kMute,
-    kFullscreen,
-    kScaling,
-    kCrt,
-    kMouse,
-    kPauseOnFocusLoss,
-    kKeys,
-    kReset,
-    kClose,
-    kEntries
-};
-
-// The entries that switch a setting on and off.
-bool WindowSettings::*switchOf(Entry entry) {
-    switch (entry) {
-        case kMute:
-            return &WindowSettings::mute;
-        case kFullscreen:
-            return &WindowSettings::fullscreen;
-        case kCrt:
-            return &WindowSettings::crt;
-        case kMouse:
-            return &WindowSettings::mouse;
-        default:
-            return &WindowSettings::pauseOnFocusLoss;
-    }
+// The preferences the menu shows, in the table's order; Keys..., Reset and Close follow.
+const std::vector<const Pref*>& shownPrefs() {
+    static const std::vector<const Pref*> shown = [] {
+        std::vector<const Pref*> labelled;
+        for (const Pref& pref : prefTable())
+            if (!pref.label.empty()) labelled.push_back(&pref);
+        return labelled;
+    }();
+    return shown;
 }
 
-constexpr ScalingMode kScalingModes[] = {ScalingMode::Sharp, ScalingMode::Integer,
-                                         ScalingMode::Stretch, ScalingMode::SquarePixels};
-
-ScalingMode nextScaling(ScalingMode mode, int direction) {
-    const int count = static_cast<int>(std::size(kScalingModes));
-    const int at =
-        static_cast<int>(std::find(std::begin(kScalingModes), std::end(kScalingModes), mode) -
-                         std::begin(kScalingModes));
-    return kScalingModes[(at + direction + count) % count];
+int keysEntry() {
+    return static_cast<int>(shownPrefs().size());
 }
 
 std::string row(std::string label, const std::string& value) {
@@ -54,18 +30,12 @@ std::string row(std::string label, const std::string& value) {
     return label + value;
 }
 
-const char* onOff(bool on) {
-    return on ? "on" : "off";
-}
-
 }  // namespace
 
 WindowSettings withDefaultOptions(WindowSettings settings) {
     WindowSettings defaults;
-    defaults.width = settings.width;
-    defaults.height = settings.height;
-    defaults.x = settings.x;
-    defaults.y = settings.y;
+    for (const Pref& pref : prefTable())
+        if (pref.label.empty()) copyPref(pref, defaults, settings);
     return defaults;
 }
 
@@ -86,7 +56,7 @@ void OptionsMenu::close() {
 }
 
 int OptionsMenu::entryCount() const {
-    return page_ == Page::Main ? kEntries : static_cast<int>(kActionCount) + 1;
+    return page_ == Page::Main ? keysEntry() + 3 : static_cast<int>(kActionCount) + 1;
 }
 
 bool OptionsMenu::press(MenuKey key, WindowSettings& settings) {
@@ -114,7 +84,7 @@ bool OptionsMenu::press(MenuKey key, WindowSettings& settings) {
         case MenuKey::Back:
             if (page_ == Page::Keys) {
                 page_ = Page::Main;
-                selected_ = kKeys;
+                selected_ = keysEntry();
             } else {
                 close();
             }
@@ -128,50 +98,29 @@ bool OptionsMenu::choose(int entry, int direction, WindowSettings& settings) {
         if (direction != 0) return false;
         if (entry == static_cast<int>(kActionCount)) {
             page_ = Page::Main;
-            selected_ = kKeys;
+            selected_ = keysEntry();
         } else {
             waitingFor_ = actionTable()[entry].action;
         }
         return true;
     }
-    switch (entry) {
-        case kVolume: {
-            // Enter (or a click) steps up, and from the top back to silence.
-            const int step = direction == 0 ? kVolumeStep : direction * kVolumeStep;
-            int volume = settings.volume + step;
-            if (direction == 0 && volume > 100) volume = 0;
-            settings.volume = std::clamp(volume, 0, 100);
-            return true;
-        }
-        case kMute:
-        case kFullscreen:
-        case kCrt:
-        case kMouse:
-        case kPauseOnFocusLoss: {
-            bool& flag = settings.*switchOf(static_cast<Entry>(entry));
-            flag = !flag;
-            return true;
-        }
-        case kScaling:
-            settings.scaling = nextScaling(settings.scaling, direction == 0 ? 1 : direction);
-            return true;
-        case kKeys:
-            if (direction != 0) return false;
-            page_ = Page::Keys;
-            selected_ = 0;
-            return true;
-        case kReset:
-            if (direction != 0) return false;
-            settings = withDefaultOptions(settings);
-            message_ = "Defaults restored";
-            return true;
-        case kClose:
-            if (direction != 0) return false;
-            close();
-            return true;
-        default:
-            return false;
+    if (entry < keysEntry()) {
+        const Pref& pref = *shownPrefs()[entry];
+        setPrefValue(pref, settings, steppedPrefValue(pref, *prefValue(pref, settings), direction));
+        if (pref.atNextStart) message_ = std::string(pref.label) + ": from the next start";
+        return true;
     }
+    if (direction != 0) return false;
+    if (entry == keysEntry()) {
+        page_ = Page::Keys;
+        selected_ = 0;
+    } else if (entry == keysEntry() + 1) {
+        settings = withDefaultOptions(settings);
+        message_ = "Defaults restored";
+    } else {
+        close();
+    }
+    return true;
 }
 
 bool OptionsMenu::keyPressed(BoundKey key, WindowSettings& settings) {
@@ -209,15 +158,13 @@ std::vector<OptionsMenu::Line> OptionsMenu::lines(const WindowSettings& settings
     std::vector<Line> out;
     if (page_ == Page::Main) {
         out.push_back({"OPTIONS", false});
-        out.push_back({row("Volume", std::to_string(settings.volume) +
-                                         (soundDevice_ ? "%" : "%, no sound device")),
-                       true});
-        out.push_back({row("Mute", onOff(settings.mute)), true});
-        out.push_back({row("Fullscreen", onOff(settings.fullscreen)), true});
-        out.push_back({row("Scaling", scalingModeName(settings.scaling)), true});
-        out.push_back({row("CRT look", onOff(settings.crt)), true});
-        out.push_back({row("Mouse", onOff(settings.mouse)), true});
-        out.push_back({row("Pause on focus loss", onOff(settings.pauseOnFocusLoss)), true});
+        for (const Pref* pref : shownPrefs()) {
+            const int value = *prefValue(*pref, settings);
+            std::string shown = prefText(*pref, value);
+            if (pref->kind == PrefKind::Number) shown += pref->unit;
+            if (pref->needsSound && !soundDevice_) shown += ", no sound device";
+            out.push_back({row(std::string(pref->label), shown), true});
+        }
         out.push_back({"Keys...", true});
         out.push_back({"Reset to defaults", true});
         out.push_back({"Close", true});

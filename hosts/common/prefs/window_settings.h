@@ -2,13 +2,19 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "hosts/common/input/key_bindings.h"
 #include "hosts/common/picture/frame_scaler.h"
 
 namespace vex::hosts {
 
-// The window as it opens, and as host.conf remembers it between runs.
+// The pace a player may ask for on top of the hardware choice: each slower step is a longer
+// busy loop before every formation cell, so everything in play slows alike.
+enum class GameSpeed { Normal, Slow, Slower, Slowest };
+
+// The window as it opens, and as host.conf remembers it between runs. The table of
+// preferences (pref_table.h) says how each field is kept, shown and changed.
 struct WindowSettings {
     int width = 960;
     int height = 720;
@@ -20,6 +26,7 @@ struct WindowSettings {
     bool crt = false;  // the CRT look over the picture
     bool mute = false;
     bool pauseOnFocusLoss = true;
+    GameSpeed gameSpeed = GameSpeed::Normal;
     KeyBindings keys;
 
     bool operator==(const WindowSettings&) const = default;
@@ -30,6 +37,13 @@ constexpr int kVolumeStep = 10;
 constexpr int kScaleStepWidth = 320;
 constexpr int kScaleStepHeight = 240;
 
+// The busy-loop count per formation cell a game speed stands for; 0 for Normal, which leaves
+// the count of the hardware choice.
+int busyLoopCount(GameSpeed speed);
+// The command line's words the game takes its number from: the player's own when there are
+// any, else the game speed's count.
+std::string withGameSpeed(const std::string& commandLineText, GameSpeed speed);
+
 // What the command line asks of one run. It is never remembered.
 struct WindowOverrides {
     std::optional<bool> fullscreen;
@@ -37,6 +51,9 @@ struct WindowOverrides {
     std::optional<ScalingMode> scaling;
     std::optional<int> volume;
     std::optional<bool> mouse;
+    std::optional<bool> mute;
+    // A scripted run must not wait for a focus that never comes back.
+    std::optional<bool> pauseOnFocusLoss;
 };
 
 WindowSettings withOverrides(WindowSettings remembered, const WindowOverrides& overrides);

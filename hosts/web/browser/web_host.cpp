@@ -203,7 +203,7 @@ void WebHost::draw(const platform::HostPort& machine) {
         picture_.configure(ScalingMode::Sharp, page.outWidth, page.outHeight);
         picture_.invalidate();
     }
-    const auto [first, last] = picture_.update(machine);
+    const auto [first, last] = picture_.update(machine).rows();
     if (first < last) {
         const int width = picture_.width();
         rgba_.resize(static_cast<std::size_t>(width) * picture_.height());

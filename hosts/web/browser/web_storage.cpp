@@ -49,6 +49,25 @@ EM_JS(void, vexStoreRecord, (const char* text, int length), {
 });
 // clang-format on
 
+// A damaged record moves to a key of its own, as it was (characters beyond a byte too), and
+// stays there until the game stores a good record.
+// clang-format off
+EM_JS(void, vexSetAsideDamagedRecord, (), {
+    try {
+        window.localStorage.setItem("vexaron.dat.damaged", window.localStorage.getItem("vexaron.dat"));
+        window.localStorage.removeItem("vexaron.dat");
+    } catch (e) {
+        console.warn("vexaron: cannot set the damaged settings record aside: " + e);
+    }
+});
+EM_JS(void, vexDropDamagedRecord, (), {
+    try {
+        window.localStorage.removeItem("vexaron.dat.damaged");
+    } catch (e) {
+    }
+});
+// clang-format on
+
 // clang-format off
 EM_JS(void, vexWarn, (const char* line), { console.warn("vexaron: " + UTF8ToString(line)); });
 // clang-format on
@@ -77,7 +96,10 @@ std::string fileRecord() {
 void StoredSettings::prepare() {
     std::string warning;
     const std::optional<std::string> record = acceptStoredRecord(storedText(), warning);
-    if (!warning.empty()) vexWarn(warning.c_str());
+    if (!warning.empty()) {
+        vexWarn(warning.c_str());
+        vexSetAsideDamagedRecord();
+    }
     ::mkdir("/settings", 0755);
     std::remove(kPath);
     saved_.clear();
@@ -96,6 +118,7 @@ void StoredSettings::save() {
     saved_ = record;
     const std::string text = recordToStore(record, storedText());
     vexStoreRecord(text.data(), static_cast<int>(text.size()));
+    if (holdsHardwareChoice(text)) vexDropDamagedRecord();
 }
 
 }  // namespace vex::hosts

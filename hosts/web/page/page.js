@@ -6,7 +6,7 @@
 (() => {
   const FONTS = ["default8x16.psf", "cp850-8x8.psf"];
   const PLAY = 2;  // the screens as the game reports them: 0 title or menu, 1 attract, 2 play
-  const fast = new URLSearchParams(location.search).has("headless");
+  const fast = fastWanted();
   const canvas = document.getElementById("screen");
   const stage = document.getElementById("stage");
   const pausedBox = document.getElementById("paused");
@@ -30,6 +30,12 @@
       if (!r.ok) throw new Error("fonts/" + name + ": " + r.status);
       return r.arrayBuffer();
     }));
+
+  // ?headless (or =1, =true) runs game time as fast as it computes; =0, =false, =no, =off do not.
+  function fastWanted() {
+    const value = new URLSearchParams(location.search).get("headless");
+    return value !== null && !["0", "false", "no", "off"].includes(value.toLowerCase());
+  }
 
   function failed(text) {
     console.error("vexaron: " + text);
@@ -291,36 +297,54 @@
     }
   });
 
-  // ---- touch keys, on touch screens only ----
-  if (window.matchMedia("(pointer: coarse)").matches || navigator.maxTouchPoints > 0) {
+  // ---- touch keys, on touch screens only (the key guide is for keyboards) ----
+  function setUpTouchKeys() {
+    document.documentElement.classList.add("touch");
     touch.hidden = false;
     for (const b of touch.querySelectorAll("button")) {
-      const code = b.dataset.code;
-      const key = b.dataset.key || "";
-      const up = () => {
-        if (!b.classList.contains("down")) return;
-        b.classList.remove("down");
-        sendKey(code, key, false);
-      };
-      b.addEventListener("pointerdown", (e) => {
-        e.preventDefault();
-        startSound();
-        if (ended) return restart();
-        b.classList.add("down");
-        sendKey(code, key, true);
-        // The key stays held while the thumb slides off it. A browser that no longer counts the
-        // pointer as down refuses (Chromium at times does): the key then ends where the thumb
-        // leaves it.
-        try {
-          b.setPointerCapture(e.pointerId);
-        } catch (error) {
-          console.log("vexaron: touch key not captured: " + error.message);
-        }
-      });
-      for (const end of ["pointerup", "pointercancel", "pointerleave", "lostpointercapture"])
-        b.addEventListener(end, up);
+      if (b.dataset.action === "pause") wirePauseButton(b);
+      else wireTouchKey(b);
     }
   }
+
+  function wireTouchKey(b) {
+    const code = b.dataset.code;
+    const key = b.dataset.key || "";
+    const up = () => {
+      if (!b.classList.contains("down")) return;
+      b.classList.remove("down");
+      sendKey(code, key, false);
+    };
+    b.addEventListener("pointerdown", (e) => {
+      e.preventDefault();
+      startSound();
+      if (ended) return restart();
+      b.classList.add("down");
+      sendKey(code, key, true);
+      // The key stays held while the thumb slides off it. A browser that no longer counts the
+      // pointer as down refuses (Chromium at times does): the key then ends where the thumb
+      // leaves it.
+      try {
+        b.setPointerCapture(e.pointerId);
+      } catch (error) {
+        console.log("vexaron: touch key not captured: " + error.message);
+      }
+    });
+    for (const end of ["pointerup", "pointercancel", "pointerleave", "lostpointercapture"])
+      b.addEventListener(end, up);
+  }
+
+  // As P on a keyboard: pauses a game in play, and goes on from the pause.
+  function wirePauseButton(b) {
+    b.addEventListener("pointerdown", (e) => {
+      e.preventDefault();
+      startSound();
+      if (started && screen === PLAY) Module._vex_pause_key();
+    });
+  }
+
+  if (window.matchMedia("(pointer: coarse)").matches || navigator.maxTouchPoints > 0)
+    setUpTouchKeys();
 
   // ---- the hook for automated tests ----
   window.vexaron = {

@@ -180,7 +180,7 @@ TEST_F(WindowRunKeys, TheMenuIsDrawnAndDrivenByKeysAndNoneOfThemReachTheGame) {
     pause(0.3);
     look("menu-muted");
     // From Mute, where the click left the choice, down to Keys.
-    type({"Down", "Down", "Down", "Down", "Down", "Down", "Return"});
+    type({"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return"});
     const hosts::RgbImage keysPage = look("menu-keys");
     // Fire gets X; then S is refused, sound has it.
     type({"Down", "Down", "Down", "Down", "Return", "x"});

@@ -318,6 +318,34 @@ TEST_F(WindowRun, NoAudioDeviceIsOneLineAndASilentGame) {
     EXPECT_NE(run.errorText.find("audio"), std::string::npos) << run.errorText;
 }
 
+// The game speed kept in host.conf reaches the game as the number the command line takes: the
+// window's game plays as the headless run given that number, not as the one without.
+TEST_F(WindowRun, TheGameSpeedOfHostConfIsTheBusyLoopNumber) {
+    const ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    const std::string settings = settingsHeaderLine() + "     0" + std::string(10, ' ') + " 2m";
+    writeFile(dir / "input.txt",
+              "clock 12:00:00\n0.5 tap enter\n2 tap 1\n4 dump dump.txt\n4.2 quit\n");
+    auto play = [&](const std::string& name, std::vector<std::string> args,
+                    std::vector<std::pair<std::string, std::string>> environment) {
+        fs::create_directories(dir / name);
+        writeFile(dir / name / "vexaron.dat", settings);
+        args.insert(args.end(),
+                    {"--no-mouse", "--input", "../input.txt", "--settings", "vexaron.dat"});
+        const RunResult run = runGame({args, environment, dir / name, false});
+        EXPECT_EQ(run.exitStatus, 0) << name << ": " << run.errorText;
+        return readFile(dir / name / "dump.txt");
+    };
+    const std::string window =
+        play("window", {}, withHostConf(dir / "window", "game-speed = slowest\n"));
+    const std::string slowed = play("slowed", {"--headless", "4000"}, {});
+    const std::string normal = play("normal", {"--headless"}, {});
+    ASSERT_FALSE(window.empty());
+    // Screenfuls of hex: only whether they match is worth showing.
+    EXPECT_TRUE(window == slowed) << "the window's game is not the one given 4000";
+    EXPECT_TRUE(window != normal) << "the window's game is not slowed";
+}
+
 // The command line sets up one run: it is never written to host.conf, which keeps its bad line
 // and its unknown key as they were.
 TEST_F(WindowRun, CommandLineOptionsAreForThisRunOnly) {

@@ -22,8 +22,12 @@ TEST(StoredRecord, TakesARecordAndRefusesDamagedText) {
     const std::string fresh = record(std::string(6, ' '), std::string(3, '\0'));
     EXPECT_EQ(acceptStoredRecord(fresh, warning), fresh);
 
-    EXPECT_EQ(acceptStoredRecord(std::nullopt, warning), std::nullopt);
-    EXPECT_EQ(warning, "") << "no record is a first visit, not damage";
+    // No record, or an empty one as with an empty settings file, is a first visit, not damage.
+    for (const std::optional<std::string>& none : {std::optional<std::string>(), {std::string()}}) {
+        warning = "stale";
+        EXPECT_EQ(acceptStoredRecord(none, warning), std::nullopt);
+        EXPECT_EQ(warning, "");
+    }
 
     std::string otherHeader = good;
     otherHeader[0] = 'W';
@@ -34,6 +38,15 @@ TEST(StoredRecord, TakesARecordAndRefusesDamagedText) {
         EXPECT_EQ(acceptStoredRecord(damaged, warning), std::nullopt);
         EXPECT_NE(warning.find("damaged"), std::string::npos);
     }
+}
+
+TEST(StoredRecord, HoldsAHardwareChoiceOnceAdapterAndSpeedAreWritten) {
+    EXPECT_TRUE(holdsHardwareChoice(record("  1500", " 2m")));
+    EXPECT_TRUE(holdsHardwareChoice(record(std::string(6, ' '), "10s")));
+    EXPECT_FALSE(holdsHardwareChoice(record(std::string(6, ' '), std::string(3, '\0'))));
+    EXPECT_FALSE(holdsHardwareChoice(record("  1500", std::string(" 2") + '\0')));
+    EXPECT_FALSE(
+        holdsHardwareChoice("damaged text that happens to be long enough to pass for one"));
 }
 
 TEST(StoredRecord, NeverLowersTheStoredHighScore) {

@@ -141,8 +141,9 @@ TEST(KeyNames, NamesGiveTheirScanCodes) {
         {"down", 0x50, true, 0},         {"pad4", 0x4B, false, 0},   {"pad6", 0x4D, false, 0},
         {"a", 0x1E, false, 'a'},         {"q", 0x10, false, 'q'},    {"s", 0x1F, false, 's'},
         {"z", 0x2C, false, 'z'},         {"B", 0x30, false, 'B'},    {"1", 0x02, false, '1'},
-        {"2", 0x03, false, '2'},         {"0", 0x0B, false, '0'},    {"key:3b", 0x3B, false, 0},
-        {"key:e01c:13", 0x1C, true, 13},
+        {"2", 0x03, false, '2'},         {"0", 0x0B, false, '0'},    {"key:54", 0x54, false, 0},
+        {"key:e01c:10", 0x1C, true, 10}, {"f1", 0x3B, false, 0},     {"padenter", 0x1C, true, 13},
+        {"minus", 0x0C, false, '-'},
     };
     for (const Case& c : cases) {
         auto key = keyFromName(c.name);
@@ -152,7 +153,8 @@ TEST(KeyNames, NamesGiveTheirScanCodes) {
         EXPECT_EQ(key->ascii, c.ascii) << c.name;
         EXPECT_EQ(keyName(*key), c.name);
     }
-    for (const char* bad : {"", "pad5", "key:", "key:zz", "key:80", "key:00", "key:3b:999", "ab"}) {
+    for (const char* bad :
+         {"", "pad10", "key:", "key:zz", "key:80", "key:00", "key:3b:999", "ab", "ctrl+a"}) {
         EXPECT_FALSE(keyFromName(bad)) << bad;
     }
 }

@@ -85,22 +85,23 @@ TEST_F(PictureTest, RedrawsOnlyWhatTheMachineChanged) {
     drawScreen(ScreenMode::Vga);
     Picture picture;
     picture.configure(ScalingMode::Sharp, 960, 720);
-    EXPECT_EQ(picture.update(machine()), (std::pair<int, int>{0, 720}));
-    EXPECT_EQ(picture.update(machine()), (std::pair<int, int>{0, 0}));
+    EXPECT_EQ(picture.update(machine()).rows(), (std::pair<int, int>{0, 720}));
+    EXPECT_EQ(picture.update(machine()).rows(), (std::pair<int, int>{0, 0}));
 
     machine().plot(10, 100, 9);  // source row 100 of 200: output rows 360 to 363
-    const auto [first, last] = picture.update(machine());
+    const PictureChange plotted = picture.update(machine());
+    const auto [first, last] = plotted.rows();
     EXPECT_GE(first, 356);
     EXPECT_LE(last, 367);
     EXPECT_LT(first, last);
     // and of the row, only around column 30 of 960
-    const PixelRect area = picture.changedArea();
+    const PixelRect area = plotted.area;
     EXPECT_GE(area.x, 26);
     EXPECT_LE(area.x + area.width, 36);
     EXPECT_GT(area.width, 0);
     // Drawn again in the same colour: the machine counts a change, the picture shows none.
     machine().plot(10, 100, 9);
-    EXPECT_EQ(picture.update(machine()), (std::pair<int, int>{0, 0}));
+    EXPECT_EQ(picture.update(machine()).rows(), (std::pair<int, int>{0, 0}));
     Picture fresh;
     fresh.configure(ScalingMode::Sharp, 960, 720);
     fresh.update(machine());
@@ -110,14 +111,14 @@ TEST_F(PictureTest, RedrawsOnlyWhatTheMachineChanged) {
     machine().setScreenMode(ScreenMode::Ega);
     picture.update(machine());
     machine().textColour(14, 2);
-    EXPECT_EQ(picture.update(machine()), (std::pair<int, int>{0, 720}));
+    EXPECT_EQ(picture.update(machine()).rows(), (std::pair<int, int>{0, 720}));
 
     // On the text screen, one row of text is a band of 16 of 400 rows.
     drawScreen(ScreenMode::Text80);
     picture.update(machine());
     machine().locate(13, 1);
     machine().print("X", false);
-    const auto text = picture.update(machine());
+    const auto text = picture.update(machine()).rows();
     EXPECT_GE(text.first, 12 * 16 * 720 / 400 - 2);
     EXPECT_LE(text.second, 13 * 16 * 720 / 400 + 2);
     EXPECT_LT(text.first, text.second);
@@ -153,7 +154,7 @@ TEST_F(PictureTest, CrtLookIsDrawnOnceWhateverChanges) {
         // Off again, the picture is the plain one.
         crt.setCrt(false);
         plain.update(machine());
-        EXPECT_EQ(crt.update(machine()), (std::pair<int, int>{0, 720}));
+        EXPECT_EQ(crt.update(machine()).rows(), (std::pair<int, int>{0, 720}));
         EXPECT_TRUE(same(crt, plain));
     }
 }

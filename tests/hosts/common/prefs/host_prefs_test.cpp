@@ -43,6 +43,7 @@ TEST(HostPrefs, RoundTripKeepsUnknownKeys) {
         "crt = on\n"
         "mute = on\n"
         "pause-on-focus-loss = off\n"
+        "game-speed = slower\n"
         "bind-fire = lctrl, space\n"
         "crt-glow = strong\n"
         "future.key = a = b\n";
@@ -60,6 +61,7 @@ TEST(HostPrefs, RoundTripKeepsUnknownKeys) {
     EXPECT_TRUE(prefs.window.crt);
     EXPECT_TRUE(prefs.window.mute);
     EXPECT_FALSE(prefs.window.pauseOnFocusLoss);
+    EXPECT_EQ(prefs.window.gameSpeed, GameSpeed::Slower);
     EXPECT_EQ(prefs.window.keys.text(Action::Fire), "lctrl, space");
 
     const std::string written = serialiseHostPrefs(prefs);
@@ -85,10 +87,14 @@ TEST(HostPrefs, ABadLineIsNamedAndSkippedAndTheRestCounts) {
     const fs::path dir = scratch("damaged");
     const fs::path file = dir / "host.conf";
     const char* badLines[] = {
-        "this is no setting",    "volume = 101",           "volume = loud",    "window-width = 12",
-        "window-height = 600px", "fullscreen = maybe",     "scaling = blurry", "= 5",
-        "crt = sometimes",       "window-x = 99999999999", "mute = perhaps",   "bind-fire = nokey",
+        "this is no setting",    "volume = 101",
+        "volume = loud",         "window-width = 12",
+        "window-height = 600px", "fullscreen = maybe",
+        "scaling = blurry",      "= 5",
+        "crt = sometimes",       "window-x = 99999999999",
+        "mute = perhaps",        "bind-fire = nokey",
         "bind-fire = f1",        "bind-fire = s",
+        "game-speed = fast",     "pause-on-focus-loss = 2",
     };
     for (const char* bad : badLines) {
         spill(file,

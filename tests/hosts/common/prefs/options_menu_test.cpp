@@ -93,13 +93,21 @@ TEST(OptionsMenu, EachEntryChangesItsSettingAndHostConfKeepsIt) {
          [](auto& s) { return s.crt; },
          "crt = on\n"},
         {"mouse",
-         {K::Up, K::Up, K::Up, K::Up, K::Up, K::Choose},
+         {K::Up, K::Up, K::Up, K::Up, K::Up, K::Up, K::Choose},
          [](auto& s) { return !s.mouse; },
          "mouse = off\n"},
         {"pause on focus loss",
-         {K::Up, K::Up, K::Up, K::Up, K::Choose},
+         {K::Up, K::Up, K::Up, K::Up, K::Up, K::Choose},
          [](auto& s) { return !s.pauseOnFocusLoss; },
          "pause-on-focus-loss = off\n"},
+        {"game speed",
+         {K::Up, K::Up, K::Up, K::Up, K::Right, K::Right},
+         [](auto& s) { return s.gameSpeed == GameSpeed::Slower; },
+         "game-speed = slower\n"},
+        {"game speed back round",
+         {K::Up, K::Up, K::Up, K::Up, K::Left},
+         [](auto& s) { return s.gameSpeed == GameSpeed::Slowest; },
+         "game-speed = slowest\n"},
     };
     WindowSettings remembered;
     remembered.volume = 70;

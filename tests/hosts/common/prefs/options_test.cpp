@@ -70,7 +70,7 @@ TEST(CommandLine, OptionsAndTheNumberTogether) {
         << error;
     EXPECT_TRUE(options.headless);
     EXPECT_EQ(options.window.mouse, false);
-    EXPECT_FALSE(options.mute);
+    EXPECT_FALSE(options.window.mute);
     EXPECT_EQ(options.dumpFile, "d.txt");
     EXPECT_EQ(options.clockStart, 86398);
     EXPECT_EQ(options.settingsFile, "s.dat");

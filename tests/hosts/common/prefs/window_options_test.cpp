@@ -7,6 +7,7 @@
 #include <set>
 
 #include "hosts/common/prefs/options.h"
+#include "hosts/common/prefs/pref_table.h"
 #include "support/scoped_environment.h"
 
 namespace vex::hosts {
@@ -64,6 +65,21 @@ TEST(WindowOptions, HelpNamesTheRealFiles) {
     EXPECT_NE(help.find("F1 opens the options menu", files), std::string::npos) << help;
     EXPECT_EQ(help.substr(last + 1),
               "The keys of every screen, host.conf and the rest: man vexaron\n");
+}
+
+// Every key host.conf takes is named in --help, and every preference in the manual page.
+TEST(WindowOptions, HelpAndManualNameEveryPreference) {
+    const std::string help = usageText();
+    const std::string man = std::regex_replace(manPageText(), std::regex("\\\\-"), "-");
+    for (const Pref& pref : prefTable()) {
+        EXPECT_TRUE(std::regex_search(help, std::regex("[ ,]" + std::string(pref.key) + ",")))
+            << pref.key << " not in\n"
+            << help;
+        if (!pref.help.empty()) {
+            EXPECT_NE(man.find(std::string(pref.help)), std::string::npos) << pref.help;
+        }
+    }
+    EXPECT_NE(help.find(" bind-ACTION\n"), std::string::npos) << help;
 }
 
 // The paths come from the environment: their control bytes are shown escaped, as in every

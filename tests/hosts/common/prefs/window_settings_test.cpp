@@ -51,11 +51,13 @@ TEST(WindowSettings, OnlyThePlayersChangesAreRemembered) {
     closed.volume = 30;         // F10
     closed.crt = true;          // the CRT look switched on
     closed.mute = true;         // the options menu
+    closed.gameSpeed = GameSpeed::Slow;
     std::string error;
     ASSERT_TRUE(closed.keys.bindFromText(Action::Sound, "x", error)) << error;
     ASSERT_TRUE(closed.keys.bindFromText(Action::Fire, "s", error)) << error;
     WindowSettings kept = withPlayersChanges(remembered(), opened, closed);
     EXPECT_TRUE(kept.mute);
+    EXPECT_EQ(kept.gameSpeed, GameSpeed::Slow);
     EXPECT_EQ(kept.keys.text(Action::Fire), "s");
     EXPECT_EQ(kept.keys.text(Action::Sound), "x");
     EXPECT_FALSE(kept.fullscreen);
@@ -74,6 +76,27 @@ TEST(WindowSettings, OnlyThePlayersChangesAreRemembered) {
     EXPECT_EQ(kept.y, 30);
     EXPECT_FALSE(kept.fullscreen);
     EXPECT_EQ(kept.volume, 50);
+}
+
+// The game reads its busy-loop count from the command line's words: a number the player typed
+// there wins over the game speed, and the normal speed adds none.
+TEST(WindowSettings, TheGameSpeedIsANumberTheCommandLineOverrides) {
+    const struct {
+        const char* words;
+        GameSpeed speed;
+        const char* read;
+    } cases[] = {
+        {"", GameSpeed::Normal, ""},      {"", GameSpeed::Slow, "1000"},
+        {"", GameSpeed::Slowest, "4000"}, {"50", GameSpeed::Slowest, "50"},
+        {"0", GameSpeed::Slower, "0"},    {"abc", GameSpeed::Normal, "abc"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(withGameSpeed(c.words, c.speed), c.read) << c.words;
+    // Every step is slower than the one before, and than the slowest hardware choice (900).
+    int before = 900;
+    for (GameSpeed speed : {GameSpeed::Slow, GameSpeed::Slower, GameSpeed::Slowest}) {
+        EXPECT_GT(busyLoopCount(speed), before);
+        before = busyLoopCount(speed);
+    }
 }
 
 }  // namespace

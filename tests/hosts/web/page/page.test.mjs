@@ -179,12 +179,38 @@ describe("the page in Chromium", () => {
     assert.deepEqual(page.warnings, []);
   });
 
-  test("a damaged record is treated as fresh, with a warning", { timeout: 90000 }, async () => {
-    const page = await chrome.page("?headless", { storage: "not a settings record" });
-    await waitForScreen(page, menuShown);
-    assert.ok(page.warnings.some((w) => w.includes("damaged")), page.warnings.join("\n"));
+  test("an empty record is a first visit; a damaged one is set aside until a good one is stored",
+       { timeout: 90000 }, async () => {
     const fresh = record(" ", "").slice(0, 64) + "\0".repeat(9);
-    await page.waitForFunction((f) => localStorage.getItem("vexaron.dat") === f, fresh);
+    const aside = (page) => page.evaluate(() => localStorage.getItem("vexaron.dat.damaged"));
+    for (const [stored, damaged] of [["", false], ["not a settings record", true]]) {
+      const page = await chrome.page("?headless", { storage: stored });
+      await waitForScreen(page, menuShown);
+      await page.waitForFunction((f) => localStorage.getItem("vexaron.dat") === f, fresh);
+      assert.equal(page.warnings.some((w) => w.includes("damaged")), damaged, page.warnings.join("\n"));
+      assert.equal(await aside(page), damaged ? stored : null);
+      if (!damaged) continue;
+      // Still aside after a reload that made no hardware choice; gone once the game stores one.
+      await page.reload();
+      await page.evaluate(() => window.vexaron.ready);
+      await waitForScreen(page, menuShown);
+      assert.equal(await aside(page), stored);
+      await runScript(page, GAME);
+      assert.equal((await storedRecord(page)).slice(70), " 2m");
+      assert.equal(await aside(page), null);
+    }
+  });
+
+  test("game time runs fast with ?headless, at the real pace when it says 0 or false",
+       { timeout: 90000 }, async () => {
+    for (const [query, fast] of [["?headless", true], ["?headless=1", true], ["?headless=0", false],
+      ["?headless=false", false], ["?headless=off", false], ["", false]]) {
+      const page = await chrome.page(query);
+      const start = await page.evaluate(() => window.vexaron.gameTime());
+      await page.waitForTimeout(1000);
+      const ran = await page.evaluate(() => window.vexaron.gameTime()) - start;
+      assert.equal(ran > 3, fast, `${query}: ${ran} game seconds in one second`);
+    }
   });
 
   test("a game never lowers the stored high score", { timeout: 90000 }, async () => {
@@ -228,9 +254,50 @@ describe("the page in Chromium", () => {
     await attractReady(page);
     await touchKey(page, "Digit1");
     await screenIs(page, 2);
-    assert.equal(await shown(), "\u25C0 \u25B6 S Esc FIRE");
+    assert.equal(await shown(), "\u25C0 \u25B6 S Esc Pause FIRE");
     assert.equal((await storedRecord(page)).slice(70), " 2m");
+    // Pause stops the game's time, a second tap goes on.
+    const gameTime = () => page.evaluate(() => window.vexaron.gameTime());
+    await touchKey(page, "Pause");
+    await page.waitForSelector("#paused", { state: "visible" });
+    const stopped = await gameTime();
+    await page.waitForTimeout(500);
+    assert.ok(await gameTime() - stopped < 0.05, "game time ran on in the pause");
+    await touchKey(page, "Pause");
+    await page.waitForSelector("#paused", { state: "hidden" });
+    await page.waitForTimeout(500);
+    assert.ok(await gameTime() - stopped > 0.3, "game time did not go on");
     assert.deepEqual(page.warnings, []);
+  });
+
+  test("the key guide shows under the picture on a desktop, the buttons under it on an upright phone",
+       { timeout: 90000 }, async () => {
+    const phone = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true };
+    const phoneOnItsSide = { viewport: { width: 844, height: 390 }, hasTouch: true, isMobile: true };
+    for (const [name, options] of [["desktop", {}], ["phone", phone], ["phone on its side", phoneOnItsSide],
+      ["narrow desktop window", { viewport: { width: 500, height: 800 } }]]) {
+      const page = await chrome.page("", options);
+      await waitForScreen(page, menuShown);
+      const at = await page.evaluate(() => {
+        const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+        return { screen: box("screen"), keys: box("keys"), touch: box("touch"), bar: box("bar"),
+                 guide: document.getElementById("keys").checkVisibility(),
+                 buttons: document.getElementById("touch").checkVisibility(),
+                 scroll: document.scrollingElement.scrollHeight - innerHeight };
+      });
+      const touchScreen = options.hasTouch === true;
+      assert.equal(at.guide, !touchScreen, `${name}: key guide shown`);
+      assert.equal(at.buttons, touchScreen, `${name}: touch buttons shown`);
+      assert.ok(at.scroll <= 0, `${name}: the page scrolls by ${at.scroll}`);
+      assert.ok(at.screen.bottom <= at.bar.top + 0.5, `${name}: the picture covers the footer`);
+      if (!touchScreen) assert.ok(at.screen.bottom <= at.keys.top + 0.5, `${name}: the guide is not under the picture`);
+      if (name === "phone") {
+        assert.ok(at.screen.top < 1 && at.screen.width > 389, `${name}: the picture is at ${JSON.stringify(at.screen)}`);
+        assert.ok(at.touch.top >= at.screen.bottom - 0.5, `${name}: the buttons cover the picture`);
+      }
+    }
+    const page = await chrome.page();
+    assert.match(await page.innerText("#keys"), /Space fire · 1\/2 players · P pause/);
   });
 
   test("touch keys reach the game when the browser refuses to capture the pointer", { timeout: 90000 },

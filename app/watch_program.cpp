@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/watch_program.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "app/program.h"
+#include "app/watch_session.h"
+#include "game/settings/settings.h"
+#include "game/settings/settings_file.h"
+#include "game/state/game_state.h"
+#include "hosts/common/files/decimal_time.h"
+#include "hosts/common/files/host_files.h"
+#include "hosts/common/input/input_script.h"
+#include "hosts/common/pacing/stop_signal.h"
+#include "hosts/common/prefs/host_prefs.h"
+#include "hosts/common/replays/replay_text.h"
+#include "hosts/sdl/sdl_host.h"
+#include "report/report.h"
+
+namespace vex::app {
+
+namespace {
+
+constexpr int kBadUsage = 2;
+constexpr int kFatal = 1;
+constexpr std::size_t kLargestReplay = std::size_t{256} << 20;
+
+struct Replay {
+    hosts::ReplayFields fields;
+    hosts::InputScript script;
+    platform::GameTime length = 0;
+};
+
+// The replay's input only: its end is where it stops, and its dump and screenshot lines are
+// not the viewer's to have written.
+std::optional<Replay> loadReplay(const std::string& path, std::string& error) {
+    std::string text, problem;
+    if (hosts::readRegularFile(path, kLargestReplay, text, problem) != hosts::ReadOutcome::Read) {
+        error = path + ": cannot read the replay: " + (problem.empty() ? "no such file" : problem);
+        return std::nullopt;
+    }
+    auto script = hosts::parseInputScript(text, path, error);
+    if (!script) return std::nullopt;
+    Replay replay;
+    replay.fields = hosts::readReplayFields(text);
+    std::optional<platform::GameTime> quit;
+    std::vector<hosts::ScriptEvent> input;
+    for (const hosts::ScriptEvent& event : script->events) {
+        using Kind = hosts::ScriptEvent::Kind;
+        if (event.kind == Kind::Quit && !quit) quit = event.time;
+        if (event.kind == Kind::Key || event.kind == Kind::MouseMove ||
+            event.kind == Kind::MouseButton)
+            if (!quit || event.time <= *quit) input.push_back(event);
+    }
+    replay.length = quit                    ? *quit
+                    : replay.fields.outcome ? replay.fields.outcome->gameTime
+                    : input.empty()         ? 0
+                                            : input.back().time;
+    script->events = std::move(input);
+    replay.script = std::move(*script);
+    return replay;
+}
+
+// A settings file of the replay's own, in the temporary folder; nothing there, as on a first
+// run, when the replay started from none.
+std::string privateSettingsFile(std::string& error) {
+    const char* folder = std::getenv("TMPDIR");
+    std::string path = std::string(folder != nullptr && *folder == '/' ? folder : "/tmp") +
+                       "/vexaron-replay-XXXXXX";
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0) {
+        error =
+            "cannot make a settings file for the replay in " + path + ": " + std::strerror(errno);
+        return "";
+    }
+    ::close(fd);
+    return path;
+}
+
+std::string settingsBytesFor(const hosts::ReplaySetup& setup) {
+    if (setup.adapter == "unset" && setup.speed == "unset" && setup.highScore == 0) return "";
+    return settingsHeaderLine() + hosts::settingsRecordFields(setup);
+}
+
+}  // namespace
+
+int watchReplay(const hosts::Options& options) {
+    std::string error;
+    auto replay = loadReplay(options.watchFile, error);
+    if (!replay) {
+        reportProblem(error);
+        return kBadUsage;
+    }
+    auto fonts = platform::loadConsoleFonts(options.fontDir, error);
+    if (!fonts) {
+        reportProblem(error);
+        return kFatal;
+    }
+    const hosts::ReplaySetup& setup = replay->fields.setup;
+    const std::string settingsPath = privateSettingsFile(error);
+    if (settingsPath.empty()) {
+        reportProblem(error);
+        return kFatal;
+    }
+    const std::string settingsBytes = settingsBytesFor(setup);
+
+    platform::Machine machine(fonts->text8x16, fonts->graphics8x8);
+    bindMachine(&machine);
+    settingsFilePath = settingsPath;
+    commandLineText = setup.number;
+
+    // The window looks as the player left it; a replay changes none of the preferences.
+    hosts::LoadedHostPrefs prefs;
+    if (const std::string prefsPath = hosts::defaultHostPrefsPath(); !prefsPath.empty())
+        prefs = hosts::loadHostPrefs(prefsPath);
+    for (const std::string& warning : prefs.warnings) reportProblem(warning);
+    hosts::WindowSettings settings = hosts::withOverrides(prefs.prefs.window, options.window);
+    settings.pauseOnFocusLoss = false;
+
+    hosts::InputFeed feed;
+    feed.setScript(std::move(replay->script));
+    auto host = hosts::SdlHost::create(settings, feed, machine, error);
+    int status = 0;
+    if (!host) {
+        reportProblem(error);
+        status = kFatal;
+    } else {
+        hosts::installStopSignalHandlers();
+        machine.attachHost(host.get());
+        machine.setClockStart(setup.clockStart);
+        machine.setMousePresent(setup.mouse);
+        machine.setToneLogKept(false);
+        const int players = replay->fields.outcome ? replay->fields.outcome->players : 1;
+        WatchSession session(machine, feed, settingsPath, settingsBytes, replay->length, players);
+        host->watch(session);
+        try {
+            session.run();
+        } catch (const platform::ProgramExit& exit) {
+            status = exit.exitStatus;
+        } catch (const std::exception& e) {
+            reportProblem(std::string("fatal error: ") + e.what());
+            status = kFatal;
+        }
+        closeSettingsFile();
+        machine.attachHost(nullptr);
+        std::printf("vexaron: left the replay at %s s\n",
+                    hosts::formatSeconds(machine.now()).c_str());
+        std::fflush(stdout);
+        hosts::SdlHost::leaveDevicesToExit();
+        host.reset();
+        if (!writeEndOfRunFiles(options, machine) && status == 0) status = kFatal;
+    }
+    ::unlink(settingsPath.c_str());
+    bindMachine(nullptr);
+    if (hosts::stopSignal() != 0) status = 128 + hosts::stopSignal();
+    return status;
+}
+
+}  // namespace vex::app
