@@ -5,14 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "scores/client.h"
 #include "scores/database.h"
 #include "scores/http_api.h"
 #include "scores/score_service.h"
@@ -40,6 +43,12 @@ struct Options {
     int postgresConnections = 16;
     HttpLimits http;
     VerifyLimits verify;
+    // As a client of a running server.
+    std::string submitFile;
+    std::string scoresBoard;
+    std::string serverUrl = "http://127.0.0.1:8081";
+    std::string name;
+    int limit = 20;
 };
 
 constexpr const char* kUsage =
@@ -63,7 +72,12 @@ constexpr const char* kUsage =
     "  --read-timeout S       seconds a client may stay silent mid-request (default 5)\n"
     "  --verify-seconds S     CPU seconds one replay's run may take (default 20)\n"
     "  --verify-memory MB     memory one replay's run may take (default 512)\n"
-    "  --help                 this text\n";
+    "  --help                 this text\n"
+    "\n"
+    "As a client of a running server:\n"
+    "  --submit FILE --name NAME   send a replay to the table\n"
+    "  --scores BOARD              print a board, e.g. vga-medium-1p (--limit N entries, 20)\n"
+    "  --server URL                the server (default http://127.0.0.1:8081)\n";
 
 [[noreturn]] void usageError(const std::string& line) {
     std::cerr << "vexaron-scores: " << line << "\n"
@@ -103,38 +117,41 @@ Options parse(int argc, char** argv) {
         }
         if (i + 1 >= argc) usageError("unknown option or no value: " + std::string(flag));
         const std::string_view value = argv[++i];
-        if (flag == "--host")
-            options.host = value;
-        else if (flag == "--port")
-            options.port = number<int>(flag, value, 0);
-        else if (flag == "--data")
-            options.dataDir = value;
-        else if (flag == "--postgres")
-            options.postgres = value;
-        else if (flag == "--vexaron")
-            options.program = value;
-        else if (flag == "--verifiers")
-            options.verifiers = number<int>(flag, value, 1);
-        else if (flag == "--threads")
-            options.threads = number<int>(flag, value, 1);
-        else if (flag == "--max-body")
-            options.http.maxBody = number<std::size_t>(flag, value, 1);
-        else if (flag == "--rate")
-            options.http.submissionsPerMinute = number<int>(flag, value, 0);
-        else if (flag == "--burst")
-            options.http.submissionBurst = number<int>(flag, value, 1);
-        else if (flag == "--allow-origin")
-            options.http.origins.emplace_back(value);
-        else if (flag == "--read-timeout")
-            options.http.readTimeoutSeconds = number<int>(flag, value, 1);
-        else if (flag == "--verify-seconds") {
-            options.verify.cpuSeconds = number<int>(flag, value, 1);
-            options.verify.wallSeconds = 2 * options.verify.cpuSeconds;
-        } else if (flag == "--verify-memory") {
-            options.verify.memoryBytes = number<std::size_t>(flag, value, 16) << 20;
-        } else {
-            usageError("unknown option: " + std::string(flag));
-        }
+        using Setter = std::function<void(std::string_view)>;
+        const std::pair<std::string_view, Setter> setters[] = {
+            {"--host", [&](auto v) { options.host = v; }},
+            {"--port", [&](auto v) { options.port = number<int>(flag, v, 0); }},
+            {"--data", [&](auto v) { options.dataDir = v; }},
+            {"--postgres", [&](auto v) { options.postgres = v; }},
+            {"--postgres-connections",
+             [&](auto v) { options.postgresConnections = number<int>(flag, v, 1); }},
+            {"--vexaron", [&](auto v) { options.program = v; }},
+            {"--verifiers", [&](auto v) { options.verifiers = number<int>(flag, v, 1); }},
+            {"--threads", [&](auto v) { options.threads = number<int>(flag, v, 1); }},
+            {"--max-body", [&](auto v) { options.http.maxBody = number<std::size_t>(flag, v, 1); }},
+            {"--rate",
+             [&](auto v) { options.http.submissionsPerMinute = number<int>(flag, v, 0); }},
+            {"--burst", [&](auto v) { options.http.submissionBurst = number<int>(flag, v, 1); }},
+            {"--allow-origin", [&](auto v) { options.http.origins.emplace_back(v); }},
+            {"--read-timeout",
+             [&](auto v) { options.http.readTimeoutSeconds = number<int>(flag, v, 1); }},
+            {"--verify-seconds",
+             [&](auto v) {
+                 options.verify.cpuSeconds = number<int>(flag, v, 1);
+                 options.verify.wallSeconds = 2 * options.verify.cpuSeconds;
+             }},
+            {"--verify-memory",
+             [&](auto v) { options.verify.memoryBytes = number<std::size_t>(flag, v, 16) << 20; }},
+            {"--submit", [&](auto v) { options.submitFile = v; }},
+            {"--scores", [&](auto v) { options.scoresBoard = v; }},
+            {"--server", [&](auto v) { options.serverUrl = v; }},
+            {"--name", [&](auto v) { options.name = v; }},
+            {"--limit", [&](auto v) { options.limit = number<int>(flag, v, 0); }},
+        };
+        const auto setter = std::find_if(std::begin(setters), std::end(setters),
+                                         [&](const auto& entry) { return entry.first == flag; });
+        if (setter == std::end(setters)) usageError("unknown option: " + std::string(flag));
+        setter->second(value);
     }
     if (options.program.empty()) options.program = besideThisProgram();
     if (options.threads == 0) options.threads = std::max(16, 4 * options.verifiers);
@@ -145,6 +162,14 @@ Options parse(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
+    if (!options.submitFile.empty()) {
+        return submitReplay(options.serverUrl, options.submitFile, options.name, std::cout,
+                            std::cerr);
+    }
+    if (!options.scoresBoard.empty()) {
+        return printBoard(options.serverUrl, options.scoresBoard, options.limit, std::cout,
+                          std::cerr);
+    }
     if (::access(options.program.c_str(), X_OK) != 0) {
         std::cerr << "vexaron-scores: cannot run " << options.program
                   << " to verify replays; name it with --vexaron\n";

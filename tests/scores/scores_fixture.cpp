@@ -21,14 +21,20 @@ namespace {
 constexpr uid_t kNobody = 65534;
 const fs::path kPostgresBin = "/usr/lib/postgresql/15/bin";
 
-// Runs a program to its end, its output caught; as user nobody when asked and we are root.
-struct Ran {
-    int status = -1;
-    std::string output;
-};
+std::string contents(std::FILE* file) {
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, n);
+    std::fclose(file);
+    return text;
+}
 
+// Runs a program to its end, its output caught; as user nobody when asked and we are root.
 Ran run(const std::vector<std::string>& args, bool asNobody, const fs::path& workDir = {}) {
     std::FILE* output = std::tmpfile();
+    std::FILE* errors = std::tmpfile();
     std::vector<std::string> copy = args;
     std::vector<char*> argv;
     for (auto& a : copy) argv.push_back(a.data());
@@ -36,7 +42,7 @@ Ran run(const std::vector<std::string>& args, bool asNobody, const fs::path& wor
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(::fileno(output), 1);
-        ::dup2(::fileno(output), 2);
+        ::dup2(::fileno(errors), 2);
         if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) std::_Exit(126);
         if (asNobody && ::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
             std::_Exit(125);
@@ -48,12 +54,8 @@ Ran run(const std::vector<std::string>& args, bool asNobody, const fs::path& wor
     ::waitpid(child, &status, 0);
     Ran ran;
     ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::rewind(output);
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, output)) > 0;) {
-        ran.output.append(buffer, n);
-    }
-    std::fclose(output);
+    ran.output = contents(output);
+    ran.errors = contents(errors);
     return ran;
 }
 
@@ -79,13 +81,19 @@ void chownTree(const fs::path& path) {
 
 }  // namespace
 
+Ran runScoresProgram(const std::vector<std::string>& args) {
+    std::vector<std::string> all = args;
+    all.insert(all.begin(), VEX_SCORES_BINARY);
+    return run(all, false);
+}
+
 PostgresCluster::PostgresCluster() {
     ::chmod(dir_.path().c_str(), 0755);
     chownTree(dir_.path());
     const Ran made = run({(kPostgresBin / "initdb").string(), "-D", (dir_ / "data").string(), "-U",
                           "vexaron", "--auth=trust", "--locale=C", "-E", "UTF8", "--no-sync"},
                          true);
-    if (made.status != 0) throw std::runtime_error("initdb failed: " + made.output);
+    if (made.status != 0) throw std::runtime_error("initdb failed: " + made.output + made.errors);
     port_ = freePort();
     start();
 }
@@ -113,7 +121,8 @@ void PostgresCluster::start() {
         if (started.status == 0) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
-    throw std::runtime_error("pg_ctl start failed: " + started.output + readFile(dir_ / "log"));
+    throw std::runtime_error("pg_ctl start failed: " + started.output + started.errors +
+                             readFile(dir_ / "log"));
 }
 
 void PostgresCluster::killHard() {
@@ -131,7 +140,7 @@ std::string PostgresCluster::query(const std::string& sql) const {
     const Ran ran = run(
         {"/usr/bin/psql", "-X", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-d", conninfo(), "-c", sql},
         true);
-    if (ran.status != 0) throw std::runtime_error("psql failed: " + ran.output);
+    if (ran.status != 0) throw std::runtime_error("psql failed: " + ran.errors);
     return ran.output;
 }
 
@@ -271,7 +280,7 @@ std::string recordReplay(int variant, int seconds) {
         run({VEX_BINARY, "--headless", "--no-mouse", "--settings", (dir / "settings.dat").string(),
              "--input", (dir / "script.txt").string(), "--record", (dir / "replay.txt").string()},
             false, dir.path());
-    if (ran.status != 0) throw std::runtime_error("recording failed: " + ran.output);
+    if (ran.status != 0) throw std::runtime_error("recording failed: " + ran.errors);
     return readFile(dir / "replay.txt");
 }
 

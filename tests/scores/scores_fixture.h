@@ -75,6 +75,14 @@ class ScoresServer {
     int port_ = 0;
 };
 
+// A program run to its end, standard output and error caught apart.
+struct Ran {
+    int status = -1;
+    std::string output;
+    std::string errors;
+};
+Ran runScoresProgram(const std::vector<std::string>& args);
+
 struct Reply {
     int status = 0;  // 0: no answer
     nlohmann::json body;
