@@ -24,8 +24,8 @@ std::unique_ptr<httplib::Client> connect(const std::string& url) {
 bool answerOf(const httplib::Result& result, const std::string& url, nlohmann::json& body,
               std::ostream& errors) {
     if (!result) {
-        errors << "vexaron-scores: cannot reach " << url << " (" << httplib::to_string(result.error())
-               << ")\n";
+        errors << "vexaron-scores: cannot reach " << url << " ("
+               << httplib::to_string(result.error()) << ")\n";
         return false;
     }
     body = nlohmann::json::parse(result->body, nullptr, false);

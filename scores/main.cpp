@@ -71,7 +71,7 @@ constexpr const char* kUsage =
     "  --allow-origin ORIGIN  let web pages from ORIGIN call the API (may be repeated)\n"
     "  --read-timeout S       seconds a client may stay silent mid-request (default 5)\n"
     "  --verify-seconds S     CPU seconds one replay's run may take (default 20)\n"
-    "  --verify-memory MB     memory one replay's run may take (default 512)\n"
+    "  --verify-memory MB     memory one replay's run may take (default 512; 0: no limit)\n"
     "  --help                 this text\n"
     "\n"
     "As a client of a running server:\n"
@@ -141,7 +141,14 @@ Options parse(int argc, char** argv) {
                  options.verify.wallSeconds = 2 * options.verify.cpuSeconds;
              }},
             {"--verify-memory",
-             [&](auto v) { options.verify.memoryBytes = number<std::size_t>(flag, v, 16) << 20; }},
+             [&](auto v) {
+                 // 0: no limit, for builds whose sanitizers reserve terabytes of address space.
+                 const auto megabytes = number<std::size_t>(flag, v, 0);
+                 if (megabytes > 0 && megabytes < 16) usageError("--verify-memory: 16 MB at least");
+                 options.verify.memoryBytes = megabytes == 0 || megabytes > (std::size_t{1} << 30)
+                                                  ? ~std::size_t{0}
+                                                  : megabytes << 20;
+             }},
             {"--submit", [&](auto v) { options.submitFile = v; }},
             {"--scores", [&](auto v) { options.scoresBoard = v; }},
             {"--server", [&](auto v) { options.serverUrl = v; }},

@@ -19,7 +19,8 @@ TEST_P(ScoresClientTest, SubmitsAReplayFileAndPrintsTheBoard) {
 
     const Ran sent = runScoresProgram({"--submit", file, "--name", "ACE", "--server", url});
     EXPECT_EQ(sent.status, 0) << sent.errors;
-    EXPECT_EQ(sent.output.rfind("accepted: place 1 on vga-medium-1p (entry ", 0), 0u) << sent.output;
+    EXPECT_EQ(sent.output.rfind("accepted: place 1 on vga-medium-1p (entry ", 0), 0u)
+        << sent.output;
     const Ran again = runScoresProgram({"--submit", file, "--name", "ACE", "--server", url});
     EXPECT_EQ(again.status, 0) << again.errors;
     EXPECT_EQ(again.output.rfind("already listed: place 1 on vga-medium-1p", 0), 0u)
@@ -31,8 +32,8 @@ TEST_P(ScoresClientTest, SubmitsAReplayFileAndPrintsTheBoard) {
     EXPECT_NE(board.output.find("  ACE  "), std::string::npos) << board.output;
 
     writeFile(dir / "bad.replay", withWrongScore(recordReplay(40)));
-    const Ran refused =
-        runScoresProgram({"--submit", (dir / "bad.replay").string(), "--name", "ACE", "--server", url});
+    const Ran refused = runScoresProgram(
+        {"--submit", (dir / "bad.replay").string(), "--name", "ACE", "--server", url});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.errors.rfind("vexaron-scores: refused: does not verify: score 1", 0), 0u)
         << refused.errors;

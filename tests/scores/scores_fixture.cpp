@@ -161,6 +161,10 @@ ScoresServer::ScoresServer(std::vector<std::string> args) {
     // No rate limit unless a test sets one: the tests send many submissions from one address.
     args.insert(args.begin(),
                 {VEX_SCORES_BINARY, "--port", "0", "--vexaron", VEX_BINARY, "--rate", "0"});
+#ifdef VEX_SANITIZED_GAME
+    // The sanitizers reserve far more address space than any limit a server would set.
+    args.insert(args.begin() + 1, {"--verify-memory", "0"});
+#endif
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
