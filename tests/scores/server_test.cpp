@@ -256,6 +256,42 @@ TEST_P(ScoresServerTest, OnlyConfiguredOriginsMayCallFromAPage) {
     EXPECT_TRUE(boardEntries(*client).empty());
 }
 
+TEST_P(ScoresServerTest, ServersSharingADatabaseKeepOneTable) {
+    // Started together, they bring the schema up once between them.
+    std::vector<std::unique_ptr<ScoresServer>> servers(3);
+    std::vector<std::thread> starting;
+    for (auto& server : servers) starting.emplace_back([&] { server = startServer(); });
+    for (auto& t : starting) t.join();
+
+    const std::string replay = recordReplay();
+    std::vector<Reply> replies(servers.size());
+    std::vector<std::thread> senders;
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        senders.emplace_back([&, i] {
+            auto client = servers[i]->client();
+            replies[i] = submit(*client, replay, "Shared");
+        });
+    }
+    for (auto& t : senders) t.join();
+    EXPECT_EQ(std::count_if(replies.begin(), replies.end(),
+                            [](const Reply& r) { return r.status == 201; }),
+              1);
+    for (const Reply& r : replies) EXPECT_TRUE(r.status == 201 || r.status == 409) << r.text;
+
+    // An entry made through one server is listed and served by the others.
+    auto first = servers[0]->client();
+    const Reply other = submit(*first, recordReplay(40), "Other");
+    ASSERT_EQ(other.status, 201) << other.text;
+    for (const auto& server : servers) {
+        auto client = server->client();
+        EXPECT_EQ(boardEntries(*client).size(), 2u);
+        const auto served =
+            client->Get(("/api/replays/" + other.body.at("id").get<std::string>()).c_str());
+        ASSERT_TRUE(served);
+        EXPECT_EQ(served->status, 200);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ScoresServerTest,
                          ::testing::Values(ScoresStore::Kind::Sqlite, ScoresStore::Kind::Postgres),
                          [](const auto& info) { return storeName(info.param); });
