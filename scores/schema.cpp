@@ -48,9 +48,11 @@ const char* statementText(Statement statement) {
         case Statement::FindByHash:
             return "SELECT id, board, scores, score, seq FROM entries WHERE sha256 = $1";
         case Statement::Insert:
+            // No conflict target: two servers racing with one replay may meet on either unique
+            // column first, and both mean "already stored".
             return "INSERT INTO entries (id, sha256, board, name, score, scores, game_time, "
                    "program, submitted, replay) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) "
-                   "ON CONFLICT (sha256) DO NOTHING RETURNING seq";
+                   "ON CONFLICT DO NOTHING RETURNING seq";
         case Statement::Rank:
             return "SELECT COUNT(*) FROM entries WHERE board = $1 AND "
                    "(score > $2 OR (score = $2 AND seq < $3))";
