@@ -2,8 +2,11 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <condition_variable>
+#include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "scores/connection_pool.h"
 #include "scores/database.h"
@@ -142,18 +145,82 @@ void migrate(SqliteConnection& connection) {
     }
 }
 
+// Every insert goes through one writer thread, which commits whatever is waiting in one
+// transaction: one disk flush for many entries, and no writer sleeping in SQLite's back-off.
+// Each insert's answer is handed back only after its transaction committed.
 class SqliteDatabase final : public Database {
   public:
-    explicit SqliteDatabase(std::vector<std::unique_ptr<SqliteConnection>> connections)
-        : pool_(std::move(connections)) {}
+    SqliteDatabase(std::unique_ptr<SqliteConnection> writer,
+                   std::vector<std::unique_ptr<SqliteConnection>> readers)
+        : writer_(std::move(writer)), pool_(std::move(readers)), thread_([this] { writeLoop(); }) {}
+    ~SqliteDatabase() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        waiting_.notify_one();
+        thread_.join();
+    }
 
     std::vector<Row> run(Statement statement, const std::vector<Value>& values) override {
-        return pool_.with([&](SqliteConnection& c) { return c.run(statement, values); });
+        if (statement != Statement::Insert) {
+            return pool_.with([&](SqliteConnection& c) { return c.run(statement, values); });
+        }
+        Write write{values, {}};
+        auto answer = write.answer.get_future();
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(&write);
+        }
+        waiting_.notify_one();
+        return answer.get();
     }
     const char* kind() const override { return "sqlite"; }
 
   private:
+    struct Write {
+        const std::vector<Value>& values;
+        std::promise<std::vector<Row>> answer;
+    };
+
+    void writeLoop() {
+        for (;;) {
+            std::vector<Write*> batch;
+            {
+                std::unique_lock lock(mutex_);
+                waiting_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                batch.swap(queue_);
+            }
+            std::vector<std::vector<Row>> answers;
+            try {
+                writer_->exec("BEGIN IMMEDIATE");
+                try {
+                    for (Write* write : batch) {
+                        answers.push_back(writer_->run(Statement::Insert, write->values));
+                    }
+                    writer_->exec("COMMIT");
+                } catch (...) {
+                    writer_->exec("ROLLBACK");
+                    throw;
+                }
+            } catch (...) {
+                for (Write* write : batch) write->answer.set_exception(std::current_exception());
+                continue;
+            }
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                batch[i]->answer.set_value(std::move(answers[i]));
+            }
+        }
+    }
+
+    std::unique_ptr<SqliteConnection> writer_;
     ConnectionPool<SqliteConnection> pool_;
+    std::mutex mutex_;
+    std::condition_variable waiting_;
+    std::vector<Write*> queue_;
+    bool stopping_ = false;
+    std::thread thread_;
 };
 
 }  // namespace
@@ -165,7 +232,13 @@ std::unique_ptr<Database> openSqlite(const std::string& path, int connections) {
     for (int i = 1; i < connections; ++i)
         opened.push_back(std::make_unique<SqliteConnection>(path));
     for (auto& connection : opened) connection->prepareAll();
-    return std::make_unique<SqliteDatabase>(std::move(opened));
+    auto writer = std::move(opened.back());
+    opened.pop_back();
+    if (opened.empty()) {
+        opened.push_back(std::make_unique<SqliteConnection>(path));
+        opened.back()->prepareAll();
+    }
+    return std::make_unique<SqliteDatabase>(std::move(writer), std::move(opened));
 }
 
 }  // namespace vex::scores

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The submission handler with a real verifier and a real (in-memory) database. Input: the name
+// The submission handler with a real verifier and a real database. Input: the name
 // on the first line, the body after it. Every answer is a known status with an error line,
 // or an entry that reads back as it was sent.
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,7 +22,12 @@ namespace {
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
     using namespace vex::scores;
-    static auto database = openSqlite(":memory:", 1);
+    // A file of its own: the server reads and writes through connections of their own.
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/vexaron-fuzz-XXXXXX";
+        return std::string(::mkdtemp(pattern) ? pattern : "/tmp");
+    }();
+    static auto database = openSqlite(folder + "/scores.db", 2);
     // No memory limit: the sanitizers of this build reserve far more address space than they use.
     static Verifier verifier(VEX_BINARY, 1, VerifyLimits{5, 10, ~std::size_t{0}, 64 << 10});
     static ScoreService service(*database, verifier);
