@@ -147,16 +147,22 @@ DEB := vexaron_$(VERSION)_$(shell dpkg --print-architecture 2>/dev/null).deb
 deb-deps:
 	@sh tools/ensure-packages $(PACKAGES) $(DEB_PACKAGES) $(SCORES_PACKAGES)
 
-# Built as Debian builds its packages: its hardening flags, no build type of our own, and the
-# program in /usr/games as its policy has games.
+# The time every file in the package carries: the last commit's, so that two builds of one
+# commit are the same bytes.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+
+# Built as Debian builds its packages: its hardening flags (and its map of the source folder to
+# ".", so no build path stays in the binary), no build type of our own, and the program in
+# /usr/games as its policy has games.
 deb: deb-deps
-	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH); \
 	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
 	    -DCMAKE_INSTALL_BINDIR=games \
 	    -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
-	@cmake --build $(DEB_BUILD) -j $(JOBS) --target vexaron vexaron-scores vexaron_desktop_files
-	@bash tools/deb/make-deb.sh $(DEB_BUILD) .
+	@cmake --build $(DEB_BUILD) -j $(JOBS) --target vexaron vexaron-scores vexaron_desktop_files \
+	    vexaron_make_release_notes
+	@SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) bash tools/deb/make-deb.sh $(DEB_BUILD) .
 
 
 # Each check runs when its tool is there (the test set-up installs them all).
@@ -170,6 +176,7 @@ test-package: deb
 	@if command -v lintian >/dev/null; then \
 	    lintian --fail-on error,warning --info $(DEB) && echo "lintian: no error, no warning"; \
 	else echo "package: not checked, no lintian"; fi
+	@bash tools/deb/check-reproducible.sh $(DEB) $(JOBS)
 
 
 # ---- The web page: build-web/site is the whole site; the browser tests drive Debian's Chromium ----

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The web page's figures for make bench: page weight, navigation to the title screen and the
 // renderer's CPU in play, in Debian's Chromium. node bench.mjs SITE; prints table rows.
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { gzipSync } from "node:zlib";
 import { chromium } from "playwright-core";
 import { serveSite } from "./serve.mjs";
@@ -18,17 +20,25 @@ async function freshPage() {
   return [context, await context.newPage()];
 }
 
-// Everything the page loads, each gzipped at zlib's default level as a static server sends it.
+// Everything the first visit loads, as the server sent it in full (a 304 sends no body), each
+// file gzipped at zlib's default level as a static server sends it: the page's requests and
+// those of its service worker, which keeps the site for offline starts.
 let weight = 0;
 {
+  const sent = [];
+  const count = (request, response) => response.on("finish", () => {
+    if (response.statusCode === 200 && request.method === "GET") sent.push(new URL(request.url, base).pathname);
+  });
+  server.on("request", count);
   const [context, page] = await freshPage();
-  const bodies = [];
-  page.on("response", (r) => bodies.push(r.body().then((b) => gzipSync(b).length, () => 0)));
   await page.goto(base);
   await page.waitForFunction(titleDrawn, null, { polling: "raf" });
+  await page.evaluate(() => navigator.serviceWorker.ready);
   await page.waitForTimeout(500);
-  weight = (await Promise.all(bodies)).reduce((a, b) => a + b, 0);
   await context.close();
+  server.off("request", count);
+  for (const path of sent)
+    weight += gzipSync(readFileSync(join(site, path.endsWith("/") ? path + "index.html" : path))).length;
 }
 
 // Navigation start to the title screen on the canvas: the median of 5 fresh visits.

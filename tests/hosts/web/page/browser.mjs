@@ -25,9 +25,10 @@ export async function openBrowser() {
   return {
     base,
     browser,
-    // A fresh profile (empty local storage unless `storage` gives the record) at `query`. The
-    // previous one closes: a page in the background would get its timers slowed down.
-    async page(query = "", { storage, ...options } = {}) {
+    // A fresh profile (empty local storage unless `storage` gives the record) at `query`, on
+    // this server unless `at` names another. The previous one closes: a page in the background
+    // would get its timers slowed down.
+    async page(query = "", { storage, at = base, ...options } = {}) {
       if (context) await context.close();
       context = await browser.newContext({ viewport: { width: 1024, height: 800 }, ...options });
       if (storage !== undefined)
@@ -44,7 +45,7 @@ export async function openBrowser() {
       });
       page.on("pageerror", (e) => page.warnings.push("page error: " + e.message));
       page.on("crash", () => page.warnings.push("the page crashed"));
-      await page.goto(base + query);
+      await page.goto(at + query);
       await page.evaluate(() => window.vexaron.ready);
       return page;
     },

@@ -3,6 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { dirname, join } from "node:path";
+import { serveSite } from "../../../../tools/web/serve.mjs";
 import { desktopRun, openBrowser, runScript, site, storedRecord, waitForScreen } from "./browser.mjs";
 
 // Picks VGA at medium speed, starts a one-player game, shoots an alien and leaves with Esc.
@@ -88,6 +89,21 @@ async function startAGameByKeys(page) {
   await screenIs(page, 2);
 }
 
+// Where the base stands: the start of the first run of 8 lit pixels in its row (a bomb is
+// narrower), or -1.
+async function baseAt(page) {
+  const row = (await page.evaluate(() => window.vexaron.dump())).split("\n")[1 + 180];
+  const lit = row.match(/.{2}/g).map((p) => p !== "00");
+  for (let x = 0; x + 8 <= lit.length; ++x) if (lit.slice(x, x + 8).every(Boolean)) return x;
+  return -1;
+}
+
+// The base once it is on the screen (a new one comes a while after a hit).
+async function nextBaseAt(page) {
+  for (let tries = 0; tries < 60 && (await baseAt(page)) < 0; ++tries) await page.waitForTimeout(100);
+  return baseAt(page);
+}
+
 describe("the page in Chromium", () => {
   let chrome;
   before(async () => {
@@ -115,18 +131,8 @@ describe("the page in Chromium", () => {
     const page = await chrome.page();
     await waitForScreen(page, menuShown);
     await startAGameByKeys(page);
-    // Where the base stands: the start of the first run of 8 lit pixels in its row (a bomb is
-    // narrower).
-    const baseX = async () => {
-      const row = (await page.evaluate(() => window.vexaron.dump())).split("\n")[1 + 180];
-      const lit = row.match(/.{2}/g).map((p) => p !== "00");
-      for (let x = 0; x + 8 <= lit.length; ++x) if (lit.slice(x, x + 8).every(Boolean)) return x;
-      return -1;
-    };
-    const nextBase = async () => {
-      for (let tries = 0; tries < 60 && (await baseX()) < 0; ++tries) await page.waitForTimeout(100);
-      return baseX();
-    };
+    const baseX = () => baseAt(page);
+    const nextBase = () => nextBaseAt(page);
     // The clock seeds the game's dice, so a bomb may hit the base while it moves: the next base
     // tries again.
     let before = -1;
@@ -151,6 +157,35 @@ describe("the page in Chromium", () => {
     await page.keyboard.press("KeyQ");
     await page.waitForFunction(() => document.body.dataset.screen !== "2");
     assert.equal((await storedRecord(page)).slice(70), " 2m");
+    assert.deepEqual(page.warnings, []);
+  });
+
+  test("a key held through a pause with P still moves the base after it", { timeout: 90000 }, async () => {
+    const page = await chrome.page();
+    await waitForScreen(page, menuShown);
+    await startAGameByKeys(page);
+    // From the right edge, Left held through the pause. A bomb may hit the base meanwhile: the
+    // next base tries again.
+    let paused = -1;
+    let resumed = -1;
+    for (let lives = 0; lives < 3 && (paused < 0 || resumed < 0); ++lives) {
+      await nextBaseAt(page);
+      await page.keyboard.down("ArrowRight");
+      await page.waitForTimeout(1500);
+      await page.keyboard.up("ArrowRight");
+      await page.keyboard.down("ArrowLeft");
+      await page.waitForTimeout(50);
+      await page.keyboard.press("KeyP");
+      await page.waitForSelector("#paused", { state: "visible" });
+      paused = await baseAt(page);
+      await page.waitForTimeout(400);
+      await page.keyboard.press("KeyP");
+      await page.waitForSelector("#paused", { state: "hidden" });
+      await page.waitForTimeout(200);
+      resumed = await baseAt(page);
+      await page.keyboard.up("ArrowLeft");
+    }
+    assert.ok(resumed >= 0 && resumed < paused, `the base went from ${paused} to ${resumed}`);
     assert.deepEqual(page.warnings, []);
   });
 
@@ -211,6 +246,50 @@ describe("the page in Chromium", () => {
       const ran = await page.evaluate(() => window.vexaron.gameTime()) - start;
       assert.equal(ran > 3, fast, `${query}: ${ran} game seconds in one second`);
     }
+  });
+
+  test("once loaded, a reload with the network off and the server gone plays the desktop's game",
+       { timeout: 120000 }, async () => {
+    const desktop = await desktopRun(GAME);
+    // A server of its own, to switch off.
+    const server = await serveSite(site, 0);
+    let page;
+    try {
+      page = await chrome.page("?headless", { at: `http://127.0.0.1:${server.address().port}/` });
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 20000 });
+      await page.evaluate(() => navigator.serviceWorker.ready);
+    } finally {
+      server.closeAllConnections();
+      await new Promise((done) => server.close(done));
+    }
+    await page.context().setOffline(true);
+    const answered = [];
+    page.on("response", (r) => answered.push([r.url(), r.fromServiceWorker()]));
+    await page.reload();
+    await page.evaluate(() => window.vexaron.ready);
+    assert.ok(answered.length >= 5 && answered.every(([, kept]) => kept), JSON.stringify(answered));
+    assert.equal(await runScript(page, GAME), "script");
+    assert.equal(await page.evaluate(() => window.vexaron.dump()), desktop.dump);
+    assert.equal(await page.evaluate(() => window.vexaron.toneLog()), desktop.toneLog);
+    assert.deepEqual(page.warnings, []);
+  });
+
+  test("can be installed: a manifest with the alien's icons, standalone, and a theme colour",
+       { timeout: 90000 }, async () => {
+    const page = await chrome.page();
+    const href = await page.getAttribute('link[rel="manifest"]', "href");
+    const manifest = await (await page.request.get(chrome.base + href)).json();
+    assert.equal(manifest.name, "VEXARON");
+    assert.equal(manifest.display, "standalone");
+    assert.match(manifest.theme_color, /^#[0-9a-f]{6}$/i);
+    for (const icon of manifest.icons) {
+      const png = await (await page.request.get(chrome.base + icon.src)).body();
+      const [width, height] = [png.readUInt32BE(16), png.readUInt32BE(20)];
+      assert.equal(`${width}x${height}`, icon.sizes, icon.src);
+      assert.equal(png.toString("latin1", 1, 4), "PNG", icon.src);
+    }
+    assert.ok(manifest.icons.some((i) => i.sizes === "512x512") &&
+              manifest.icons.some((i) => i.sizes === "192x192"));
   });
 
   test("a game never lowers the stored high score", { timeout: 90000 }, async () => {
