@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/replay_check.h"
+#include "app/scores_command.h"
 #include "hosts/common/files/host_files.h"
 #include "hosts/common/files/run_outputs.h"
 #include "hosts/common/input/input_script.h"
@@ -237,6 +238,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
             break;
     }
     if (!options.verifyFile.empty()) return verifyReplay(options);
+    if (!options.submitFile.empty() || options.showScores) return runScoresCommand(options);
 #ifdef VEX_HAVE_SDL
     if (!options.watchFile.empty()) return watchReplay(options);
 #endif

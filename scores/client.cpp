@@ -20,77 +20,141 @@ std::unique_ptr<httplib::Client> connect(const std::string& url) {
     return client;
 }
 
-// The server's answer as JSON, or one line saying why there is none.
+// The server's answer as JSON, or the one line saying why there is none.
 bool answerOf(const httplib::Result& result, const std::string& url, nlohmann::json& body,
-              std::ostream& errors) {
+              std::string& problem) {
     if (!result) {
-        errors << "vexaron-scores: cannot reach " << url << " ("
-               << httplib::to_string(result.error()) << ")\n";
+        problem = "cannot reach " + url + " (" + httplib::to_string(result.error()) + ")";
         return false;
     }
     body = nlohmann::json::parse(result->body, nullptr, false);
     if (!body.is_object()) {
-        errors << "vexaron-scores: " << url << " answered HTTP " << result->status
-               << " without JSON; is it a scores server?\n";
+        problem = url + " answered HTTP " + std::to_string(result->status) +
+                  " without JSON; is it a scores server?";
         return false;
     }
     return true;
 }
 
+// Board names and ids are letters, digits and dashes; anything else is no request to make.
+bool plainWord(const std::string& word) {
+    if (word.empty() || word.size() > 64) return false;
+    for (char c : word)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') return false;
+    return true;
+}
+
 }  // namespace
 
+Submitted submitReplayText(const std::string& url, const std::string& replay,
+                           const std::string& name) {
+    auto client = connect(url);
+    const std::string path =
+        httplib::append_query_params("/api/replays", httplib::Params{{"name", name}});
+    nlohmann::json body;
+    Submitted result;
+    if (!answerOf(client->Post(path.c_str(), replay, "text/plain"), url, body, result.line))
+        return result;
+    result.reached = true;
+    if (body.contains("id") && body.contains("rank")) {
+        result.accepted = true;
+        result.line = std::string(body.contains("error") ? "already listed" : "accepted") +
+                      ": place " + body["rank"].dump() + " on " + body.value("board", "?") +
+                      " (entry " + body.value("id", "?") + ")";
+    } else {
+        result.line = "refused: " + body.value("error", "no reason given");
+    }
+    return result;
+}
+
+std::optional<std::vector<BoardEntry>> fetchBoard(const std::string& url, const std::string& board,
+                                                  int limit, std::string& problem) {
+    if (!plainWord(board)) {
+        problem = "no board is called '" + board + "'";
+        return std::nullopt;
+    }
+    auto client = connect(url);
+    const std::string path = httplib::append_query_params(
+        "/api/boards/" + board, httplib::Params{{"limit", std::to_string(limit)}});
+    nlohmann::json body;
+    if (!answerOf(client->Get(path.c_str()), url, body, problem)) return std::nullopt;
+    if (body.contains("error") || !body["entries"].is_array()) {
+        problem = body.value("error", "no entries in the answer");
+        return std::nullopt;
+    }
+    std::vector<BoardEntry> entries;
+    for (const auto& e : body["entries"])
+        entries.push_back(
+            {e.value("rank", 0), e.value("score", 0LL), e.value("name", ""), e.value("id", "")});
+    return entries;
+}
+
+std::optional<std::string> fetchReplay(const std::string& url, const std::string& id,
+                                       std::string& problem) {
+    if (!plainWord(id)) {
+        problem = "no entry is called '" + id + "'";
+        return std::nullopt;
+    }
+    auto client = connect(url);
+    const auto result = client->Get(("/api/replays/" + id).c_str());
+    if (!result) {
+        problem = "cannot reach " + url + " (" + httplib::to_string(result.error()) + ")";
+        return std::nullopt;
+    }
+    if (result->status != 200) {
+        const auto body = nlohmann::json::parse(result->body, nullptr, false);
+        problem = "entry " + id + ": " +
+                  (body.is_object() ? body.value("error", "refused")
+                                    : "HTTP " + std::to_string(result->status));
+        return std::nullopt;
+    }
+    return result->body;
+}
+
+std::string boardText(const std::string& board, const std::vector<BoardEntry>& entries) {
+    std::ostringstream out;
+    out << board << "\n";
+    if (entries.empty()) out << "  (no entries yet)\n";
+    for (const auto& e : entries)
+        out << std::setw(4) << e.rank << "  " << std::setw(8) << e.score << "  " << e.name << "  ("
+            << e.id << ")\n";
+    return out.str();
+}
+
 int submitReplay(const std::string& url, const std::string& file, const std::string& name,
-                 std::ostream& out, std::ostream& errors) {
+                 std::ostream& out, std::ostream& errors, std::string_view program) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        errors << "vexaron-scores: cannot read " << file << "\n";
+        errors << program << ": cannot read " << file << "\n";
         return 1;
     }
     std::string replay(kMaxReplayFile + 1, '\0');
     in.read(replay.data(), static_cast<std::streamsize>(replay.size()));
     replay.resize(static_cast<std::size_t>(in.gcount()));
     if (replay.size() > kMaxReplayFile) {
-        errors << "vexaron-scores: " << file << " is too large to be a replay\n";
+        errors << program << ": " << file << " is too large to be a replay\n";
         return 1;
     }
-    auto client = connect(url);
-    const std::string path =
-        httplib::append_query_params("/api/replays", httplib::Params{{"name", name}});
-    nlohmann::json body;
-    if (!answerOf(client->Post(path.c_str(), replay, "text/plain"), url, body, errors)) {
-        errors << "vexaron-scores: " << file << " is kept; send it again later\n";
-        return 1;
-    }
-    if (body.contains("id") && body.contains("rank")) {
-        out << (body.contains("error") ? "already listed" : "accepted") << ": place "
-            << body["rank"].dump() << " on " << body.value("board", "?") << " (entry "
-            << body.value("id", "?") << ")\n";
+    const Submitted sent = submitReplayText(url, replay, name);
+    if (sent.accepted) {
+        out << sent.line << "\n";
         return 0;
     }
-    errors << "vexaron-scores: refused: " << body.value("error", "no reason given") << "\n";
+    errors << program << ": " << sent.line;
+    if (!sent.reached) errors << "; " << file << " is kept; send it again later";
+    errors << "\n";
     return 1;
 }
 
 int printBoard(const std::string& url, const std::string& board, int limit, std::ostream& out,
-               std::ostream& errors) {
-    auto client = connect(url);
-    const std::string path = httplib::append_query_params(
-        "/api/boards/" + board, httplib::Params{{"limit", std::to_string(limit)}});
-    nlohmann::json body;
-    if (!answerOf(client->Get(path.c_str()), url, body, errors)) return 1;
-    if (body.contains("error")) {
-        errors << "vexaron-scores: " << body.value("error", "") << "\n";
+               std::ostream& errors, std::string_view program) {
+    std::string problem;
+    const auto entries = fetchBoard(url, board, limit, problem);
+    if (!entries) {
+        errors << program << ": " << problem << "\n";
         return 1;
     }
-    out << board << "\n";
-    const auto& entries = body["entries"];
-    if (entries.empty()) out << "  (no entries yet)\n";
-    for (const auto& e : entries) {
-        std::ostringstream line;
-        line << std::setw(4) << e.value("rank", 0) << "  " << std::setw(8) << e.value("score", 0)
-             << "  " << e.value("name", "") << "  (" << e.value("id", "") << ")";
-        out << line.str() << "\n";
-    }
+    out << boardText(board, *entries);
     return 0;
 }
 

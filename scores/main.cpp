@@ -171,11 +171,11 @@ int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
     if (!options.submitFile.empty()) {
         return submitReplay(options.serverUrl, options.submitFile, options.name, std::cout,
-                            std::cerr);
+                            std::cerr, "vexaron-scores");
     }
     if (!options.scoresBoard.empty()) {
         return printBoard(options.serverUrl, options.scoresBoard, options.limit, std::cout,
-                          std::cerr);
+                          std::cerr, "vexaron-scores");
     }
     if (::access(options.program.c_str(), X_OK) != 0) {
         std::cerr << "vexaron-scores: cannot run " << options.program

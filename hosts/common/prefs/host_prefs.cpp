@@ -53,7 +53,12 @@ HostPrefs parseHostPrefs(const std::string& text, std::vector<std::string>& prob
             bad("not a 'key = value' line");
         } else if (const Pref* pref = findPref(key)) {
             std::string problem;
-            if (auto parsed = parsePrefValue(*pref, value, problem))
+            if (std::string* text = prefString(*pref, prefs.window)) {
+                if (textPrefAllowed(*pref, value, problem))
+                    *text = value;
+                else
+                    bad(problem.c_str());
+            } else if (auto parsed = parsePrefValue(*pref, value, problem))
                 setPrefValue(*pref, prefs.window, *parsed);
             else
                 bad(problem.c_str());
@@ -82,9 +87,13 @@ std::string serialiseHostPrefs(const HostPrefs& prefs) {
     auto put = [&](const std::string& key, const std::string& value) {
         out += key + " = " + value + "\n";
     };
-    for (const Pref& pref : prefTable())
-        if (auto value = prefValue(pref, prefs.window))
+    for (const Pref& pref : prefTable()) {
+        if (const std::string* text = prefString(pref, prefs.window)) {
+            if (!text->empty()) put(std::string(pref.key), *text);
+        } else if (auto value = prefValue(pref, prefs.window)) {
             put(std::string(pref.key), prefText(pref, *value));
+        }
+    }
     for (const ActionInfo& info : actionTable())
         put(std::string(kBindPrefix) + std::string(info.name), prefs.window.keys.text(info.action));
     for (const auto& [key, value] : prefs.unknown) put(key, value);

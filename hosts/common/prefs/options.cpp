@@ -122,6 +122,16 @@ constexpr OptionRow kOptions[] = {
      "play the replay FILE headless and print its outcome as JSON\n"
      "(exit status 0 verified, 3 it differs, 4 not a replay)",
      "", [](Options& o, const std::string& v) { return put(o.verifyFile, v); }},
+    {"--submit", "FILE",
+     "send the replay FILE to the high-score server of host.conf's scores-server,\n"
+     "under its player-name",
+     "", [](Options& o, const std::string& v) { return put(o.submitFile, v); }},
+    {"--scores", "",
+     "print a board of the high-score server: vga-medium-1p, or the board named\n"
+     "after it (e.g. vexaron --scores cga-low-2p)",
+     "", [](Options& o, const std::string&) { return put(o.showScores, true); }},
+    {"--scores-server", "URL", "the high-score server for this run, over host.conf's", "",
+     [](Options& o, const std::string& v) { return put(o.scoresServer, v); }},
     {"--help", "", "this text", "", nullptr, ParseOutcome::Help},
     {"--version", "", "the version", "", nullptr, ParseOutcome::Version},
 };

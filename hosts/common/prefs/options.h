@@ -22,6 +22,9 @@ struct Options {
     std::string dumpFile;
     std::string toneLogFile;
     std::string verifyFile;
+    std::string submitFile;    // a replay to send to the high-score server
+    bool showScores = false;   // print a board of the high-score server
+    std::string scoresServer;  // for this run, over host.conf's
     std::string fontDir;
     WindowOverrides window;       // for this run only
     std::string commandLineText;  // the non-option words, joined by blanks

@@ -77,6 +77,16 @@ constexpr Pref kPrefs[] = {
      .label = "Game speed",
      .help = "the game speed",
      .atNextStart = true},
+    {.key = "scores-server",
+     .kind = K::Text,
+     .field = &W::scoresServer,
+     .high = 200,
+     .help = "the high-score server to send games to (http://host:port)"},
+    {.key = "player-name",
+     .kind = K::Text,
+     .field = &W::playerName,
+     .high = 64,
+     .help = "the name games are listed under there"},
 };
 
 std::string listed(std::span<const std::string_view> names) {
@@ -104,8 +114,11 @@ std::optional<int> prefValue(const Pref& pref, const WindowSettings& settings) {
     return std::visit(
         [&](auto member) -> std::optional<int> {
             const auto& value = settings.*member;
-            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::optional<int>>)
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, std::optional<int>>)
                 return value;
+            else if constexpr (std::is_same_v<T, std::string>)
+                return std::nullopt;
             else
                 return static_cast<int>(value);
         },
@@ -119,6 +132,8 @@ void setPrefValue(const Pref& pref, WindowSettings& settings, int value) {
             using T = std::decay_t<decltype(field)>;
             if constexpr (std::is_same_v<T, std::optional<int>>)
                 field = value;
+            else if constexpr (std::is_same_v<T, std::string>)
+                static_cast<void>(value);
             else if constexpr (std::is_same_v<T, bool>)
                 field = value != 0;
             else
@@ -131,6 +146,25 @@ void copyPref(const Pref& pref, WindowSettings& to, const WindowSettings& from) 
     std::visit([&](auto member) { to.*member = from.*member; }, pref.field);
 }
 
+std::string* prefString(const Pref& pref, WindowSettings& settings) {
+    auto member = std::get_if<std::string WindowSettings::*>(&pref.field);
+    return member != nullptr ? &(settings.**member) : nullptr;
+}
+
+const std::string* prefString(const Pref& pref, const WindowSettings& settings) {
+    return prefString(pref, const_cast<WindowSettings&>(settings));
+}
+
+bool textPrefAllowed(const Pref& pref, std::string_view text, std::string& problem) {
+    const bool printable = std::none_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    if (printable && text.size() <= static_cast<std::size_t>(pref.high)) return true;
+    problem = std::string(pref.key) + " must be one line of at most " + std::to_string(pref.high) +
+              " characters";
+    return false;
+}
+
 std::string prefText(const Pref& pref, int value) {
     switch (pref.kind) {
         case PrefKind::OnOff:
@@ -141,6 +175,8 @@ std::string prefText(const Pref& pref, int value) {
             return value >= 0 && value < static_cast<int>(pref.names.size())
                        ? std::string(pref.names[value])
                        : std::string(pref.names.front());
+        case PrefKind::Text:
+            break;
     }
     return "";
 }
@@ -168,6 +204,8 @@ std::optional<int> parsePrefValue(const Pref& pref, std::string_view text, std::
                 if (pref.names[i] == text) return static_cast<int>(i);
             problem = key + " must be " + listed(pref.names);
             return std::nullopt;
+        case PrefKind::Text:
+            break;
     }
     return std::nullopt;
 }
@@ -186,6 +224,8 @@ int steppedPrefValue(const Pref& pref, int value, int direction) {
             const int count = static_cast<int>(pref.names.size());
             return (value + (direction == 0 ? 1 : direction) + count) % count;
         }
+        case PrefKind::Text:
+            break;
     }
     return value;
 }

@@ -11,7 +11,7 @@
 
 namespace vex::hosts {
 
-enum class PrefKind { OnOff, Number, Choice };
+enum class PrefKind { OnOff, Number, Choice, Text };
 
 // One preference: the field it sets, the host.conf key that keeps it, the values it takes,
 // and how the options menu and the help texts name it. host.conf, the options menu, what is
@@ -20,7 +20,7 @@ enum class PrefKind { OnOff, Number, Choice };
 struct Pref {
     using Field = std::variant<bool WindowSettings::*, int WindowSettings::*,
                                std::optional<int> WindowSettings::*, ScalingMode WindowSettings::*,
-                               GameSpeed WindowSettings::*>;
+                               GameSpeed WindowSettings::*, std::string WindowSettings::*>;
     std::string_view key;  // in host.conf
     PrefKind kind;
     Field field;
@@ -38,10 +38,18 @@ struct Pref {
 std::span<const Pref> prefTable();
 const Pref* findPref(std::string_view key);
 
-// The field as a number (an on/off as 1 or 0, a choice as its index); nothing when absent.
+// The field as a number (an on/off as 1 or 0, a choice as its index); nothing when absent and
+// for a text, which is read and set whole.
 std::optional<int> prefValue(const Pref& pref, const WindowSettings& settings);
 void setPrefValue(const Pref& pref, WindowSettings& settings, int value);
 void copyPref(const Pref& pref, WindowSettings& to, const WindowSettings& from);
+
+// A text preference's field; nothing for the other kinds.
+std::string* prefString(const Pref& pref, WindowSettings& settings);
+const std::string* prefString(const Pref& pref, const WindowSettings& settings);
+// A text for host.conf: one printable line of at most pref.high bytes; false and `problem`
+// the one line to tell otherwise.
+bool textPrefAllowed(const Pref& pref, std::string_view text, std::string& problem);
 
 // The value as host.conf and the menu write it.
 std::string prefText(const Pref& pref, int value);

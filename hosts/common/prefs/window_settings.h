@@ -27,6 +27,8 @@ struct WindowSettings {
     bool mute = false;
     bool pauseOnFocusLoss = true;
     GameSpeed gameSpeed = GameSpeed::Normal;
+    std::string scoresServer;  // where finished games may be sent, "" for nowhere
+    std::string playerName;    // the name they are listed under
     KeyBindings keys;
 
     bool operator==(const WindowSettings&) const = default;

@@ -44,6 +44,8 @@ TEST(HostPrefs, RoundTripKeepsUnknownKeys) {
         "mute = on\n"
         "pause-on-focus-loss = off\n"
         "game-speed = slower\n"
+        "scores-server = http://127.0.0.1:8081\n"
+        "player-name =  Zoë = the ace  \n"
         "bind-fire = lctrl, space\n"
         "crt-glow = strong\n"
         "future.key = a = b\n";
@@ -62,6 +64,8 @@ TEST(HostPrefs, RoundTripKeepsUnknownKeys) {
     EXPECT_TRUE(prefs.window.mute);
     EXPECT_FALSE(prefs.window.pauseOnFocusLoss);
     EXPECT_EQ(prefs.window.gameSpeed, GameSpeed::Slower);
+    EXPECT_EQ(prefs.window.scoresServer, "http://127.0.0.1:8081");
+    EXPECT_EQ(prefs.window.playerName, "Zoë = the ace");
     EXPECT_EQ(prefs.window.keys.text(Action::Fire), "lctrl, space");
 
     const std::string written = serialiseHostPrefs(prefs);
@@ -95,6 +99,7 @@ TEST(HostPrefs, ABadLineIsNamedAndSkippedAndTheRestCounts) {
         "mute = perhaps",        "bind-fire = nokey",
         "bind-fire = f1",        "bind-fire = s",
         "game-speed = fast",     "pause-on-focus-loss = 2",
+        "player-name = a\x01b",  "scores-server = http://a\x7f",
     };
     for (const char* bad : badLines) {
         spill(file,
