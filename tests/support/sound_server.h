@@ -28,8 +28,8 @@ class SoundServer {
             ::setenv("HOME", dir_.path().c_str(), 1);
             ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
             if (!std::freopen("/dev/null", "w", stderr)) std::_Exit(126);
-            const std::string protocol = "module-native-protocol-unix socket=" + socket +
-                                         " auth-anonymous=1";
+            const std::string protocol =
+                "module-native-protocol-unix socket=" + socket + " auth-anonymous=1";
             ::execl("/usr/bin/pulseaudio", "pulseaudio", "-n", "--daemonize=no",
                     "--exit-idle-time=-1", "--disable-shm=yes", "--load=module-null-sink",
                     ("--load=" + protocol).c_str(), static_cast<char*>(nullptr));
