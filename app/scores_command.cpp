@@ -44,7 +44,8 @@ int runScoresCommand(const hosts::Options& options) {
         return kBadUsage;
     }
 #ifdef VEX_HAVE_SCORES_CLIENT
-    if (options.showScores) return scores::printBoard(server, board, 20, std::cout, std::cerr, "vexaron");
+    if (options.showScores)
+        return scores::printBoard(server, board, 20, std::cout, std::cerr, "vexaron");
     const std::string& name = prefs.prefs.window.playerName;
     if (name.empty()) {
         reportProblem("no player name: put player-name = NAME in " +

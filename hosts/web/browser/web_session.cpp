@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hosts/common/files/run_outputs.h"
+#include "hosts/common/replays/game_keeper.h"
 #include "hosts/common/replays/replay_format.h"
 #include "hosts/common/session/session.h"
 #include "hosts/web/browser/page_input.h"
@@ -22,6 +23,9 @@ namespace {
 // clang-format off
 EM_JS(void, vexRunEnded, (int how, const char* problem),
       { Module.page.runEnded(how, problem ? UTF8ToString(problem) : ""); });
+// Each game the player plays, as a replay the page may send to a high-score server.
+EM_JS(void, vexGameKept, (const char* replay),
+      { Module.page.gameKept(UTF8ToString(replay)); });
 // clang-format on
 
 struct Current {
@@ -78,7 +82,12 @@ void runOnce(const platform::FontPair& fonts, bool fast, StoredSettings& setting
     current.reset();
     current = Current{std::move(session), std::move(host)};
 
+    std::optional<GameKeeper> keeper;
+    if (!scripted)
+        keeper.emplace(*current->session, current->session->replaySetup(setup),
+                       [](const KeptGame& game) { vexGameKept(game.replay.c_str()); });
     const RunEnd end = current->session->run(*current->host, setup);
+    keeper.reset();
     current->host->finish(current->session->machine());
     const std::string problem = end.problems.empty() ? std::string() : end.problems.back();
     vexRunEnded(howItEnded(end.how), problem.empty() ? nullptr : problem.c_str());

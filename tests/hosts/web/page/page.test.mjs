@@ -3,8 +3,14 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { dirname, join } from "node:path";
+import { spawn } from "node:child_process";
+import { existsSync } from "node:fs";
+import { mkdtemp, rm } from "node:fs/promises";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
 import { serveSite } from "../../../../tools/web/serve.mjs";
-import { desktopRun, openBrowser, runScript, site, storedRecord, waitForScreen } from "./browser.mjs";
+import { desktopBinary, desktopRun, openBrowser, runScript, site, storedRecord, waitForScreen }
+  from "./browser.mjs";
 
 // Picks VGA at medium speed, starts a one-player game, shoots an alien and leaves with Esc.
 const GAME = `clock 12:00:00
@@ -454,5 +460,139 @@ describe("the page in Chromium", () => {
     for (let i = 0; i < 7; ++i) await press(13);  // D-pad down
     await press(9);  // Start: Enter on the menu
     await page.waitForFunction(() => (localStorage.getItem("vexaron.dat") || "").endsWith(" 2m"));
+  });
+});
+
+// The high-score server: the real vexaron-scores on a free port, its SQLite in a scratch folder.
+const scoresBinary = process.env.VEXARON_SCORES || join(dirname(desktopBinary), "scores/vexaron-scores");
+
+const freePort = () => new Promise((done, fail) => {
+  const probe = createServer().listen(0, "127.0.0.1", () => {
+    const { port } = probe.address();
+    probe.close(() => done(port));
+  }).on("error", fail);
+});
+
+async function startScoresServer(origin) {
+  const data = await mkdtemp(join(tmpdir(), "vexaron-scores-"));
+  const port = await freePort();
+  const child = spawn(scoresBinary, ["--port", String(port), "--data", data, "--vexaron",
+    desktopBinary, "--allow-origin", origin, "--verifiers", "2"], { stdio: ["ignore", "ignore", "pipe"] });
+  let errors = "";
+  child.stderr.on("data", (d) => { errors += d; });
+  const url = `http://127.0.0.1:${port}`;
+  for (let tries = 0; ; ++tries) {
+    const health = await fetch(url + "/api/health").catch(() => null);
+    if (health && health.ok) break;
+    if (tries > 100 || child.exitCode !== null) throw new Error("vexaron-scores did not start: " + errors);
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  return {
+    url,
+    async stop() {
+      child.kill("SIGKILL");
+      await new Promise((done) => child.once("exit", done));
+      await rm(data, { recursive: true, force: true });
+    },
+  };
+}
+
+// Every request the page makes, by address.
+function requestLog(page) {
+  const urls = [];
+  page.on("request", (r) => urls.push(r.url()));
+  return urls;
+}
+
+// A game played by keys and ended at once with Esc: the page keeps it to be sent.
+async function playAndLeaveAGame(page) {
+  await waitForScreen(page, menuShown);
+  await startAGameByKeys(page);
+  await page.keyboard.press("Escape");
+  await page.locator("#scores form").waitFor({ state: "visible", timeout: 20000 });
+}
+
+const scoresLine = (page) => page.locator("#scores .line").textContent();
+
+const withServer = { skip: !existsSync(scoresBinary) &&
+    `no ${scoresBinary}: the server's libraries are missing` };
+
+describe("the page and a high-score server", () => {
+  let chrome, server;
+  before(async () => {
+    chrome = await openBrowser();
+    if (!withServer.skip) server = await startScoresServer(chrome.base.replace(/\/$/, ""));
+  });
+  after(async () => {
+    await server?.stop();
+    await chrome?.close();
+  });
+
+  test("without a server shows no table and asks nothing of one", { timeout: 90000 }, async () => {
+    const page = await chrome.page();
+    const urls = requestLog(page);
+    await waitForScreen(page, menuShown);
+    await startAGameByKeys(page);
+    await page.keyboard.press("Escape");
+    await screenIs(page, 1);
+    await page.waitForTimeout(500);
+    assert.equal(await page.locator("#scores").count(), 0);
+    const elsewhere = urls.filter((u) => !u.startsWith(chrome.base));
+    assert.deepEqual(elsewhere, []);
+    assert.deepEqual(page.warnings, []);
+  });
+
+  test("lists the board, submits the game just played and watches an entry", { ...withServer, timeout: 180000 }, async () => {
+    const page = await chrome.page("?server=" + encodeURIComponent(server.url));
+    const urls = requestLog(page);
+    await page.locator("#scores tbody").getByText("No entries yet").waitFor({ timeout: 20000 });
+    await playAndLeaveAGame(page);
+    await page.fill("#scores input", "Web Ace");
+    await page.click("#scores form button");
+    await page.waitForFunction(() =>
+      /^Accepted: place 1 on vga-medium-1p$/.test(document.querySelector("#scores .line").textContent),
+      null, { timeout: 60000 }).catch(async (e) => { throw new Error(e.message + ": " + await scoresLine(page)); });
+    const row = page.locator("#scores tbody tr").first();
+    await page.locator("#scores tbody tr", { hasText: "Web Ace" }).waitFor();
+    assert.match(await row.textContent(), /^1Web Ace\d+Watch$/);
+    assert.equal(await page.locator("#scores form").isHidden(), true);
+    assert.equal(await page.evaluate(() => localStorage.getItem("vexaron.unsent-game")), null);
+    // The server lists what the page sent, under the name typed.
+    const listed = await (await fetch(server.url + "/api/boards/vga-medium-1p")).json();
+    assert.equal(listed.entries.length, 1);
+    assert.equal(listed.entries[0].name, "Web Ace");
+
+    // Watch plays the entry's replay from the server, and the player's game comes back after.
+    await row.getByRole("button", { name: "Watch" }).click();
+    await page.waitForFunction(() => document.querySelector("#scores .line").textContent.startsWith("Watching"));
+    await screenIs(page, 2);
+    await page.waitForFunction(() => document.querySelector("#scores .line").textContent === "",
+                               null, { timeout: 120000 });
+    assert.ok(urls.includes(`${server.url}/api/replays/${listed.entries[0].id}`), urls.join("\n"));
+    await waitForScreen(page, (d) => d.startsWith("text"));
+    assert.deepEqual(page.warnings, []);
+  });
+
+  test("a server out of reach is one line and the game is kept for later", { ...withServer, timeout: 120000 }, async () => {
+    const dead = `http://127.0.0.1:${await freePort()}`;
+    const page = await chrome.page("?server=" + encodeURIComponent(dead));
+    await page.waitForFunction(() => document.querySelector("#scores .line").textContent !== "");
+    assert.equal(await scoresLine(page), "cannot reach the high-score server " + dead);
+    await playAndLeaveAGame(page);
+    await page.fill("#scores input", "Web Ace");
+    await page.click("#scores form button");
+    await page.waitForFunction(() => /kept/.test(document.querySelector("#scores .line").textContent));
+    assert.equal(await scoresLine(page),
+                 "cannot reach the high-score server " + dead + "; the game is kept to be sent later");
+    const kept = await page.evaluate(() => localStorage.getItem("vexaron.unsent-game"));
+    assert.match(kept, /^# vexaron replay 1\n/);
+    // Chromium says each refused connection too; the page itself says so once a request.
+    const ours = page.warnings.filter((w) => w.startsWith("vexaron: "));
+    assert.deepEqual(ours, ["vexaron: cannot reach the high-score server " + dead,
+      "vexaron: cannot reach the high-score server " + dead + "; the game is kept to be sent later"]);
+    // The game waits in the browser: the next visit offers it again.
+    await page.reload();
+    await page.evaluate(() => window.vexaron.ready);
+    assert.equal(await page.locator("#scores form").isVisible(), true);
   });
 });
