@@ -277,6 +277,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
                 hosts::keepOnShelf(*shelf));
             sdlHost->hearTones(
                 [kept = keeper.get()](const platform::ToneRecord& tone) { kept->toneHeard(tone); });
+            sdlHost->onMouseSwitched([kept = keeper.get()] { kept->setupChanged(); });
         }
         window = sdlHost.get();
         host = std::move(sdlHost);

@@ -44,6 +44,9 @@ class SdlHost : public platform::Host, private SyncWindow, private WindowEvents 
     void hearTones(std::function<void(const platform::ToneRecord&)> heard) {
         toneHeard_ = std::move(heard);
     }
+    // Told when the player switches the mouse on or off in the menu: the game's course then
+    // depends on more than its input.
+    void onMouseSwitched(std::function<void()> switched) { mouseSwitched_ = std::move(switched); }
 
     // The settings as the player left them: `settings` are those the run opened with.
     void rememberInto(WindowSettings& settings) const;
@@ -100,6 +103,7 @@ class SdlHost : public platform::Host, private SyncWindow, private WindowEvents 
     std::optional<PacingLog> pacing_;
     std::string pacingPath_;
     std::function<void(const platform::ToneRecord&)> toneHeard_;
+    std::function<void()> mouseSwitched_;
     std::unique_ptr<WatchPlayer> player_;  // watching a replay
     std::string message_;
     std::int64_t messageUntil_ = 0;

@@ -51,6 +51,13 @@ void GameKeeper::toneHeard(const platform::ToneRecord& tone) {
     tones_.add(toneLogLine(tone));
 }
 
+void GameKeeper::setupChanged() {
+    if (!setupKept_) return;
+    setupKept_ = false;
+    reportProblem(
+        "the mouse was switched during the run: its games from now on are not kept as replays");
+}
+
 void GameKeeper::gameEnded() {
     const bool demo = gs.demoMode != 0;
     ReplayOutcome outcome;
@@ -60,7 +67,7 @@ void GameKeeper::gameEnded() {
     const int best = std::max(outcome.scores[0], outcome.scores[1]);
     const bool highScore = best > bestBefore_;
     bestBefore_ = std::max<int>(bestBefore_, gs.highScore);
-    if (demo) return;
+    if (demo || !setupKept_) return;
     feed_.atNextService(
         [this, outcome, highScore](platform::HostPort& machine, platform::GameTime now) {
             keep(machine, now, outcome, highScore);

@@ -32,6 +32,9 @@ class GameKeeper {
 
     // Every tone the game asks for, for the tone log's digest.
     void toneHeard(const platform::ToneRecord& tone);
+    // The set-up changed in the middle of the run (the mouse switched in the menu), which no
+    // replay can say: no later game of this run is kept, and that is one line.
+    void setupChanged();
 
   private:
     void gameEnded();
@@ -43,6 +46,7 @@ class GameKeeper {
     std::function<void(const KeptGame&)> keep_;
     Sha256 tones_;
     int bestBefore_;
+    bool setupKept_ = true;
 };
 
 // Keeps each game on the shelf in `directory`; what cannot be kept is one line, once.
