@@ -75,7 +75,8 @@ NamedOutputs commandLineOutputs(const hosts::Options& options) {
 
 NamedOutputs scriptOutputs(const hosts::InputScript& script, const std::string& scriptPath) {
     NamedOutputs outputs;
-    for (const hosts::ScriptEvent& event : script.events) {
+    auto read = script.reader();
+    for (hosts::ScriptEvent event; read.next(event);) {
         if (event.kind == hosts::ScriptEvent::Kind::Screenshot)
             outputs.push_back({scriptPath + ": screenshot", event.file});
         if (event.kind == hosts::ScriptEvent::Kind::Dump)

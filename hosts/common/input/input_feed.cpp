@@ -14,8 +14,8 @@ using platform::GameTime;
 using platform::ProgramExit;
 
 void InputFeed::setScript(InputScript script) {
-    events_ = std::move(script.events);
-    nextEvent_ = 0;
+    script_ = std::move(script);
+    reader_ = script_.reader();
 }
 
 bool InputFeed::startRecording(const std::string& path, int clockStart, std::string& error) {
@@ -44,13 +44,12 @@ void InputFeed::record(const ScriptEvent& event) {
 }
 
 void InputFeed::setPosition(const Position& position) {
-    nextEvent_ = std::min(position.nextEvent, events_.size());
+    reader_ = position.at ? *position.at : script_.reader();
 }
 
 void InputFeed::service(platform::HostPort& machine, GameTime now) {
     if (stopRequested()) throw ProgramExit{ProgramExit::Reason::HostClosed, 0};
-    while (nextEvent_ < events_.size() && events_[nextEvent_].time <= now) {
-        const ScriptEvent event = events_[nextEvent_++];
+    for (ScriptEvent event; reader_.nextTime().value_or(now + 1) <= now && reader_.next(event);) {
         std::string error;
         switch (event.kind) {
             case ScriptEvent::Kind::Key:
@@ -90,7 +89,7 @@ void InputFeed::outputFailed(const std::string& error) {
 
 GameTime InputFeed::nextEventTime() const {
     GameTime next = INT64_MAX;
-    if (nextEvent_ < events_.size()) next = events_[nextEvent_].time;
+    if (auto due = reader_.nextTime()) next = *due;
     if (runFor_) next = std::min(next, *runFor_);
     return next;
 }

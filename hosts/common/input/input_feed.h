@@ -34,14 +34,12 @@ class InputFeed {
         atNextService_ = std::move(call);
     }
 
-    // How far the script has been delivered, to come back to.
+    // How far the script has been delivered, to come back to; none is its start.
     struct Position {
-        std::size_t nextEvent = 0;
+        std::optional<InputScript::Reader> at;
     };
-    Position position() const { return {nextEvent_}; }
+    Position position() const { return {reader_}; }
     void setPosition(const Position& position);
-    // The script being delivered.
-    const std::vector<ScriptEvent>& scriptEvents() const { return events_; }
 
     // Delivers the script events due by `now`; throws ProgramExit when the run ends here.
     void service(platform::HostPort& machine, platform::GameTime now);
@@ -63,8 +61,9 @@ class InputFeed {
     void record(const ScriptEvent& event);
     void outputFailed(const std::string& error);
 
-    std::vector<ScriptEvent> events_;
-    std::size_t nextEvent_ = 0;
+    InputScript script_;
+    // Reading ahead to tell the next event's time changes nothing that comes.
+    mutable InputScript::Reader reader_;
     std::optional<platform::GameTime> runFor_;
     OutputFile recordFile_;
     std::string recordPath_;

@@ -126,13 +126,14 @@ ReplayFields readReplayFields(std::string_view text) {
 
 std::optional<ReplayToWatch> replayToWatch(std::string_view text, const std::string& name,
                                            std::string& error) {
-    auto script = parseInputScript(text, name, error);
+    auto script = parseInputScript(std::string(text), name, error);
     if (!script) return std::nullopt;
     ReplayToWatch replay;
     replay.fields = readReplayFields(text);
     std::optional<platform::GameTime> quit;
     std::vector<ScriptEvent> input;
-    for (const ScriptEvent& event : script->events) {
+    auto read = script->reader();
+    for (ScriptEvent event; read.next(event);) {
         using Kind = ScriptEvent::Kind;
         if (event.kind == Kind::Quit && !quit) quit = event.time;
         if (event.kind == Kind::Key || event.kind == Kind::MouseMove ||
@@ -143,8 +144,7 @@ std::optional<ReplayToWatch> replayToWatch(std::string_view text, const std::str
                     : replay.fields.outcome ? replay.fields.outcome->gameTime
                     : input.empty()         ? 0
                                             : input.back().time;
-    script->events = std::move(input);
-    replay.script = std::move(*script);
+    replay.script = InputScript::ofEvents(std::move(input), script->clockStart);
     return replay;
 }
 

@@ -50,7 +50,7 @@ TEST_F(InputFeedTest, RecordingReadsBackAsTheSameEvents) {
     ASSERT_TRUE(script) << error;
     EXPECT_EQ(script->clockStart, 7 * 3600 + 1);
     std::vector<std::string> lines;
-    for (const ScriptEvent& event : script->events) lines.push_back(formatScriptEvent(event));
+    for (const ScriptEvent& event : script->events()) lines.push_back(formatScriptEvent(event));
     const std::vector<std::string> expected{
         "1.000000007 press a", "1.5 press left", "1.6 mouse-move -4 9", "1.7 mouse-down left",
         "1.8 press key:02:33", "1.9 release a",  "2 release key:02:33", "2 release left",
