@@ -91,8 +91,9 @@ VerifyOutcome Verifier::runChild(std::string_view replay) const {
     Fd readEnd(pipeFds[0]);
     Fd writeEnd(pipeFds[1]);
 
-    // Everything the child needs is made before fork: between fork and exec a threaded
-    // process may only make async-signal-safe calls.
+    // Everything the child needs is made before vfork: until it execs, the child borrows this
+    // process's memory and may only make system calls. vfork, not fork: copying the server's
+    // page tables, hundreds of times a second, stalled its other threads.
     const std::string path = "/proc/self/fd/" + std::to_string(kReplayFd);
     const char* argv[] = {program_.c_str(), "--verify", path.c_str(), nullptr};
     const char* envp[] = {"PATH=/usr/bin:/bin", "LC_ALL=C", "SDL_VIDEODRIVER=dummy",
@@ -101,7 +102,7 @@ VerifyOutcome Verifier::runChild(std::string_view replay) const {
     if (nullFd < 0) return broken("cannot open /dev/null");
     Fd devNull(nullFd);
 
-    const pid_t child = ::fork();
+    const pid_t child = ::vfork();
     if (child < 0) return broken("cannot start the verifying run");
     if (child == 0) {
         ::setpgid(0, 0);
