@@ -11,7 +11,7 @@ PACKAGES := cmake g++ make pkg-config libsdl2-dev libgtest-dev zlib1g-dev consol
 # The scores server's libraries; its tests start a PostgreSQL cluster of their own.
 SCORES_PACKAGES := libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libicu-dev libssl-dev
 DEB_PACKAGES := dpkg-dev lintian appstream desktop-file-utils
-TEST_PACKAGES := xvfb xauth xdotool x11-apps $(DEB_PACKAGES) $(SCORES_PACKAGES) postgresql-15
+TEST_PACKAGES := xvfb xauth xdotool x11-apps pulseaudio $(DEB_PACKAGES) $(SCORES_PACKAGES) postgresql-15
 
 .PHONY: all deps test-deps configure game build play test test-suite format-check format clean scores
 
