@@ -132,8 +132,7 @@ VerifyOutcome Verifier::runChild(std::string_view replay) const {
     std::string output;
     bool overflow = false;
     bool timedOut = false;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(limits_.wallSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + limits_.wall;
     char buffer[4096];
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -173,7 +172,7 @@ VerifyOutcome Verifier::runChild(std::string_view replay) const {
         }
     }
 
-    if (timedOut) return refused("the replay's run took too long");
+    if (timedOut) return refused("the replay's run used too much time");
     if (overflow) return refused("the replay's run wrote too much");
     if (WIFSIGNALED(status)) {
         const int signal = WTERMSIG(status);
