@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -70,7 +71,8 @@ constexpr const char* kUsage =
     "  --burst N              submissions one address may make at once (default 10)\n"
     "  --allow-origin ORIGIN  let web pages from ORIGIN call the API (may be repeated)\n"
     "  --read-timeout S       seconds a client may stay silent mid-request (default 5)\n"
-    "  --verify-seconds S     CPU seconds one replay's run may take (default 20)\n"
+    "  --verify-seconds S     CPU seconds one replay's run may take, and twice that from start\n"
+    "                         to end (default 20)\n"
     "  --verify-memory MB     memory one replay's run may take (default 512; 0: no limit)\n"
     "  --help                 this text\n"
     "\n"
@@ -137,8 +139,18 @@ Options parse(int argc, char** argv) {
              [&](auto v) { options.http.readTimeoutSeconds = number<int>(flag, v, 1); }},
             {"--verify-seconds",
              [&](auto v) {
-                 options.verify.cpuSeconds = number<int>(flag, v, 1);
-                 options.verify.wallSeconds = 2 * options.verify.cpuSeconds;
+                 // The kernel counts CPU time in whole seconds; the wall clock, twice the time
+                 // given, also takes fractions.
+                 double seconds = 0;
+                 const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), seconds);
+                 if (error != std::errc() || end != v.data() + v.size() || !(seconds >= 0.01) ||
+                     seconds > 86400) {
+                     usageError("--verify-seconds takes a number of seconds, not '" +
+                                std::string(v) + "'");
+                 }
+                 options.verify.cpuSeconds = static_cast<int>(std::ceil(seconds));
+                 options.verify.wall = std::chrono::milliseconds(
+                     static_cast<long long>(std::llround(2000 * seconds)));
              }},
             {"--verify-memory",
              [&](auto v) {

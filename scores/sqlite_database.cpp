@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -36,8 +37,19 @@ class SqliteConnection {
         }
         // A writer waits for another instead of failing at once.
         sqlite3_busy_timeout(db_, 10000);
+        // Servers opening a new file together race to switch it to WAL, and SQLite answers the
+        // losers "locked" at once, without waiting: they try again.
+        for (int attempt = 0;; ++attempt) {
+            try {
+                exec("PRAGMA journal_mode = WAL");
+                break;
+            } catch (const DatabaseError&) {
+                if (attempt == 100 || sqlite3_errcode(db_) != SQLITE_BUSY) throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
         // Every commit reaches the disk before the client is told "accepted".
-        exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;");
+        exec("PRAGMA synchronous = FULL");
     }
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;

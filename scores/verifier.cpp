@@ -91,8 +91,9 @@ VerifyOutcome Verifier::runChild(std::string_view replay) const {
     Fd readEnd(pipeFds[0]);
     Fd writeEnd(pipeFds[1]);
 
-    // Everything the child needs is made before fork: between fork and exec a threaded
-    // process may only make async-signal-safe calls.
+    // Everything the child needs is made before vfork: until it execs, the child borrows this
+    // process's memory and may only make system calls. vfork, not fork: copying the server's
+    // page tables, hundreds of times a second, stalled its other threads.
     const std::string path = "/proc/self/fd/" + std::to_string(kReplayFd);
     const char* argv[] = {program_.c_str(), "--verify", path.c_str(), nullptr};
     const char* envp[] = {"PATH=/usr/bin:/bin", "LC_ALL=C", "SDL_VIDEODRIVER=dummy",
@@ -101,7 +102,7 @@ VerifyOutcome Verifier::runChild(std::string_view replay) const {
     if (nullFd < 0) return broken("cannot open /dev/null");
     Fd devNull(nullFd);
 
-    const pid_t child = ::fork();
+    const pid_t child = ::vfork();
     if (child < 0) return broken("cannot start the verifying run");
     if (child == 0) {
         ::setpgid(0, 0);
@@ -131,8 +132,7 @@ VerifyOutcome Verifier::runChild(std::string_view replay) const {
     std::string output;
     bool overflow = false;
     bool timedOut = false;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(limits_.wallSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + limits_.wall;
     char buffer[4096];
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -172,7 +172,7 @@ VerifyOutcome Verifier::runChild(std::string_view replay) const {
         }
     }
 
-    if (timedOut) return refused("the replay's run took too long");
+    if (timedOut) return refused("the replay's run used too much time");
     if (overflow) return refused("the replay's run wrote too much");
     if (WIFSIGNALED(status)) {
         const int signal = WTERMSIG(status);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -13,8 +14,8 @@ namespace vex::scores {
 // What one verifying run may cost. The replay is untrusted: its run is a child process with
 // these limits, and killed when it passes any of them.
 struct VerifyLimits {
-    int cpuSeconds = 20;
-    int wallSeconds = 40;
+    int cpuSeconds = 20;                    // whole seconds, as the kernel counts them
+    std::chrono::milliseconds wall{40000};  // from start to end
     std::size_t memoryBytes = std::size_t{512} << 20;
     std::size_t outputBytes = 64 << 10;
 };

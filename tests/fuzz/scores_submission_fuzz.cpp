@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     }();
     static auto database = openSqlite(folder + "/scores.db", 2);
     // No memory limit: the sanitizers of this build reserve far more address space than they use.
-    static Verifier verifier(VEX_BINARY, 1, VerifyLimits{5, 10, ~std::size_t{0}, 64 << 10});
+    static Verifier verifier(VEX_BINARY, 1,
+                             VerifyLimits{5, std::chrono::seconds(10), ~std::size_t{0}, 64 << 10});
     static ScoreService service(*database, verifier);
 
     const std::string_view input(reinterpret_cast<const char*>(data), size);

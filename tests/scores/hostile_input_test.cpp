@@ -109,9 +109,10 @@ TEST_P(ScoresHostileTest, ASilentOrTricklingClientIsDroppedAndOthersAreServed) {
 }
 
 TEST_P(ScoresHostileTest, AReplayThatRunsForHoursIsStoppedByItsTimeLimit) {
-    auto server = startServer({"--verify-seconds", "1"});
+    // Eleven game hours take the game under a second to compute: a fifth of one is allowed.
+    auto server = startServer({"--verify-seconds", "0.1"});
     std::string replay = recordReplay();
-    // The same game, its end moved to eleven hours of game time (a few seconds of computing).
+    // The same game, its end moved to eleven hours of game time.
     const auto quit = replay.find(" quit\n");
     ASSERT_NE(quit, std::string::npos) << replay;
     const auto lineStart = replay.rfind('\n', quit) + 1;
@@ -125,7 +126,7 @@ TEST_P(ScoresHostileTest, AReplayThatRunsForHoursIsStoppedByItsTimeLimit) {
     EXPECT_EQ(r.status, 422) << r.text;
     EXPECT_EQ(r.body.value("error", ""), "does not verify: the replay's run used too much time")
         << r.text;
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(get(*client, "/api/health").status, 200);
 }
 
