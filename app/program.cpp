@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,6 +27,9 @@
 #include "report/report.h"
 #ifdef VEX_HAVE_SDL
 #include "app/watch_program.h"
+#ifdef VEX_HAVE_SCORES_CLIENT
+#include "app/game_submitter.h"
+#endif
 #include "hosts/common/files/config_paths.h"
 #include "hosts/common/replays/game_keeper.h"
 #include "hosts/sdl/sdl_host.h"
@@ -145,6 +149,31 @@ struct Window {
     hosts::SdlHost* host = nullptr;
 
     std::unique_ptr<hosts::GameKeeper> keeper;
+#ifdef VEX_HAVE_SCORES_CLIENT
+    std::unique_ptr<GameSubmitter> submitter;
+#endif
+
+    // Each game kept on the shelf, and offered in the F1 menu when a high-score server and a
+    // player's name are set.
+    std::function<void(const hosts::KeptGame&)> keeping(const hosts::Options& options,
+                                                        const std::string& shelf) {
+        auto onShelf = hosts::keepOnShelf(shelf);
+#ifdef VEX_HAVE_SCORES_CLIENT
+        const std::string& server =
+            options.scoresServer.empty() ? opened.scoresServer : options.scoresServer;
+        if (!server.empty() && !opened.playerName.empty()) {
+            submitter = std::make_unique<GameSubmitter>(server, opened.playerName, shelf);
+            return [onShelf, offer = submitter.get(),
+                    menu = &host->menu()](const hosts::KeptGame& game) mutable {
+                onShelf(game);
+                offer->offer(*menu, game.replay);
+            };
+        }
+#else
+        static_cast<void>(options);
+#endif
+        return onShelf;
+    }
 
     // A game the player plays is kept on the shelf; a scripted one is not the player's.
     std::unique_ptr<platform::Host> open(hosts::Session& session, const hosts::RunSetup& setup,
@@ -154,7 +183,7 @@ struct Window {
         const auto shelf = hosts::replaysDirectory();
         if (sdlHost && options.inputFile.empty() && shelf) {
             keeper = std::make_unique<hosts::GameKeeper>(session, session.replaySetup(setup),
-                                                         hosts::keepOnShelf(*shelf));
+                                                         keeping(options, *shelf));
             sdlHost->onMouseSwitched([kept = keeper.get()] { kept->setupChanged(); });
         }
         return sdlHost;
@@ -177,6 +206,9 @@ struct Window {
                 kept = false;
             }
         }
+#ifdef VEX_HAVE_SCORES_CLIENT
+        if (submitter) submitter->finish();
+#endif
         hosts::SdlHost::leaveDevicesToExit();
         return kept;
     }

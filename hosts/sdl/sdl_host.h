@@ -43,6 +43,8 @@ class SdlHost : public platform::Host, private SyncWindow, private WindowEvents 
     // Told when the player switches the mouse on or off in the menu: the game's course then
     // depends on more than its input.
     void onMouseSwitched(std::function<void()> switched) { mouseSwitched_ = std::move(switched); }
+    // The F1 menu, for what the program offers in it (a game to submit).
+    OptionsMenu& menu() { return menu_; }
 
     // The settings as the player left them: `settings` are those the run opened with.
     void rememberInto(WindowSettings& settings) const;

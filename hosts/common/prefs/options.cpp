@@ -297,7 +297,9 @@ std::string manPageText() {
         "closes. It sets " +
         roff(preferencesNamed(true)) +
         " and the keys (choose an action, then press its new key; Esc keeps the old\n"
-        "one), and resets them to the defaults. Each change is kept in host.conf.\n"
+        "one), and resets them to the defaults. Each change is kept in host.conf. With a\n"
+        "scores\\-server and a player\\-name in host.conf, the game just played is offered as\n"
+        "Submit last game, which sends it to the high\\-score server while play goes on.\n"
         ".PP\n"
         "The gamepad is read as keys: the D\\-pad and the left stick are the arrow keys, A is the\n"
         "space bar, B is S, Back is Esc, and Start is Enter on the title screen and the menu, 1 "

@@ -20,10 +20,6 @@ const std::vector<const Pref*>& shownPrefs() {
     return shown;
 }
 
-int keysEntry() {
-    return static_cast<int>(shownPrefs().size());
-}
-
 std::string row(std::string label, const std::string& value) {
     constexpr std::size_t kLabelWidth = 21;
     label.resize(std::max(kLabelWidth, label.size() + 1), ' ');
@@ -45,6 +41,7 @@ void OptionsMenu::open() {
     selected_ = 0;
     waitingFor_.reset();
     message_.clear();
+    shownPost_.clear();
     pointerLine_.reset();
     sync_.setPaused(PauseReason::Menu, true);
 }
@@ -53,6 +50,26 @@ void OptionsMenu::close() {
     open_ = false;
     waitingFor_.reset();
     sync_.setPaused(PauseReason::Menu, false);
+}
+
+int OptionsMenu::submitEntry() const {
+    return submit_ ? static_cast<int>(shownPrefs().size()) : -1;
+}
+
+int OptionsMenu::keysEntry() const {
+    return static_cast<int>(shownPrefs().size()) + (submit_ ? 1 : 0);
+}
+
+void OptionsMenu::offerSubmit(std::function<void()> send) {
+    // The entries below it move; the highlight stays on the entry it was on.
+    if (open_ && page_ == Page::Main && selected_ >= static_cast<int>(shownPrefs().size()))
+        selected_ += (send ? 1 : 0) - (submit_ ? 1 : 0);
+    submit_ = std::move(send);
+}
+
+void OptionsMenu::post(std::string line) {
+    std::lock_guard hold(postedLock_);
+    posted_ = std::move(line);
 }
 
 int OptionsMenu::entryCount() const {
@@ -68,6 +85,7 @@ bool OptionsMenu::press(MenuKey key, WindowSettings& settings) {
         return true;
     }
     message_.clear();
+    shownPost_.clear();
     switch (key) {
         case MenuKey::Up:
             selected_ = (selected_ + entryCount() - 1) % entryCount();
@@ -104,14 +122,20 @@ bool OptionsMenu::choose(int entry, int direction, WindowSettings& settings) {
         }
         return true;
     }
-    if (entry < keysEntry()) {
+    if (entry < static_cast<int>(shownPrefs().size())) {
         const Pref& pref = *shownPrefs()[entry];
         setPrefValue(pref, settings, steppedPrefValue(pref, *prefValue(pref, settings), direction));
         if (pref.atNextStart) message_ = std::string(pref.label) + ": from the next start";
         return true;
     }
     if (direction != 0) return false;
-    if (entry == keysEntry()) {
+    if (entry == submitEntry()) {
+        auto send = std::move(submit_);
+        submit_ = nullptr;
+        selected_ = keysEntry();
+        message_ = "Sending the game...";
+        send();
+    } else if (entry == keysEntry()) {
         page_ = Page::Keys;
         selected_ = 0;
     } else if (entry == keysEntry() + 1) {
@@ -145,6 +169,7 @@ bool OptionsMenu::point(int line, bool click, WindowSettings& settings) {
     selected_ = entry;
     if (click) {
         message_.clear();
+        shownPost_.clear();
         return choose(entry, 0, settings) || moved;
     }
     return moved;
@@ -165,6 +190,7 @@ std::vector<OptionsMenu::Line> OptionsMenu::lines(const WindowSettings& settings
             if (pref->needsSound && !soundDevice_) shown += ", no sound device";
             out.push_back({row(std::string(pref->label), shown), true});
         }
+        if (submit_) out.push_back({"Submit last game", true});
         out.push_back({"Keys...", true});
         out.push_back({"Reset to defaults", true});
         out.push_back({"Close", true});
@@ -179,12 +205,18 @@ std::vector<OptionsMenu::Line> OptionsMenu::lines(const WindowSettings& settings
         }
         out.push_back({"Back", true});
     }
+    {
+        std::lock_guard hold(postedLock_);
+        if (posted_) shownPost_ = std::move(*posted_);
+        posted_.reset();
+    }
     if (waitingFor_)
         out.push_back(
             {"Press a key for " + std::string(actionInfo(*waitingFor_).label) + ", Esc cancels",
              false});
     else
-        out.push_back({!message_.empty()     ? message_
+        out.push_back({!shownPost_.empty()   ? shownPost_
+                       : !message_.empty()   ? message_
                        : page_ == Page::Main ? "Esc closes"
                                              : "Enter, then the new key",
                        false});

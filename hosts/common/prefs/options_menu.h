@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +39,11 @@ class OptionsMenu {
     bool point(int line, bool click, WindowSettings& settings);
     // Without a sound device the volume is shown as doing nothing.
     void setSoundDevice(bool present) { soundDevice_ = present; }
+    // A game just played that may go to the high-score server: "Submit last game" is an entry
+    // until it is chosen, which calls `send` once. An empty `send` takes the offer back.
+    void offerSubmit(std::function<void()> send);
+    // The one line of how the sending went, from any thread; shown at the menu's foot.
+    void post(std::string line);
 
     struct Line {
         std::string text;
@@ -48,6 +55,8 @@ class OptionsMenu {
   private:
     enum class Page { Main, Keys };
     int entryCount() const;
+    int submitEntry() const;  // -1 when there is nothing to submit
+    int keysEntry() const;
     bool choose(int entry, int direction, WindowSettings& settings);
 
     HostSync& sync_;
@@ -58,6 +67,10 @@ class OptionsMenu {
     std::string message_;
     std::optional<int> pointerLine_;  // where the pointer was last seen since the menu opened
     bool soundDevice_ = true;
+    std::function<void()> submit_;
+    mutable std::mutex postedLock_;
+    mutable std::optional<std::string> posted_;
+    mutable std::string shownPost_;  // the last posted line, until another message
 };
 
 // The settings the menu's "reset to defaults" gives back; the window's size and place stay.

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hosts/common/prefs/host_prefs.h"
@@ -256,6 +257,62 @@ TEST(OptionsMenu, ResetGivesBackTheDefaultsButNotTheWindowsPlace) {
     expected.width = 1200;
     expected.x = 7;
     EXPECT_EQ(settings, expected);
+}
+
+}  // namespace
+}  // namespace vex::hosts
+
+namespace vex::hosts {
+namespace {
+
+// The line that says `text`: its index in lines(), or -1.
+int lineOf(const OptionsMenu& menu, const WindowSettings& settings, const std::string& text) {
+    const auto lines = menu.lines(settings);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].text == text) return static_cast<int>(i);
+    return -1;
+}
+
+// A game on offer is one entry that sends it once; the answer, posted from another thread,
+// shows at the foot; the entries below it keep working.
+TEST(OptionsMenu, SubmitSendsTheGameOnOfferOnceAndShowsTheAnswer) {
+    HostSync sync;
+    OptionsMenu menu(sync);
+    WindowSettings settings;
+    menu.open();
+    EXPECT_EQ(lineOf(menu, settings, "Submit last game"), -1);
+    const int keysBefore = lineOf(menu, settings, "Keys...");
+
+    // Offered while the highlight is on Keys..., it stays on Keys...
+    while (menu.selectedLine() != keysBefore) menu.press(MenuKey::Down, settings);
+    int sent = 0;
+    menu.offerSubmit([&] { ++sent; });
+    EXPECT_EQ(lineOf(menu, settings, "Submit last game"), keysBefore);
+    EXPECT_EQ(menu.selectedLine(), lineOf(menu, settings, "Keys..."));
+
+    menu.press(MenuKey::Up, settings);
+    menu.press(MenuKey::Right, settings);  // sideways sends nothing
+    EXPECT_EQ(sent, 0);
+    menu.press(MenuKey::Choose, settings);
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(lineOf(menu, settings, "Submit last game"), -1);
+    EXPECT_TRUE(shows(menu, settings, "Sending the game..."));
+    EXPECT_EQ(menu.selectedLine(), lineOf(menu, settings, "Keys..."));
+
+    std::thread([&] { menu.post("accepted: place 1 on vga-medium-1p"); }).join();
+    EXPECT_EQ(menu.lines(settings).back().text, "accepted: place 1 on vga-medium-1p");
+    // The next key is the player's again: Keys... opens its page.
+    menu.press(MenuKey::Choose, settings);
+    EXPECT_TRUE(shows(menu, settings, "KEYS"));
+    EXPECT_FALSE(shows(menu, settings, "accepted"));
+    EXPECT_EQ(sent, 1);
+
+    // An offer taken back leaves the menu as it was.
+    menu.press(MenuKey::Back, settings);
+    menu.offerSubmit([&] { ++sent; });
+    menu.offerSubmit(nullptr);
+    EXPECT_EQ(lineOf(menu, settings, "Keys..."), keysBefore);
+    EXPECT_EQ(menu.selectedLine(), keysBefore);
 }
 
 }  // namespace
