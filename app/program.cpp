@@ -286,6 +286,12 @@ int runVexaron(const std::vector<std::string>& arguments) {
 #endif
     }
     hosts::installStopSignalHandlers();
+    // The display gone, the run ends where it stands: the high score and the record first.
+    hosts::setSaveBeforeEndingAtOnce([&] {
+        closeSettings(false);
+        std::string lost;
+        if (!feed.finish(machine.now(), lost)) reportProblem(lost);
+    });
     machine.attachHost(host.get());
     machine.setClockStart(clockStart);
     machine.setMousePresent(opened.mouse);
@@ -303,6 +309,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
         reportProblem(std::string("fatal error: ") + e.what());
         status = kFatal;
     }
+    hosts::setSaveBeforeEndingAtOnce(nullptr);
     if (!closeSettings(endedByPlayer) && status == 0) status = kFatal;
     if (!feed.finish(machine.now(), error)) {
         reportProblem(error);

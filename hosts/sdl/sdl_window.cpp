@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "hosts/common/pacing/stop_signal.h"
 #include "hosts/sdl/quiet_stderr.h"
 
 // Last: the X11 headers define names like None and Status.
@@ -42,6 +43,15 @@ void* xDisplayOf(SDL_Window* window) {
 #endif
     return nullptr;
 }
+
+#ifdef VEX_HAVE_X11
+// Xlib calls this when the connection to the X server is lost (the server ended, the session
+// closed) and ends the program once it returns: the game's record is saved first.
+int onDisplayLost(Display* display) {
+    endAtOnce(std::string("lost the connection to the display ") + DisplayString(display) +
+              "; the game ends");
+}
+#endif
 
 bool isFullscreen(SDL_Window* window) {
     return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -106,6 +116,9 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowSettings& settings, std::
     }
     SDL_ShowCursor(SDL_DISABLE);
     self->xDisplay_ = xDisplayOf(window);
+#ifdef VEX_HAVE_X11
+    if (self->xDisplay_ != nullptr) XSetIOErrorHandler(onDisplayLost);
+#endif
     self->apply(settings);
     return self;
 }

@@ -140,6 +140,14 @@ class GameProcess {
                ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                info.si_pid == pid_;
     }
+    // Whether the run ends within `ms` milliseconds; one that does not is killed, so that
+    // wait() never hangs on it.
+    bool endsWithin(int ms) {
+        for (int waited = 0; waited < ms && !ended(); waited += 20) ::usleep(20000);
+        if (ended()) return true;
+        signal(SIGKILL);
+        return false;
+    }
 
     RunResult wait() {
         RunResult result;

@@ -43,11 +43,13 @@ class VirtualDisplay {
         ::close(fds[0]);
         if (!number.empty()) display_ = ":" + number;
     }
-    ~VirtualDisplay() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
+    ~VirtualDisplay() { stop(SIGTERM); }
+    // Ends the server, as a crash (SIGKILL) or a session's end would.
+    void stop(int signal) {
+        if (pid_ <= 0) return;
+        ::kill(pid_, signal);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
     }
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;

@@ -2,7 +2,11 @@
 #include "hosts/common/pacing/stop_signal.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <initializer_list>
+#include <utility>
+
+#include "report/report.h"
 
 namespace vex::hosts {
 
@@ -26,6 +30,24 @@ bool stopRequested() {
 
 int stopSignal() {
     return stoppedBy;
+}
+
+namespace {
+std::function<void()>& saveBeforeEnding() {
+    static std::function<void()> save;
+    return save;
+}
+}  // namespace
+
+void setSaveBeforeEndingAtOnce(std::function<void()> save) {
+    saveBeforeEnding() = std::move(save);
+}
+
+void endAtOnce(const std::string& why) {
+    // Once only, should the save itself end up here again.
+    if (auto save = std::exchange(saveBeforeEnding(), nullptr)) save();
+    reportProblem(why);
+    std::_Exit(1);
 }
 
 }  // namespace vex::hosts

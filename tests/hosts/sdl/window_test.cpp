@@ -544,15 +544,14 @@ TEST_F(WindowOnScreen, FullscreenRefusedTwiceKeepsTheRealSize) {
 // high score is on disk, and the exit status says which signal it was.
 class WindowRunSignal : public WindowRun, public ::testing::WithParamInterface<int> {};
 
-TEST_P(WindowRunSignal, MidGameKeepsTheNewHighScore) {
-    const ScratchDir scratch;
-    const fs::path& dir = scratch.path();
+// A window game that shoots from 4 s on; its script dumps the screen at 14.5 s, in play.
+void writePlayingScript(const fs::path& dir) {
     writeFile(dir / "vexaron.dat", settingsHeaderLine() + "     0" + std::string(10, ' ') + " 2m");
     std::string script =
         "clock 12:00:00\n0.5 tap enter\n2 tap 1\n3 press right\n3.4 release right\n";
     for (int tenths = 40; tenths < 600; tenths += 5)
         script += std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " tap space\n";
-    // Only moments the window reaches before the signal.
+    // Only moments the window reaches before the run is ended.
     script += "14.5 dump playing.txt\n";
     std::vector<std::string> lines;
     std::istringstream in(script);
@@ -563,26 +562,22 @@ TEST_P(WindowRunSignal, MidGameKeepsTheNewHighScore) {
     std::string sorted;
     for (const auto& line : lines) sorted += line + "\n";
     writeFile(dir / "input.txt", sorted);
+}
 
-    GameProcess game(
-        {{"--no-mouse", "--scale", "1", "--input", "input.txt", "--settings", "vexaron.dat"},
-         {{"DISPLAY", display_.name()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}},
-         dir,
-         false});
-    // The window keeps to the wall clock, but a busy machine may start it late: the signal
-    // comes once the dump at 14.5 s is whole (a graphics dump is 201 lines).
+// The window keeps to the wall clock, but a busy machine may start it late: true once the
+// dump at 14.5 s is whole (a graphics dump is 201 lines).
+bool reachedPlay(const fs::path& dir) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (std::chrono::steady_clock::now() < deadline) {
         const std::string written = readFile(dir / "playing.txt");
-        if (std::count(written.begin(), written.end(), '\n') >= 201) break;
+        if (std::count(written.begin(), written.end(), '\n') >= 201) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    game.signal(GetParam());
-    const RunResult run = game.wait();
-    ASSERT_EQ(run.killedBy, 0) << "killed by signal " << run.killedBy;
-    EXPECT_EQ(run.exitStatus, 128 + GetParam()) << run.errorText;
+    return false;
+}
 
-    // Still in play at 14.5 s: the ground line stands.
+// Still in play at 14.5 s: the ground line stands.
+void expectInPlay(const fs::path& dir) {
     const std::string dump = readFile(dir / "playing.txt");
     ASSERT_FALSE(dump.empty()) << "no dump at 14.5 s";
     std::istringstream rows(dump);
@@ -590,10 +585,56 @@ TEST_P(WindowRunSignal, MidGameKeepsTheNewHighScore) {
     for (int y = 0; y <= 188; ++y) std::getline(rows, row);  // header, then rows 0..187
     ASSERT_GE(row.size(), 2u * 100);
     EXPECT_EQ(row.substr(2 * 100, 2), "01") << "no game in play at 14.5 s";
+}
 
+int storedHighScore(const fs::path& dir) {
     const std::string settings = readFile(dir / "vexaron.dat");
-    ASSERT_GE(settings.size(), 60u);
-    EXPECT_GT(std::atoi(settings.substr(54, 6).c_str()), 0) << "'" << settings.substr(54, 6) << "'";
+    return settings.size() < 60 ? -1 : std::atoi(settings.substr(54, 6).c_str());
+}
+
+// The window run of that script, on `display`.
+void startPlaying(const fs::path& dir, const VirtualDisplay& display,
+                  std::optional<GameProcess>& game) {
+    writePlayingScript(dir);
+    game.emplace(RunRequest{
+        {"--no-mouse", "--scale", "1", "--input", "input.txt", "--settings", "vexaron.dat"},
+        {{"DISPLAY", display.name()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}},
+        dir,
+        false});
+}
+
+TEST_P(WindowRunSignal, MidGameKeepsTheNewHighScore) {
+    const ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    std::optional<GameProcess> game;
+    startPlaying(dir, display_, game);
+    reachedPlay(dir);
+    game->signal(GetParam());
+    const RunResult run = game->wait();
+    ASSERT_EQ(run.killedBy, 0) << "killed by signal " << run.killedBy;
+    EXPECT_EQ(run.exitStatus, 128 + GetParam()) << run.errorText;
+    expectInPlay(dir);
+    EXPECT_GT(storedHighScore(dir), 0) << readFile(dir / "vexaron.dat");
+}
+
+// The display goes away in the middle of a game (the X server crashed, the session ended):
+// the new high score is on disk all the same, and the run ends with one line and status 1.
+TEST_F(WindowRun, ADisplayLostMidGameKeepsTheNewHighScore) {
+    const ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    std::optional<GameProcess> game;
+    startPlaying(dir, display_, game);
+    ASSERT_TRUE(reachedPlay(dir));
+    display_.stop(SIGKILL);
+    EXPECT_TRUE(game->endsWithin(5000)) << "still running 5 s after the display went away";
+    const RunResult run = game->wait();
+    EXPECT_EQ(run.killedBy, 0);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.errorLines(), 1) << run.errorText;
+    EXPECT_NE(run.errorText.find("lost the connection to the display"), std::string::npos)
+        << run.errorText;
+    expectInPlay(dir);
+    EXPECT_GT(storedHighScore(dir), 0) << readFile(dir / "vexaron.dat");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, WindowRunSignal, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT),
