@@ -27,9 +27,9 @@
 #include "platform/machine.h"
 #include "report/report.h"
 #ifdef VEX_HAVE_SDL
-#include "app/game_keeper.h"
 #include "app/watch_program.h"
 #include "hosts/common/files/config_paths.h"
+#include "hosts/common/replays/game_keeper.h"
 #include "hosts/sdl/sdl_host.h"
 #endif
 
@@ -75,7 +75,8 @@ NamedOutputs commandLineOutputs(const hosts::Options& options) {
 
 NamedOutputs scriptOutputs(const hosts::InputScript& script, const std::string& scriptPath) {
     NamedOutputs outputs;
-    for (const hosts::ScriptEvent& event : script.events) {
+    auto read = script.reader();
+    for (hosts::ScriptEvent event; read.next(event);) {
         if (event.kind == hosts::ScriptEvent::Kind::Screenshot)
             outputs.push_back({scriptPath + ": screenshot", event.file});
         if (event.kind == hosts::ScriptEvent::Kind::Dump)
@@ -249,7 +250,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
     std::unique_ptr<platform::Host> host;
 #ifdef VEX_HAVE_SDL
     hosts::SdlHost* window = nullptr;  // the same host, when it is the window
-    std::unique_ptr<GameKeeper> keeper;
+    std::unique_ptr<hosts::GameKeeper> keeper;
 #endif
     hosts::LoadedHostPrefs prefs;
     hosts::WindowSettings opened = hosts::withOverrides({}, options.window);
@@ -272,8 +273,9 @@ int runVexaron(const std::vector<std::string>& arguments) {
         // one is not the player's.
         const auto shelf = hosts::replaysDirectory();
         if (options.inputFile.empty() && shelf) {
-            keeper = std::make_unique<GameKeeper>(
-                feed, setupOfRun(settingsPath, commandLineText, opened.mouse, clockStart), *shelf);
+            keeper = std::make_unique<hosts::GameKeeper>(
+                feed, hosts::setupOfRun(settingsPath, commandLineText, opened.mouse, clockStart),
+                hosts::keepOnShelf(*shelf));
             sdlHost->hearTones(
                 [kept = keeper.get()](const platform::ToneRecord& tone) { kept->toneHeard(tone); });
         }

@@ -11,7 +11,6 @@
 #include <exception>
 
 #include "app/program.h"
-#include "app/watch_session.h"
 #include "game/settings/settings.h"
 #include "game/settings/settings_file.h"
 #include "game/state/game_state.h"
@@ -21,6 +20,7 @@
 #include "hosts/common/pacing/stop_signal.h"
 #include "hosts/common/prefs/host_prefs.h"
 #include "hosts/common/replays/replay_text.h"
+#include "hosts/common/replays/watch_session.h"
 #include "hosts/sdl/sdl_host.h"
 #include "report/report.h"
 
@@ -32,40 +32,14 @@ constexpr int kBadUsage = 2;
 constexpr int kFatal = 1;
 constexpr std::size_t kLargestReplay = std::size_t{256} << 20;
 
-struct Replay {
-    hosts::ReplayFields fields;
-    hosts::InputScript script;
-    platform::GameTime length = 0;
-};
-
-// The replay's input only: its end is where it stops, and its dump and screenshot lines are
-// not the viewer's to have written.
-std::optional<Replay> loadReplay(const std::string& path, std::string& error) {
+// The replay read whole; nothing, and `error`, when it cannot be.
+std::optional<hosts::ReplayToWatch> loadReplay(const std::string& path, std::string& error) {
     std::string text, problem;
     if (hosts::readRegularFile(path, kLargestReplay, text, problem) != hosts::ReadOutcome::Read) {
         error = path + ": cannot read the replay: " + (problem.empty() ? "no such file" : problem);
         return std::nullopt;
     }
-    auto script = hosts::parseInputScript(text, path, error);
-    if (!script) return std::nullopt;
-    Replay replay;
-    replay.fields = hosts::readReplayFields(text);
-    std::optional<platform::GameTime> quit;
-    std::vector<hosts::ScriptEvent> input;
-    for (const hosts::ScriptEvent& event : script->events) {
-        using Kind = hosts::ScriptEvent::Kind;
-        if (event.kind == Kind::Quit && !quit) quit = event.time;
-        if (event.kind == Kind::Key || event.kind == Kind::MouseMove ||
-            event.kind == Kind::MouseButton)
-            if (!quit || event.time <= *quit) input.push_back(event);
-    }
-    replay.length = quit                    ? *quit
-                    : replay.fields.outcome ? replay.fields.outcome->gameTime
-                    : input.empty()         ? 0
-                                            : input.back().time;
-    script->events = std::move(input);
-    replay.script = std::move(*script);
-    return replay;
+    return hosts::replayToWatch(text, path, error);
 }
 
 // A settings file of the replay's own, in the temporary folder; nothing there, as on a first
@@ -82,11 +56,6 @@ std::string privateSettingsFile(std::string& error) {
     }
     ::close(fd);
     return path;
-}
-
-std::string settingsBytesFor(const hosts::ReplaySetup& setup) {
-    if (setup.adapter == "unset" && setup.speed == "unset" && setup.highScore == 0) return "";
-    return settingsHeaderLine() + hosts::settingsRecordFields(setup);
 }
 
 }  // namespace
@@ -109,7 +78,7 @@ int watchReplay(const hosts::Options& options) {
         reportProblem(error);
         return kFatal;
     }
-    const std::string settingsBytes = settingsBytesFor(setup);
+    const std::string settingsBytes = hosts::settingsFileFor(setup);
 
     platform::Machine machine(fonts->text8x16, fonts->graphics8x8);
     bindMachine(&machine);
@@ -138,7 +107,8 @@ int watchReplay(const hosts::Options& options) {
         machine.setMousePresent(setup.mouse);
         machine.setToneLogKept(false);
         const int players = replay->fields.outcome ? replay->fields.outcome->players : 1;
-        WatchSession session(machine, feed, settingsPath, settingsBytes, replay->length, players);
+        hosts::WatchSession session(machine, feed, settingsPath, settingsBytes, replay->length,
+                                    players);
         host->watch(session);
         try {
             session.run();

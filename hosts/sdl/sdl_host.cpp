@@ -14,6 +14,7 @@
 #include "hosts/common/files/screenshot_path.h"
 #include "hosts/common/pacing/stop_signal.h"
 #include "hosts/common/picture/png_writer.h"
+#include "hosts/common/replays/viewer_keys.h"
 #include "hosts/common/replays/watch_bar.h"
 #include "report/report.h"
 
@@ -45,12 +46,14 @@ std::unique_ptr<SdlHost> SdlHost::create(const WindowSettings& settings, InputFe
     std::unique_ptr<SdlHost> host(new SdlHost(feed, settings, machine));
     host->window_ = SdlWindow::open(settings, error);
     if (!host->window_) return nullptr;
-    host->input_ = std::make_unique<SdlInput>(feed);
+    host->input_ = std::make_unique<SdlInput>();
     host->sync_.setSleepWindow(kAhead_ns, kBehind_ns);
     if (const char* pacing = std::getenv("VEXARON_PACING_LOG"); pacing != nullptr && *pacing) {
         host->pacing_.emplace();
         host->pacingPath_ = pacing;
     }
+    host->gate_.setBindings(&host->live_.keys);
+    host->gate_.setPauseOnFocusLoss(host->live_.pauseOnFocusLoss);
     // Muted, the device is open all the same, so that F10 can bring the sound back.
     std::string audioError;
     host->audio_ = SdlAudio::open(audioError);
@@ -94,12 +97,11 @@ void SdlHost::rememberInto(WindowSettings& settings) const {
 }
 
 std::int64_t SdlHost::wallNanos() {
-    const std::int64_t real = steadyNanos();
-    return speed_ == 1 ? real : fastBase_ + (real - realBase_) * speed_;
+    return player_ ? player_->pacedWall(steadyNanos()) : steadyNanos();
 }
 
 void SdlHost::waitUntil(std::int64_t wall_ns, bool paused) {
-    if (speed_ != 1) wall_ns = realBase_ + (wall_ns - fastBase_) / speed_;
+    if (player_) wall_ns = player_->realWall(wall_ns);
     const std::int64_t wait = wall_ns - steadyNanos();
     if (wait <= 0) return;
     if (paused)
@@ -109,7 +111,7 @@ void SdlHost::waitUntil(std::int64_t wall_ns, bool paused) {
 }
 
 void SdlHost::sync(platform::HostPort& machine, platform::GameTime now) {
-    if (watch_ != nullptr && seeking(now)) {
+    if (player_ && player_->racing(now)) {
         feed_.service(machine, now);
         return;
     }
@@ -128,8 +130,8 @@ void SdlHost::sync(platform::HostPort& machine, platform::GameTime now) {
 platform::GameTime SdlHost::nextInputTime(platform::GameTime now) {
     // Racing to a point sought, the game is woken only for the replay's next input, as a
     // headless run is.
-    if (watch_ != nullptr && seekTarget_ > now) {
-        const platform::GameTime next = std::min(seekTarget_, feed_.nextEventTime());
+    if (player_ && player_->stillRacing(now)) {
+        const platform::GameTime next = player_->racingUntil(feed_.nextEventTime());
         return next <= now ? now + 1 : next;
     }
     // A scripted event lands at its own time, as in the headless run, not at the next
@@ -138,12 +140,7 @@ platform::GameTime SdlHost::nextInputTime(platform::GameTime now) {
     return next <= now ? now + 1 : next;
 }
 
-void SdlHost::pauseChanged(bool paused, platform::GameTime now) {
-    // A replay's input is all its own: pausing it lets go of nothing.
-    if (paused && watch_ == nullptr) {
-        feed_.releaseAll(*machine_, now);
-        input_->dropHeld();
-    }
+void SdlHost::pauseChanged(bool paused, platform::GameTime /*now*/) {
     if (audio_) audio_->setPaused(paused);
     updateMouseCapture();
     window_->redraw();
@@ -166,32 +163,41 @@ void SdlHost::handleEvents(platform::GameTime now) {
         !window_->mayHaveEvents())
         return;
     nextFullPumpWall_ = wall + kQuietPumpPeriod_ns;
-    input_->pump(*machine_, now, *this);
-    if (viewerSeek_) {
-        const platform::GameTime target = *viewerSeek_;
-        viewerSeek_.reset();
-        seekTo(target, now);
-    }
+    input_->pump(*machine_, now, gate_, *this);
+    if (player_) player_->applyPending(now);
 }
 
-void SdlHost::windowChanged(WindowChange change, platform::GameTime now) {
+void SdlHost::windowChanged(WindowChange change) {
     switch (change) {
-        case WindowChange::FocusLost:
-            focused_ = false;
-            if (watch_ != nullptr) return;  // a replay plays on behind other windows
-            feed_.releaseAll(*machine_, now);
-            if (live_.pauseOnFocusLoss) sync_.setPaused(PauseReason::Focus, true);
-            return;
-        case WindowChange::FocusGained:
-            focused_ = true;
-            sync_.setPaused(PauseReason::Focus, false);
-            return;
         case WindowChange::Moved:
             window_->noteMoved();
             return;
         case WindowChange::Uncovered:
             window_->redraw();
             return;
+    }
+}
+
+void SdlHost::act(const GateAction& action) {
+    switch (action.kind) {
+        case GateAction::Kind::None:
+            return;
+        case GateAction::Kind::Spare:
+            if (!player_) return;
+            if (auto key = viewerKeyOf(action.typed, action.shift)) viewerKey(*key);
+            return;
+        case GateAction::Kind::WindowKey:
+            return windowKey(action.windowKey);
+        case GateAction::Kind::OpenMenu:
+            return openMenu();
+        case GateAction::Kind::CloseMenu:
+            return closeMenu();
+        case GateAction::Kind::MenuKey:
+            return menuKey(action.menuKey);
+        case GateAction::Kind::MenuTyped:
+            return menuTyped(action.typed);
+        case GateAction::Kind::MenuPointer:
+            return menuPointer(action.x, action.y, action.click);
     }
 }
 
@@ -259,6 +265,8 @@ void SdlHost::applyChanges(const WindowSettings& before) {
         audio_->setVolume(live_.mute ? 0 : live_.volume);
     window_->apply(live_);
     if (live_.mouse != before.mouse) machine_->setMousePresent(live_.mouse);
+    // A replay plays on behind other windows.
+    gate_.setPauseOnFocusLoss(live_.pauseOnFocusLoss && !player_);
     updateMouseCapture();
 }
 
@@ -298,7 +306,7 @@ void SdlHost::takeScreenshot() {
 }
 
 void SdlHost::updateMouseCapture() {
-    input_->captureMouse(focused_ && !sync_.paused() && live_.mouse &&
+    input_->captureMouse(gate_.focused() && !sync_.paused() && live_.mouse &&
                          machine_->keyboardMode() == platform::KeyboardMode::Game);
     window_->showPointer(menu_.isOpen());
 }
@@ -310,7 +318,7 @@ void SdlHost::presentFrame() {
     }
     if (!menu_.isOpen()) {
         window_->present(*machine_, sync_.paused(), message_, nullptr,
-                         watch_ != nullptr ? barText(machine_->now()) : "");
+                         player_ ? watchBarText(player_->barState(machine_->now())) : "");
         return;
     }
     MenuView view;
@@ -322,116 +330,18 @@ void SdlHost::presentFrame() {
 // ---- watching a replay ----
 
 void SdlHost::watch(WatchControl& control) {
-    watch_ = &control;
-    if (const char* log = std::getenv("VEXARON_SEEK_LOG"); log != nullptr && *log)
-        seekLog_.reset(std::fopen(log, "w"));
-    // Through the whole replay first, so that every moment is near one kept on the way.
-    seekStartWall_ = steadyNanos();
-    seekTarget_ = control.length();
-    thenSeek_ = 0;
-}
-
-bool SdlHost::seeking(platform::GameTime now) {
-    if (seekTarget_ > now) return true;
-    if (seekTarget_ >= 0) {
-        if (seekLog_) {
-            std::fprintf(seekLog_.get(), "%lld %lld\n", static_cast<long long>(seekTarget_),
-                         static_cast<long long>(steadyNanos() - seekStartWall_));
-            std::fflush(seekLog_.get());
-        }
-        seekTarget_ = -1;
-        if (thenSeek_) {
-            const platform::GameTime target = *thenSeek_;
-            thenSeek_.reset();
-            seekTo(target, now);
-            if (seekTarget_ > now) return true;
-            seekTarget_ = -1;
-        }
-        sync_.setPaused(PauseReason::Manual, pausedBeforeSeek_);
-        sync_.reanchor();
+    // A viewer's keys drive the player; the window's own keys still work, and nothing else
+    // reaches the game.
+    gate_.setGameInput(false);
+    gate_.setPauseOnFocusLoss(false);
+    player_ = std::make_unique<WatchPlayer>(control, sync_, steadyNanos, [this] {
         window_->redraw();
         nextFrameWall_ = 0;
-    }
-    if (now >= watch_->length() && !sync_.pausedFor(PauseReason::ReplayEnded)) {
-        sync_.setPaused(PauseReason::ReplayEnded, true);
-        window_->redraw();
-    }
-    return false;
-}
-
-void SdlHost::seekTo(platform::GameTime target, platform::GameTime now) {
-    target = std::clamp<platform::GameTime>(target, 0, watch_->length());
-    if (seekTarget_ < 0) pausedBeforeSeek_ = sync_.pausedFor(PauseReason::Manual);
-    // The pause loop must let the game run to get there; the pause holds again on arrival.
-    sync_.setPaused(PauseReason::Manual, false);
-    sync_.setPaused(PauseReason::ReplayEnded, false);
-    seekTarget_ = target;
-    seekStartWall_ = steadyNanos();
-    watch_->rewindFor(target, now);
-}
-
-void SdlHost::setSpeed(int speed) {
-    if (speed == speed_) return;
-    realBase_ = fastBase_ = steadyNanos();
-    speed_ = speed;
-    sync_.reanchor();
-    window_->redraw();
+    });
 }
 
 void SdlHost::viewerKey(ViewerKey key) {
-    const platform::GameTime now = machine_->now();
-    const platform::GameTime from = seekTarget_ >= 0 ? seekTarget_ : now;
-    switch (key) {
-        case ViewerKey::PauseToggle:
-            if (seekTarget_ >= 0)
-                pausedBeforeSeek_ = !pausedBeforeSeek_;
-            else
-                togglePause();
-            window_->redraw();
-            return;
-        case ViewerKey::Speed1:
-            return setSpeed(1);
-        case ViewerKey::Speed2:
-            return setSpeed(2);
-        case ViewerKey::Speed4:
-            return setSpeed(4);
-        case ViewerKey::Speed8:
-            return setSpeed(8);
-        case ViewerKey::FasterCycle:
-            return setSpeed(speed_ >= 8 ? 1 : speed_ * 2);
-        case ViewerKey::Back:
-            viewerSeek_ = from - kSeekStep;
-            return;
-        case ViewerKey::Forward:
-            viewerSeek_ = from + kSeekStep;
-            return;
-        case ViewerKey::BackLong:
-            viewerSeek_ = from - kSeekLongStep;
-            return;
-        case ViewerKey::ForwardLong:
-            viewerSeek_ = from + kSeekLongStep;
-            return;
-        case ViewerKey::Restart:
-            viewerSeek_ = 0;
-            return;
-        case ViewerKey::End:
-            viewerSeek_ = watch_->length();
-            return;
-        case ViewerKey::Quit:
-            throw platform::ProgramExit{platform::ProgramExit::Reason::PlayerQuit, 0};
-    }
-}
-
-std::string SdlHost::barText(platform::GameTime now) const {
-    WatchBarState state;
-    state.now = now;
-    state.length = watch_->length();
-    state.speed = speed_;
-    state.paused = sync_.pausedFor(PauseReason::Manual);
-    state.ended = sync_.pausedFor(PauseReason::ReplayEnded);
-    state.players = watch_->players();
-    state.scores = watch_->scores();
-    return watchBarText(state);
+    player_->key(key, machine_->now());
 }
 
 }  // namespace vex::hosts

@@ -11,7 +11,7 @@
 #include "hosts/common/pacing/pacing_log.h"
 #include "hosts/common/prefs/options_menu.h"
 #include "hosts/common/prefs/window_settings.h"
-#include "hosts/common/replays/watch_control.h"
+#include "hosts/common/replays/watch_player.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_handles.h"
 #include "hosts/sdl/sdl_input.h"
@@ -22,7 +22,7 @@ namespace vex::hosts {
 
 // The game in a real window: paced to the wall clock, with pause, volume and the screenshot
 // key. The window, the input and the sound are the three device parts it holds.
-class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
+class SdlHost : public platform::Host, private SyncWindow, private WindowEvents {
   public:
     // Nothing (and `error` set) when no window can be opened.
     static std::unique_ptr<SdlHost> create(const WindowSettings& settings, InputFeed& feed,
@@ -39,7 +39,7 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
     // moment is then near one kept on the way) and begins again from the start.
     void watch(WatchControl& control);
     // Whether tones go to the sound device now (not while seeking or faster than life).
-    bool audible() const { return watch_ == nullptr || (speed_ == 1 && seekTarget_ < 0); }
+    bool audible() const { return !player_ || player_->audible(); }
     // Told of every tone the game asks for, beside the sound device (a kept game's digest).
     void hearTones(std::function<void(const platform::ToneRecord&)> heard) {
         toneHeard_ = std::move(heard);
@@ -62,30 +62,18 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
     void presentFrame() override;
     void pauseChanged(bool paused, platform::GameTime now) override;
 
-    // InputOwner
-    bool paused() const override { return sync_.paused(); }
-    bool pausedByPlayer() const override { return sync_.pausedFor(PauseReason::Manual); }
-    void togglePause() override;
-    void windowKey(WindowKey key) override;
-    void windowChanged(WindowChange change, platform::GameTime now) override;
-    const KeyBindings& bindings() const override { return live_.keys; }
-    bool menuOpen() const override { return menu_.isOpen(); }
-    void openMenu() override;
-    void closeMenu() override;
-    bool menuWaitingForKey() const override { return menu_.waitingForKey(); }
-    void menuKey(MenuKey key) override;
-    void menuTyped(BoundKey key) override;
-    void menuPointer(int x, int y, bool click) override;
-    bool watching() const override { return watch_ != nullptr; }
-    void viewerKey(ViewerKey key) override;
+    // WindowEvents
+    void act(const GateAction& action) override;
+    void windowChanged(WindowChange change) override;
 
-    // Watching: runs the game as fast as it goes to `target`, putting it back first when that
-    // is quicker (which throws); a pause in force holds again there.
-    void seekTo(platform::GameTime target, platform::GameTime now);
-    void setSpeed(int speed);
-    // Watching: at a sync, before pacing. True while the game races to a point sought.
-    bool seeking(platform::GameTime now);
-    std::string barText(platform::GameTime now) const;
+    void togglePause();
+    void windowKey(WindowKey key);
+    void openMenu();
+    void closeMenu();
+    void menuKey(MenuKey key);
+    void menuTyped(BoundKey key);
+    void menuPointer(int x, int y, bool click);
+    void viewerKey(ViewerKey key);
 
     // Puts into effect what changed in live_ since `before`.
     void applyChanges(const WindowSettings& before);
@@ -100,6 +88,7 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
     WindowSettings live_;
     HostSync sync_;
     OptionsMenu menu_{sync_};
+    InputGate gate_{feed_, sync_, &menu_};
     SdlLibrary library_;
     std::unique_ptr<SdlWindow> window_;
     std::unique_ptr<SdlInput> input_;
@@ -110,20 +99,8 @@ class SdlHost : public platform::Host, private SyncWindow, private InputOwner {
     // With VEXARON_PACING_LOG set: the drift of every sync in play, written at the end.
     std::optional<PacingLog> pacing_;
     std::string pacingPath_;
-    bool focused_ = true;
     std::function<void(const platform::ToneRecord&)> toneHeard_;
-    WatchControl* watch_ = nullptr;
-    // With VEXARON_SEEK_LOG set: each seek's target and its wall time to arrive, a line each.
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> seekLog_{nullptr, &std::fclose};
-    std::int64_t seekStartWall_ = 0;
-    platform::GameTime seekTarget_ = -1;  // racing to it while not negative
-    std::optional<platform::GameTime> thenSeek_;
-    bool pausedBeforeSeek_ = false;
-    std::optional<platform::GameTime> viewerSeek_;  // asked for during the event pump
-    platform::GameTime shownNow_ = 0;
-    int speed_ = 1;
-    // Faster than life, the wall clock the pacing sees runs `speed_` times as fast from here.
-    std::int64_t realBase_ = 0, fastBase_ = 0;
+    std::unique_ptr<WatchPlayer> player_;  // watching a replay
     std::string message_;
     std::int64_t messageUntil_ = 0;
 };

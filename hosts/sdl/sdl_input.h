@@ -5,60 +5,34 @@
 
 #include <map>
 #include <optional>
-#include <vector>
 
-#include "hosts/common/input/gamepad_map.h"
-#include "hosts/common/input/input_feed.h"
-#include "hosts/common/input/key_bindings.h"
-#include "hosts/common/prefs/options_menu.h"
-#include "hosts/common/replays/watch_control.h"
+#include "hosts/common/input/input_gate.h"
 #include "hosts/sdl/sdl_handles.h"
 #include "platform/host_port.h"
 
 namespace vex::hosts {
 
-// The window's own keys: they never reach the game.
-enum class WindowKey { Fullscreen, Screenshot, VolumeDown, VolumeUp };
+enum class WindowChange { Moved, Uncovered };
 
-enum class WindowChange { FocusLost, FocusGained, Moved, Uncovered };
-
-// What the input leaves to the host: pausing, the window's keys and what happens to the
-// window.
-class InputOwner {
+// What the window does with what the input gate left it, and with the window's own events.
+class WindowEvents {
   public:
-    virtual ~InputOwner() = default;
-    virtual bool paused() const = 0;
-    virtual bool pausedByPlayer() const = 0;
-    virtual void togglePause() = 0;
-    virtual void windowKey(WindowKey key) = 0;
-    virtual void windowChanged(WindowChange change, platform::GameTime now) = 0;
-    virtual const KeyBindings& bindings() const = 0;
-    // The options menu (F1, the pad's Guide): while it is open every key, click and pad button
-    // goes to it, none to the game.
-    virtual bool menuOpen() const = 0;
-    virtual void openMenu() = 0;
-    virtual void closeMenu() = 0;
-    virtual bool menuWaitingForKey() const = 0;
-    virtual void menuKey(MenuKey key) = 0;
-    virtual void menuTyped(BoundKey key) = 0;  // the new key of an action
-    virtual void menuPointer(int x, int y, bool click) = 0;
-    // Watching a replay: every key, click and pad button is the viewer's, none the game's.
-    virtual bool watching() const { return false; }
-    virtual void viewerKey(ViewerKey) {}
+    virtual ~WindowEvents() = default;
+    virtual void act(const GateAction& action) = 0;
+    virtual void windowChanged(WindowChange change) = 0;
 };
 
-// Keyboard, mouse and gamepads, from SDL's events to the input feed as PC input. Closing the
+// Keyboard, mouse and gamepads, from SDL's events to the input gate as PC input. Closing the
 // window ends the run.
 class SdlInput {
   public:
-    explicit SdlInput(InputFeed& feed);
+    SdlInput();
     SdlInput(const SdlInput&) = delete;
     SdlInput& operator=(const SdlInput&) = delete;
 
     // Handles every waiting event; throws ProgramExit when the window is closed.
-    void pump(platform::HostPort& machine, platform::GameTime now, InputOwner& owner);
-    // Forgets what the pads and the mouse held (the feed releases the keys).
-    void dropHeld();
+    void pump(platform::HostPort& machine, platform::GameTime now, InputGate& gate,
+              WindowEvents& window);
     // The mouse moves the base only while the window holds it.
     void captureMouse(bool on);
     // Sleeps until an event comes or `millis` pass.
@@ -68,27 +42,12 @@ class SdlInput {
     bool mayHaveNewsOfItsOwn() const;
 
   private:
-    void handleKey(const SDL_KeyboardEvent& key, platform::HostPort& machine,
-                   platform::GameTime now, InputOwner& owner);
     void handleController(const SDL_Event& event, platform::HostPort& machine,
-                          platform::GameTime now, InputOwner& owner);
-    void deliverPad(const GamepadMapper::Output& output, platform::HostPort& machine,
-                    platform::GameTime now, InputOwner& owner);
-    void menuKeyPress(const SDL_KeyboardEvent& key, InputOwner& owner);
-    void menuPadPress(PadButton button, InputOwner& owner);
+                          platform::GameTime now, InputGate& gate, WindowEvents& window);
 
-    InputFeed& feed_;
     std::optional<SdlSubsystem> padSubsystem_;
     bool captured_ = false;
-    bool swallowEnterRelease_ = false;
-    std::vector<SDL_Scancode> swallowed_;  // pressed while paused or as the pause key
-    unsigned buttonsHeldBack_ = 0;         // mouse buttons pressed while paused
-    int pendingDx_ = 0, pendingDy_ = 0;
-    struct Pad {
-        SdlPtr<SDL_GameController> controller;
-        GamepadMapper mapper;
-    };
-    std::map<SDL_JoystickID, Pad> pads_;
+    std::map<SDL_JoystickID, SdlPtr<SDL_GameController>> pads_;
 };
 
 }  // namespace vex::hosts

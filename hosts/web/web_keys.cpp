@@ -80,6 +80,7 @@ constexpr PositionKey kPositionKeys[] = {
     {"PageDown", pcKey("pgdn")},
     {"Insert", pcKey("insert")},
     {"Delete", pcKey("delete")},
+    {"Pause", pcKey("pause")},
 };
 
 bool isLatinLetterOrDigit(std::string_view key) {

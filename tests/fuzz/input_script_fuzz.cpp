@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::string error;
-    auto script = vex::hosts::parseInputScript(text, "fuzz.txt", error);
+    auto script = vex::hosts::parseInputScript(std::string(text), "fuzz.txt", error);
     if (!script) {
         if (error.rfind("fuzz.txt:", 0) != 0) {
             std::fprintf(stderr, "refusal without a location: %s\n", error.c_str());
@@ -21,18 +21,25 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     }
     auto writeOut = [](const vex::hosts::InputScript& parsed) {
         std::string text;
-        for (const auto& event : parsed.events) {
+        long long last = 0;
+        for (const auto& event : parsed.events()) {
             if (event.time < 0) {
                 std::fprintf(stderr, "event before the start of the run\n");
                 std::abort();
             }
+            if (event.time < last) {
+                std::fprintf(stderr, "events out of time order\n");
+                std::abort();
+            }
+            last = event.time;
             text += vex::hosts::formatScriptEvent(event) + "\n";
         }
         return text;
     };
     const std::string written = writeOut(*script);
     auto again = vex::hosts::parseInputScript(written, "again.txt", error);
-    if (!again || writeOut(*again) != written || again->events.size() != script->events.size()) {
+    if (!again || writeOut(*again) != written ||
+        again->events().size() != script->events().size()) {
         std::fprintf(stderr, "round trip changed the script: %s\n%s", error.c_str(),
                      written.c_str());
         std::abort();

@@ -72,10 +72,7 @@ GamepadMapper::Output GamepadMapper::button(PadButton button, bool down, PadScre
     if (button == PadButton::B) name = "s";
     if (button == PadButton::Back) name = "esc";
     if (button == PadButton::Start) {
-        if (screen == PadScreen::Play) {
-            out.pauseToggle = true;
-            return out;
-        }
+        if (screen == PadScreen::Play) return out;
         name = screen == PadScreen::Attract ? "1" : "enter";
     }
     held = named(name, true);

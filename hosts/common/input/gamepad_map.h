@@ -22,14 +22,13 @@ PadScreen padScreenOf(platform::ScreenMode screen, platform::KeyboardMode keyboa
 
 // A gamepad as keys: D-pad and left stick are the arrows, A the space bar, B is S, Back is Esc,
 // Guide is the host's (the options menu),
-// Start is Enter on the title and menu and 1 on the attract screen. In play Start pauses
-// instead (`pauseToggle`), as it reaches the game as no key. Each release sends the release
-// of the key its press sent, and stick and D-pad together hold an arrow until both let go.
+// Start is Enter on the title and menu and 1 on the attract screen; in play it is no key (the
+// input gate makes it the pause). Each release sends the release of the key its press sent,
+// and stick and D-pad together hold an arrow until both let go.
 class GamepadMapper {
   public:
     struct Output {
         std::vector<platform::KeyEvent> keys;
-        bool pauseToggle = false;
     };
 
     Output button(PadButton button, bool down, PadScreen screen);

@@ -14,8 +14,8 @@ using platform::GameTime;
 using platform::ProgramExit;
 
 void InputFeed::setScript(InputScript script) {
-    events_ = std::move(script.events);
-    nextEvent_ = 0;
+    script_ = std::move(script);
+    reader_ = script_.reader();
 }
 
 bool InputFeed::startRecording(const std::string& path, int clockStart, std::string& error) {
@@ -44,15 +44,12 @@ void InputFeed::record(const ScriptEvent& event) {
 }
 
 void InputFeed::setPosition(const Position& position) {
-    nextEvent_ = std::min(position.nextEvent, events_.size());
-    heldKeys_ = position.heldKeys;
-    heldButtons_ = position.heldButtons;
+    reader_ = position.at ? *position.at : script_.reader();
 }
 
 void InputFeed::service(platform::HostPort& machine, GameTime now) {
     if (stopRequested()) throw ProgramExit{ProgramExit::Reason::HostClosed, 0};
-    while (nextEvent_ < events_.size() && events_[nextEvent_].time <= now) {
-        const ScriptEvent event = events_[nextEvent_++];
+    for (ScriptEvent event; reader_.nextTime().value_or(now + 1) <= now && reader_.next(event);) {
         std::string error;
         switch (event.kind) {
             case ScriptEvent::Kind::Key:
@@ -92,18 +89,12 @@ void InputFeed::outputFailed(const std::string& error) {
 
 GameTime InputFeed::nextEventTime() const {
     GameTime next = INT64_MAX;
-    if (nextEvent_ < events_.size()) next = events_[nextEvent_].time;
+    if (auto due = reader_.nextTime()) next = *due;
     if (runFor_) next = std::min(next, *runFor_);
     return next;
 }
 
 void InputFeed::deliverKey(platform::HostPort& machine, GameTime now, platform::KeyEvent key) {
-    auto same = [&](const platform::KeyEvent& held) {
-        return held.scanCode == key.scanCode && held.extended == key.extended;
-    };
-    auto held = std::find_if(heldKeys_.begin(), heldKeys_.end(), same);
-    if (key.pressed && held == heldKeys_.end()) heldKeys_.push_back(key);
-    if (!key.pressed && held != heldKeys_.end()) heldKeys_.erase(held);
     ScriptEvent event;
     event.time = now;
     event.kind = ScriptEvent::Kind::Key;
@@ -124,9 +115,6 @@ void InputFeed::deliverMouseMove(platform::HostPort& machine, GameTime now, int 
 
 void InputFeed::deliverMouseButton(platform::HostPort& machine, GameTime now,
                                    platform::MouseButton button, bool down) {
-    auto held = std::find(heldButtons_.begin(), heldButtons_.end(), button);
-    if (down && held == heldButtons_.end()) heldButtons_.push_back(button);
-    if (!down && held != heldButtons_.end()) heldButtons_.erase(held);
     ScriptEvent event;
     event.time = now;
     event.kind = ScriptEvent::Kind::MouseButton;
@@ -134,16 +122,6 @@ void InputFeed::deliverMouseButton(platform::HostPort& machine, GameTime now,
     event.down = down;
     record(event);
     machine.mouseButton(button, down);
-}
-
-void InputFeed::releaseAll(platform::HostPort& machine, GameTime now) {
-    while (!heldKeys_.empty()) {
-        platform::KeyEvent key = heldKeys_.back();
-        key.pressed = false;
-        deliverKey(machine, now, key);
-    }
-    while (!heldButtons_.empty()) deliverMouseButton(machine, now, heldButtons_.back(), false);
-    machine.releaseAllInput();
 }
 
 bool InputFeed::finish(GameTime now, std::string& error) {

@@ -34,16 +34,12 @@ class InputFeed {
         atNextService_ = std::move(call);
     }
 
-    // How far the script has been delivered and what it holds down, to come back to.
+    // How far the script has been delivered, to come back to; none is its start.
     struct Position {
-        std::size_t nextEvent = 0;
-        std::vector<platform::KeyEvent> heldKeys;
-        std::vector<platform::MouseButton> heldButtons;
+        std::optional<InputScript::Reader> at;
     };
-    Position position() const { return {nextEvent_, heldKeys_, heldButtons_}; }
+    Position position() const { return {reader_}; }
     void setPosition(const Position& position);
-    // The script being delivered.
-    const std::vector<ScriptEvent>& scriptEvents() const { return events_; }
 
     // Delivers the script events due by `now`; throws ProgramExit when the run ends here.
     void service(platform::HostPort& machine, platform::GameTime now);
@@ -54,8 +50,6 @@ class InputFeed {
     void deliverMouseMove(platform::HostPort& machine, platform::GameTime now, int dx, int dy);
     void deliverMouseButton(platform::HostPort& machine, platform::GameTime now,
                             platform::MouseButton button, bool down);
-    // Focus lost: releases every held key and button, as recorded events.
-    void releaseAll(platform::HostPort& machine, platform::GameTime now);
 
     // The run ended at `now`: the record ends there too. False and `error` when any of the
     // record could not be written.
@@ -67,13 +61,12 @@ class InputFeed {
     void record(const ScriptEvent& event);
     void outputFailed(const std::string& error);
 
-    std::vector<ScriptEvent> events_;
-    std::size_t nextEvent_ = 0;
+    InputScript script_;
+    // Reading ahead to tell the next event's time changes nothing that comes.
+    mutable InputScript::Reader reader_;
     std::optional<platform::GameTime> runFor_;
     OutputFile recordFile_;
     std::string recordPath_;
-    std::vector<platform::KeyEvent> heldKeys_;
-    std::vector<platform::MouseButton> heldButtons_;
     bool outputFailed_ = false;
     bool keepInMemory_ = false;
     std::string memoryRecord_;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "hosts/common/files/decimal_time.h"
@@ -64,14 +65,15 @@ const char* buttonName(platform::MouseButton button) {
     return "left";
 }
 
-// Parses one line's words into events; returns the problem text or "" when fine.
-std::string parseLine(const std::vector<std::string_view>& words, InputScript& script,
-                      platform::GameTime& lastTime) {
+// Parses one line's words into its events (none, one, or a tap's two), and a clock line
+// into `clock`; returns the problem text or "" when fine.
+std::string parseLine(const std::vector<std::string_view>& words, std::vector<ScriptEvent>& events,
+                      std::optional<int>& clock, platform::GameTime& lastTime) {
     if (words[0] == "clock") {
         if (words.size() != 2) return "clock needs one HH:MM:SS argument";
-        auto clock = parseClock(words[1]);
-        if (!clock) return "bad clock '" + shown(words[1]) + "' (want HH:MM:SS)";
-        script.clockStart = *clock;
+        auto clockStart = parseClock(words[1]);
+        if (!clockStart) return "bad clock '" + shown(words[1]) + "' (want HH:MM:SS)";
+        clock = *clockStart;
         return "";
     }
     auto time = parseSeconds(words[0]);
@@ -95,11 +97,11 @@ std::string parseLine(const std::vector<std::string_view>& words, InputScript& s
         event.kind = ScriptEvent::Kind::Key;
         event.key = *key;
         event.key.pressed = action != "release";
-        script.events.push_back(event);
+        events.push_back(event);
         if (action == "tap") {
             event.time += kTapHold;
             event.key.pressed = false;
-            script.events.push_back(event);
+            events.push_back(event);
         }
         return "";
     }
@@ -111,7 +113,7 @@ std::string parseLine(const std::vector<std::string_view>& words, InputScript& s
         event.kind = ScriptEvent::Kind::MouseMove;
         event.dx = *dx;
         event.dy = *dy;
-        script.events.push_back(event);
+        events.push_back(event);
         return "";
     }
     if (action == "mouse-down" || action == "mouse-up") {
@@ -121,7 +123,7 @@ std::string parseLine(const std::vector<std::string_view>& words, InputScript& s
         event.kind = ScriptEvent::Kind::MouseButton;
         event.button = *button;
         event.down = action == "mouse-down";
-        script.events.push_back(event);
+        events.push_back(event);
         return "";
     }
     if (action == "screenshot" || action == "screenshot-crt" || action == "dump") {
@@ -129,48 +131,124 @@ std::string parseLine(const std::vector<std::string_view>& words, InputScript& s
         event.kind = action == "dump" ? ScriptEvent::Kind::Dump : ScriptEvent::Kind::Screenshot;
         event.crt = action == "screenshot-crt";
         event.file = std::string(words[2]);
-        script.events.push_back(event);
+        events.push_back(event);
         return "";
     }
     if (action == "quit") {
         if (auto problem = expect(0); !problem.empty()) return problem;
         event.kind = ScriptEvent::Kind::Quit;
-        script.events.push_back(event);
+        events.push_back(event);
         return "";
     }
     return "unknown action '" + shown(action) + "'";
 }
 
+// Editors on some systems start a UTF-8 file with a byte-order mark.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The words of the line at `position` (without its comment), and `position` moved past it.
+std::vector<std::string_view> nextLineWords(std::string_view text, std::size_t& position) {
+    std::size_t end = text.find('\n', position);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(position, end - position);
+    position = end + 1;
+    if (std::size_t hash = line.find('#'); hash != std::string_view::npos)
+        line = line.substr(0, hash);
+    return splitWords(line);
+}
+
 }  // namespace
 
-std::optional<InputScript> parseInputScript(std::string_view text, const std::string& fileName,
+std::optional<InputScript> parseInputScript(std::string text, const std::string& fileName,
                                             std::string& error) {
     InputScript script;
     platform::GameTime lastTime = 0;
     int lineNumber = 0;
-    // Editors on some systems start a UTF-8 file with a byte-order mark.
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    std::vector<ScriptEvent> events;
     std::size_t position = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
     while (position < text.size()) {
-        std::size_t end = text.find('\n', position);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(position, end - position);
-        position = end + 1;
+        auto words = nextLineWords(text, position);
         ++lineNumber;
-        if (std::size_t hash = line.find('#'); hash != std::string_view::npos)
-            line = line.substr(0, hash);
-        auto words = splitWords(line);
         if (words.empty()) continue;
-        std::string problem = parseLine(words, script, lastTime);
+        events.clear();
+        std::string problem = parseLine(words, events, script.clockStart, lastTime);
         if (!problem.empty()) {
             error = fileName + ":" + std::to_string(lineNumber) + ": " + problem;
             return std::nullopt;
         }
     }
-    // A tap's release may fall after later lines.
-    std::stable_sort(script.events.begin(), script.events.end(),
-                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; });
+    script.text_ = std::make_shared<const std::string>(std::move(text));
     return script;
+}
+
+InputScript::Reader InputScript::reader() const {
+    Reader reader;
+    reader.text_ = text_;
+    reader.events_ = events_;
+    if (text_ && text_->starts_with(kByteOrderMark)) reader.position_ = kByteOrderMark.size();
+    return reader;
+}
+
+std::vector<ScriptEvent> InputScript::events() const {
+    std::vector<ScriptEvent> all;
+    Reader read = reader();
+    for (ScriptEvent event; read.next(event);) all.push_back(std::move(event));
+    return all;
+}
+
+InputScript InputScript::ofEvents(std::vector<ScriptEvent> events, std::optional<int> clockStart) {
+    InputScript script;
+    script.clockStart = clockStart;
+    script.events_ = std::make_shared<const std::vector<ScriptEvent>>(std::move(events));
+    return script;
+}
+
+// The text was checked whole, so every line reads.
+void InputScript::Reader::readAhead() {
+    if (!text_) return;
+    std::vector<ScriptEvent> events;
+    std::optional<int> clock;
+    while (!ahead_ && position_ < text_->size()) {
+        const auto words = nextLineWords(*text_, position_);
+        if (words.empty()) continue;
+        events.clear();
+        if (!parseLine(words, events, clock, lastTime_).empty() || events.empty()) continue;
+        ahead_ = std::move(events.front());
+        if (events.size() == 2) releases_.push_back({events[1].time, events[1].key});
+    }
+}
+
+std::optional<platform::GameTime> InputScript::Reader::nextTime() {
+    if (events_)
+        return position_ < events_->size() ? std::optional((*events_)[position_].time)
+                                           : std::nullopt;
+    readAhead();
+    // A tap's release comes before a later line's event of the same time, as it was written
+    // first.
+    if (!releases_.empty() && (!ahead_ || releases_.front().time <= ahead_->time))
+        return releases_.front().time;
+    return ahead_ ? std::optional(ahead_->time) : std::nullopt;
+}
+
+bool InputScript::Reader::next(ScriptEvent& event) {
+    if (events_) {
+        if (position_ >= events_->size()) return false;
+        event = (*events_)[position_++];
+        return true;
+    }
+    readAhead();
+    if (!releases_.empty() && (!ahead_ || releases_.front().time <= ahead_->time)) {
+        event = ScriptEvent{};
+        event.time = releases_.front().time;
+        event.kind = ScriptEvent::Kind::Key;
+        event.key = releases_.front().key;
+        releases_.pop_front();
+        return true;
+    }
+    if (!ahead_) return false;
+    event = std::move(*ahead_);
+    ahead_.reset();
+    return true;
 }
 
 std::optional<InputScript> loadInputScript(const std::string& path, std::string& error) {
@@ -188,6 +266,9 @@ std::optional<InputScript> loadInputScript(const std::string& path, std::string&
         return refuse("a folder, not a file");
     }
     std::string contents;
+    // All at once for a file; a pipe's text grows as it comes.
+    if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) <= kLargest)
+        contents.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
     int problem = 0;
     for (;;) {
@@ -204,7 +285,7 @@ std::optional<InputScript> loadInputScript(const std::string& path, std::string&
     ::close(fd);
     if (problem == EFBIG) return refuse("bigger than 256 MiB");
     if (problem != 0) return refuse(std::strerror(problem));
-    return parseInputScript(contents, path, error);
+    return parseInputScript(std::move(contents), path, error);
 }
 
 std::string formatScriptEvent(const ScriptEvent& event) {

@@ -2,6 +2,7 @@
 #include "hosts/common/input/key_bindings.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 
@@ -137,32 +138,36 @@ bool KeyBindings::isDefault(Action action) const {
 }
 
 std::vector<std::pair<std::size_t, std::string>> KeyBindings::bindAll(
-    const std::vector<Line>& lines) {
+    const std::vector<Line>& lines, std::size_t* passes) {
     std::vector<std::pair<std::size_t, std::string>> refused;
-    auto isRefused = [&](std::size_t i) {
-        return std::any_of(refused.begin(), refused.end(),
-                           [i](const auto& entry) { return entry.first == i; });
-    };
-    // Each refusal gives an action its default back, which may in turn refuse another line:
-    // start again until every line left stands.
-    while (true) {
+    std::vector<bool> isRefused(lines.size(), false);
+    // The lines of each action that still stand: an action none stands for keeps its default.
+    std::array<std::size_t, kActionCount> standing{};
+    for (const Line& line : lines) ++standing[indexOf(line.action)];
+    std::size_t pass = 0;
+    // A refused line changes nothing, so the lines after it are weighed as they would be
+    // without it, unless it was the last of its action's: then the action's default comes
+    // back and may refuse a line weighed before, so every line is weighed again. That happens
+    // once an action at most.
+    for (bool settled = false; !settled;) {
+        ++pass;
         KeyBindings trial;
         for (std::size_t i = 0; i < lines.size(); ++i)
-            if (!isRefused(i)) trial.keys_[indexOf(lines[i].action)].clear();
-        bool settled = true;
+            if (!isRefused[i]) trial.keys_[indexOf(lines[i].action)].clear();
+        settled = true;
         for (std::size_t i = 0; i < lines.size() && settled; ++i) {
-            if (isRefused(i)) continue;
+            if (isRefused[i]) continue;
             std::string error;
-            if (!trial.bindFromText(lines[i].action, lines[i].keys, error)) {
-                refused.emplace_back(i, error);
-                settled = false;
-            }
+            if (trial.bindFromText(lines[i].action, lines[i].keys, error)) continue;
+            refused.emplace_back(i, error);
+            isRefused[i] = true;
+            settled = --standing[indexOf(lines[i].action)] > 0;
         }
-        if (!settled) continue;
-        *this = trial;
-        std::sort(refused.begin(), refused.end());
-        return refused;
+        if (settled) *this = trial;
     }
+    if (passes != nullptr) *passes = pass;
+    std::sort(refused.begin(), refused.end());
+    return refused;
 }
 
 KeyBindings::Resolved KeyBindings::resolve(const platform::KeyEvent& typed) const {

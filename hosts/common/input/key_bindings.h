@@ -62,12 +62,14 @@ class KeyBindings {
     // A file of bindings, all at once, over the defaults: a key may move from one action to
     // another, whatever the order of the lines. A line that is refused (unknown key, the window's
     // own key, a key another line or another action's default holds) leaves its action at its
-    // default. Gives the index of each refused line with the reason.
+    // default. Gives the index of each refused line with the reason, and in `passes` how often
+    // the lines were gone through (at most once more than there are actions, however many).
     struct Line {
         Action action;
         std::string keys;
     };
-    std::vector<std::pair<std::size_t, std::string>> bindAll(const std::vector<Line>& lines);
+    std::vector<std::pair<std::size_t, std::string>> bindAll(const std::vector<Line>& lines,
+                                                             std::size_t* passes = nullptr);
 
     friend bool operator==(const KeyBindings&, const KeyBindings&) = default;
 

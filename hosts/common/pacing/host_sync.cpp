@@ -34,8 +34,4 @@ void HostSync::sync(SyncWindow& window, platform::GameTime now) {
     window.pauseChanged(false, now);
 }
 
-bool isPauseKeyInPlay(bool pKey, bool pauseKey, platform::KeyboardMode mode) {
-    return (pKey || pauseKey) && mode == platform::KeyboardMode::Game;
-}
-
 }  // namespace vex::hosts

@@ -73,8 +73,4 @@ class HostSync {
     std::int64_t behind_ns_ = 0;
 };
 
-// P and Pause pause by hand only while the game's own keyboard routine reads the keys: there
-// neither does anything. Elsewhere they stay ordinary keys.
-bool isPauseKeyInPlay(bool pKey, bool pauseKey, platform::KeyboardMode mode);
-
 }  // namespace vex::hosts

@@ -3,6 +3,7 @@
 
 #include <charconv>
 
+#include "game/settings/settings_file.h"
 #include "hosts/common/files/decimal_time.h"
 
 namespace vex::hosts {
@@ -121,6 +122,35 @@ ReplayFields readReplayFields(std::string_view text) {
     }
     if (inFooter) fields.outcome = outcome;
     return fields;
+}
+
+std::optional<ReplayToWatch> replayToWatch(std::string_view text, const std::string& name,
+                                           std::string& error) {
+    auto script = parseInputScript(std::string(text), name, error);
+    if (!script) return std::nullopt;
+    ReplayToWatch replay;
+    replay.fields = readReplayFields(text);
+    std::optional<platform::GameTime> quit;
+    std::vector<ScriptEvent> input;
+    auto read = script->reader();
+    for (ScriptEvent event; read.next(event);) {
+        using Kind = ScriptEvent::Kind;
+        if (event.kind == Kind::Quit && !quit) quit = event.time;
+        if (event.kind == Kind::Key || event.kind == Kind::MouseMove ||
+            event.kind == Kind::MouseButton)
+            if (!quit || event.time <= *quit) input.push_back(event);
+    }
+    replay.length = quit                    ? *quit
+                    : replay.fields.outcome ? replay.fields.outcome->gameTime
+                    : input.empty()         ? 0
+                                            : input.back().time;
+    replay.script = InputScript::ofEvents(std::move(input), script->clockStart);
+    return replay;
+}
+
+std::string settingsFileFor(const ReplaySetup& setup) {
+    if (setup.adapter == "unset" && setup.speed == "unset" && setup.highScore == 0) return "";
+    return settingsHeaderLine() + settingsRecordFields(setup);
 }
 
 }  // namespace vex::hosts

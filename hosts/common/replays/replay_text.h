@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/common/input/input_script.h"
 #include "platform/game_time.h"
 
 namespace vex::hosts {
@@ -45,5 +46,20 @@ struct ReplayFields {
 };
 // Reads the header and footer comments; a plain input script reads as no replay.
 ReplayFields readReplayFields(std::string_view text);
+
+// A replay as a player plays it: its input only (its dump and screenshot lines are not the
+// viewer's to have written), up to its end, and how long it is.
+struct ReplayToWatch {
+    ReplayFields fields;
+    InputScript script;
+    platform::GameTime length = 0;
+};
+// Nothing, and `error` ("NAME:LINE: problem"), for a bad line.
+std::optional<ReplayToWatch> replayToWatch(std::string_view text, const std::string& name,
+                                           std::string& error);
+
+// The settings file a replay's set-up starts from: nothing at all, as on a first run, when it
+// names none.
+std::string settingsFileFor(const ReplaySetup& setup);
 
 }  // namespace vex::hosts

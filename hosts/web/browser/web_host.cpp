@@ -41,6 +41,8 @@ std::uint32_t toRgba(std::uint32_t argb) {
 WebHost::WebHost(InputFeed& feed, StoredSettings& settings, bool fast, bool pauseOnFocusLoss)
     : feed_(feed), settings_(settings), fast_(fast), pauseOnFocusLoss_(pauseOnFocusLoss) {
     sync_.anchorChanged = [this](std::int64_t offset) { audio_.setWallOffset(offset); };
+    gate_.setPausing(!fast);
+    gate_.setPauseOnFocusLoss(pauseOnFocusLoss);
 }
 
 std::int64_t WebHost::wallNanos() {
@@ -93,17 +95,17 @@ void WebHost::handleEvents(platform::GameTime now) {
         else
             audio_.stop();
     }
-    if (pauseOnFocusLoss_ && !fast_) sync_.setPaused(PauseReason::Focus, !page.focused);
-    const bool inPlay = machine_->keyboardMode() == platform::KeyboardMode::Game;
+    // Running flat out, nothing waits for the page's focus.
+    if (!fast_ && page.focused != focused_) {
+        focused_ = page.focused;
+        gate_.focus(*machine_, now, focused_);
+    }
     if (page.pauseToggle) {
         page.pauseToggle = false;
-        if (inPlay && !fast_)
-            sync_.setPaused(PauseReason::Manual, !sync_.pausedFor(PauseReason::Manual));
+        gate_.pauseAsked(*machine_);
     }
     std::vector<PageInput::Event> events;
     events.swap(page.events);
-    int dx = 0, dy = 0;
-    const PadScreen screen = padScreenOf(machine_->screenMode(), machine_->keyboardMode());
     // A key let go in the same step it went down is let go at the next step: a quick tap
     // must last long enough for the game's poll to see it, as on a real keyboard.
     std::vector<platform::KeyEvent> pressedNow;
@@ -117,68 +119,36 @@ void WebHost::handleEvents(platform::GameTime now) {
             page.events.insert(page.events.begin(), events.begin() + i, events.end());
             break;
         }
-        if (event.kind == PageInput::Kind::Key && event.key.pressed)
-            pressedNow.push_back(event.key);
         switch (event.kind) {
-            case PageInput::Kind::Key: {
-                auto held = std::find_if(swallowed_.begin(), swallowed_.end(), same);
-                if (!event.key.pressed && held != swallowed_.end()) {
-                    swallowed_.erase(held);
-                    break;
-                }
-                if (sync_.paused() && event.key.pressed) {
-                    swallowed_.push_back(event.key);
-                    break;
-                }
-                feed_.deliverKey(*machine_, now, event.key);
+            case PageInput::Kind::Key:
+                if (event.key.pressed) pressedNow.push_back(event.key);
+                gate_.key(*machine_, now, event.key);
                 break;
-            }
             case PageInput::Kind::MouseMove:
-                if (!sync_.paused()) {
-                    dx += event.pad;
-                    dy += event.control;
-                }
+                gate_.mouseMove(event.pad, event.control);
                 break;
             case PageInput::Kind::MouseButton:
-                if (sync_.paused() && event.value != 0) break;
-                feed_.deliverMouseButton(*machine_, now,
-                                         static_cast<platform::MouseButton>(event.control),
-                                         event.value != 0);
+                gate_.mouseButton(*machine_, now, static_cast<platform::MouseButton>(event.control),
+                                  event.value != 0);
                 break;
             case PageInput::Kind::PadButton:
-                deliverPad(pads_[event.pad].button(static_cast<PadButton>(event.control),
-                                                   event.value != 0, screen),
-                           now);
+                gate_.padButton(*machine_, now, event.pad, static_cast<PadButton>(event.control),
+                                event.value != 0);
                 break;
             case PageInput::Kind::PadAxis:
-                deliverPad(pads_[event.pad].axis(static_cast<PadAxis>(event.control), event.value),
-                           now);
+                gate_.padAxis(*machine_, now, event.pad, static_cast<PadAxis>(event.control),
+                              event.value);
                 break;
             case PageInput::Kind::PadGone:
-                deliverPad(pads_[event.pad].releaseAll(), now);
-                pads_.erase(event.pad);
+                gate_.padGone(*machine_, now, event.pad);
                 break;
         }
     }
-    if (dx != 0 || dy != 0) feed_.deliverMouseMove(*machine_, now, dx, dy);
+    gate_.endOfEvents(*machine_, now);
 }
 
-void WebHost::deliverPad(const GamepadMapper::Output& output, platform::GameTime now) {
-    if (output.pauseToggle && !fast_)
-        sync_.setPaused(PauseReason::Manual, !sync_.pausedFor(PauseReason::Manual));
-    for (const platform::KeyEvent& key : output.keys) {
-        if (sync_.paused() && key.pressed) continue;
-        feed_.deliverKey(*machine_, now, key);
-    }
-}
-
-void WebHost::pauseChanged(bool paused, platform::GameTime now) {
-    if (paused) {
-        feed_.releaseAll(*machine_, now);
-        for (auto& [id, pad] : pads_) pad.releaseAll();
-    } else {
-        audio_.resume();
-    }
+void WebHost::pauseChanged(bool paused, platform::GameTime /*now*/) {
+    if (!paused) audio_.resume();
     paused_ = paused;
     vexPausedShown(paused ? 1 : 0);
     presentFrame();

@@ -2,11 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
-#include "hosts/common/input/gamepad_map.h"
 #include "hosts/common/input/input_feed.h"
+#include "hosts/common/input/input_gate.h"
 #include "hosts/common/pacing/host_sync.h"
 #include "hosts/common/picture/picture.h"
 #include "hosts/web/browser/web_audio.h"
@@ -40,7 +39,6 @@ class WebHost : public platform::Host, private SyncWindow {
     void pauseChanged(bool paused, platform::GameTime now) override;
 
     void draw(const platform::HostPort& machine);
-    void deliverPad(const GamepadMapper::Output& output, platform::GameTime now);
 
     InputFeed& feed_;
     StoredSettings& settings_;
@@ -48,6 +46,8 @@ class WebHost : public platform::Host, private SyncWindow {
     bool pauseOnFocusLoss_;
     platform::HostPort* machine_ = nullptr;
     HostSync sync_;
+    InputGate gate_{feed_, sync_, nullptr};
+    bool focused_ = true;
     WebAudio audio_;
     Picture picture_;
     std::vector<std::uint32_t> rgba_;
@@ -56,8 +56,6 @@ class WebHost : public platform::Host, private SyncWindow {
     int shownScreen_ = -1;
     int framesSinceSave_ = 0;
     bool paused_ = false;
-    std::map<int, GamepadMapper> pads_;
-    std::vector<platform::KeyEvent> swallowed_;  // pressed while paused: no release either
 };
 
 }  // namespace vex::hosts

@@ -189,19 +189,14 @@
       if (!e.repeat) restart();
       return;
     }
-    if (e.repeat) {
-      // The game makes its own repeats.
+    // The game makes its own repeats; a key held while the page had no focus counts again
+    // from its first repeat.
+    if (e.repeat && (held.has(e.code) || swallowed.has(e.code) || e.altKey)) {
       if (held.has(e.code) || swallowed.has(e.code)) e.preventDefault();
       return;
     }
     if (e.altKey && (e.code === "Enter" || e.code === "NumpadEnter")) {
       toggleFullscreen();
-      swallowed.add(e.code);
-      e.preventDefault();
-      return;
-    }
-    if ((e.code === "KeyP" || e.code === "Pause") && screen === PLAY) {
-      Module._vex_pause_key();
       swallowed.add(e.code);
       e.preventDefault();
       return;
@@ -254,7 +249,10 @@
 
   // ---- pause while the page is hidden or not focused ----
   function focusChanged() {
-    if (started) Module._vex_focus(document.visibilityState === "visible" && document.hasFocus() ? 1 : 0);
+    const focused = document.visibilityState === "visible" && document.hasFocus();
+    // The game lets go of every key then; their releases may never come.
+    if (!focused) held.clear();
+    if (started) Module._vex_focus(focused ? 1 : 0);
   }
   window.addEventListener("blur", focusChanged);
   window.addEventListener("focus", focusChanged);
@@ -335,12 +333,12 @@
       b.addEventListener(end, up);
   }
 
-  // As P on a keyboard: pauses a game in play, and goes on from the pause.
+  // As P on a keyboard: pauses a game in play, and goes on from the pause (the game decides).
   function wirePauseButton(b) {
     b.addEventListener("pointerdown", (e) => {
       e.preventDefault();
       startSound();
-      if (started && screen === PLAY) Module._vex_pause_key();
+      if (started) Module._vex_pause_key();
     });
   }
 

@@ -8,39 +8,30 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/machine_fixture.h"
+#include "support/recorded_input.h"
 #include "support/scratch_dir.h"
 
 namespace vex::hosts {
 namespace {
 
-// The host as the input sees it, menu and all.
-class FakeOwner : public InputOwner {
+// The window as the input sees it: the menu opens and closes, its keys are only noted.
+class MenuWindow : public WindowEvents {
   public:
-    bool paused() const override { return manual || menu; }
-    bool pausedByPlayer() const override { return manual; }
-    void togglePause() override { manual = !manual; }
-    void windowKey(WindowKey) override {}
-    void windowChanged(WindowChange, platform::GameTime) override {}
-    const KeyBindings& bindings() const override { return keys; }
-    bool menuOpen() const override { return menu; }
-    void openMenu() override { menu = true; }
-    void closeMenu() override { menu = false; }
-    bool menuWaitingForKey() const override { return waiting; }
-    void menuKey(MenuKey key) override { menuKeys.push_back(key); }
-    void menuTyped(BoundKey key) override { typed.push_back(boundKeyName(key)); }
-    void menuPointer(int, int, bool) override {}
-
-    KeyBindings keys;
-    bool manual = false;
-    bool menu = false;
-    bool waiting = false;  // for an action's new key
+    explicit MenuWindow(OptionsMenu& menu) : menu_(menu) {}
+    void act(const GateAction& action) override {
+        if (action.kind == GateAction::Kind::OpenMenu) menu_.open();
+        if (action.kind == GateAction::Kind::CloseMenu) menu_.close();
+        if (action.kind == GateAction::Kind::MenuKey) menuKeys.push_back(action.menuKey);
+    }
+    void windowChanged(WindowChange) override {}
     std::vector<MenuKey> menuKeys;
-    std::vector<std::string> typed;
+
+  private:
+    OptionsMenu& menu_;
 };
 
 class SdlInputRig : public ::testing::Test {
@@ -48,7 +39,8 @@ class SdlInputRig : public ::testing::Test {
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(feed_.startRecording((dir_ / "record.txt").string(), 0, error)) << error;
-        input_ = std::make_unique<SdlInput>(feed_);
+        input_ = std::make_unique<SdlInput>();
+        gate_.setBindings(&keys_);
         if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0)
             GTEST_SKIP() << "no game controller support: " << SDL_GetError();
     }
@@ -86,7 +78,7 @@ class SdlInputRig : public ::testing::Test {
         SDL_JoystickSetVirtualAxis(pad_, which, value);
         pump();
     }
-    void pump() { input_->pump(machine_, now_ += platform::kNanosPerMilli, owner_); }
+    void pump() { input_->pump(machine_, now_ += platform::kNanosPerMilli, gate_, window_); }
     // A key of the window's keyboard, through SDL's queue.
     void tapKey(SDL_Scancode code, SDL_Keycode sym) {
         for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
@@ -101,24 +93,21 @@ class SdlInputRig : public ::testing::Test {
         }
     }
 
-    // What reached the game, without the times.
     std::vector<std::string> recorded() {
         std::string error;
         EXPECT_TRUE(feed_.finish(now_, error)) << error;
-        std::istringstream lines(test::readFile(dir_ / "record.txt"));
-        std::vector<std::string> out;
-        for (std::string line; std::getline(lines, line);)
-            if (auto space = line.find(' ');
-                line[0] != '#' && line.rfind("clock", 0) != 0 && !line.ends_with(" quit"))
-                out.push_back(line.substr(space + 1));
-        return out;
+        return test::recordedInput(dir_ / "record.txt");
     }
 
     test::ScratchDir dir_;
     platform::Machine machine_{test::systemFonts().text8x16, test::systemFonts().graphics8x8};
     InputFeed feed_;
+    HostSync sync_;
+    OptionsMenu menu_{sync_};
+    KeyBindings keys_;
+    InputGate gate_{feed_, sync_, &menu_};
+    MenuWindow window_{menu_};
     std::unique_ptr<SdlInput> input_;
-    FakeOwner owner_;
     platform::GameTime now_ = 0;
     int index_ = -1;
     SDL_Joystick* pad_ = nullptr;
@@ -131,38 +120,32 @@ class SdlInputKeys : public SdlInputRig {};
 // is typed while the menu is open never reach the game.
 TEST_F(SdlInputKeys, EveryKeyGoesThroughTheBindingsAndTheHostKeepsItsOwn) {
     std::string error;
-    ASSERT_TRUE(owner_.keys.bindFromText(Action::Fire, "lctrl", error)) << error;
-    ASSERT_TRUE(owner_.keys.bindFromText(Action::Left, "a, left", error)) << error;
+    ASSERT_TRUE(keys_.bindFromText(Action::Fire, "lctrl", error)) << error;
+    ASSERT_TRUE(keys_.bindFromText(Action::Left, "a, left", error)) << error;
     tapKey(SDL_SCANCODE_LCTRL, SDLK_LCTRL);
     tapKey(SDL_SCANCODE_SPACE, SDLK_SPACE);  // bound to nothing now
     tapKey(SDL_SCANCODE_A, SDLK_a);
     // Away from play P is a letter, and the Pause key, which has no key of the PC's, is none.
     tapKey(SDL_SCANCODE_P, SDLK_p);
     tapKey(SDL_SCANCODE_PAUSE, SDLK_PAUSE);
-    EXPECT_FALSE(owner_.manual);
+    EXPECT_FALSE(sync_.paused());
     machine_.installKeyboardHandler({});  // the game's own keyboard routine: play
     tapKey(SDL_SCANCODE_PAUSE, SDLK_PAUSE);
-    EXPECT_TRUE(owner_.manual);
+    EXPECT_TRUE(sync_.pausedFor(PauseReason::Manual));
     tapKey(SDL_SCANCODE_P, SDLK_p);
-    EXPECT_FALSE(owner_.manual);
+    EXPECT_FALSE(sync_.paused());
 
     tapKey(SDL_SCANCODE_F1, SDLK_F1);
-    ASSERT_TRUE(owner_.menu);
+    ASSERT_TRUE(menu_.isOpen());
     tapKey(SDL_SCANCODE_DOWN, SDLK_DOWN);
     tapKey(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
     tapKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
     tapKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
-    owner_.waiting = true;
     tapKey(SDL_SCANCODE_X, SDLK_x);
-    tapKey(SDL_SCANCODE_PAUSE, SDLK_PAUSE);
+    EXPECT_EQ(window_.menuKeys, (std::vector<MenuKey>{MenuKey::Down, MenuKey::Right,
+                                                      MenuKey::Choose, MenuKey::Back}));
     tapKey(SDL_SCANCODE_F1, SDLK_F1);
-    tapKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);  // no answer: it cancels
-    owner_.waiting = false;
-    EXPECT_EQ(owner_.menuKeys, (std::vector<MenuKey>{MenuKey::Down, MenuKey::Right, MenuKey::Choose,
-                                                     MenuKey::Back, MenuKey::Back}));
-    EXPECT_EQ(owner_.typed, (std::vector<std::string>{"x", "pause", "f1"}));
-    tapKey(SDL_SCANCODE_F1, SDLK_F1);
-    EXPECT_FALSE(owner_.menu);
+    EXPECT_FALSE(menu_.isOpen());
 
     EXPECT_EQ(recorded(), (std::vector<std::string>{"press space", "release space", "press left",
                                                     "release left", "press p", "release p"}));
@@ -200,11 +183,11 @@ TEST_F(SdlInputPad, APluggedInPadPlaysAndLetsGoOfAllWhenPulledOut) {
 }
 
 // Guide opens the menu; while it is open the D-pad, A and B move about it and nothing reaches
-// the game; Guide closes it again.
+// the game; Guide closes it again, and the game gets the stick that is pushed then.
 TEST_F(SdlInputPad, GuideOpensTheMenuWhichTakesThePad) {
     attach();
     tap(SDL_CONTROLLER_BUTTON_GUIDE);
-    ASSERT_TRUE(owner_.menu);
+    ASSERT_TRUE(menu_.isOpen());
     tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
     tap(SDL_CONTROLLER_BUTTON_A);
@@ -213,13 +196,15 @@ TEST_F(SdlInputPad, GuideOpensTheMenuWhichTakesThePad) {
     tap(SDL_CONTROLLER_BUTTON_DPAD_UP);
     tap(SDL_CONTROLLER_BUTTON_START);  // no meaning in the menu
     axis(SDL_CONTROLLER_AXIS_LEFTX, -30000);
-    EXPECT_EQ(owner_.menuKeys, (std::vector<MenuKey>{MenuKey::Down, MenuKey::Right, MenuKey::Choose,
-                                                     MenuKey::Back, MenuKey::Back, MenuKey::Up}));
+    EXPECT_EQ(window_.menuKeys,
+              (std::vector<MenuKey>{MenuKey::Down, MenuKey::Right, MenuKey::Choose, MenuKey::Back,
+                                    MenuKey::Back, MenuKey::Up}));
     tap(SDL_CONTROLLER_BUTTON_GUIDE);
-    EXPECT_FALSE(owner_.menu);
+    EXPECT_FALSE(menu_.isOpen());
     axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
     tap(SDL_CONTROLLER_BUTTON_A);
-    EXPECT_EQ(recorded(), (std::vector<std::string>{"press space", "release space"}));
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"press left", "release left", "press space",
+                                                    "release space"}));
 }
 
 }  // namespace

@@ -153,6 +153,42 @@ TEST_F(WindowRunKeys, AKeyBoundToFireFires) {
     for (const std::string& key : keys) EXPECT_EQ(key.find("key:1d"), std::string::npos) << key;
 }
 
+// Right held through a pause the player takes with P: the game never sees it let go, so the
+// record holds one press and one release, and the record played back headless sounds exactly
+// as the window run did.
+TEST_F(WindowRunKeys, AKeyHeldThroughAPauseIsStillHeldAfterIt) {
+    start("", 10);
+    pause(0.5);
+    type({"Return"});
+    pause(1.5);
+    type({"1"});
+    pause(3.5);
+    toolOutput(display_.name(), {"xdotool", "keydown", "Right"});
+    pause(0.4);
+    type({"p"});
+    pause(1.0);
+    type({"p"});
+    pause(0.6);
+    toolOutput(display_.name(), {"xdotool", "keyup", "Right"});
+    const RunResult run = game_->wait();
+    ASSERT_EQ(run.exitStatus, 0) << run.errorText;
+
+    EXPECT_EQ(keysRecorded(dir() / "record.txt"),
+              (std::vector<std::string>{"press enter", "release enter", "press 1", "release 1",
+                                        "press right", "release right"}))
+        << readFile(dir() / "record.txt");
+    fs::create_directories(dir() / "replay");
+    writeFile(dir() / "replay" / "vexaron.dat",
+              settingsHeaderLine() + "     0" + std::string(10, ' ') + " 2m");
+    const RunResult replay = runGame({{"--headless", "--no-mouse", "--settings", "vexaron.dat",
+                                       "--input", "../record.txt", "--tone-log", "tones.csv"},
+                                      {},
+                                      dir() / "replay",
+                                      false});
+    ASSERT_EQ(replay.exitStatus, 0) << replay.errorText;
+    EXPECT_EQ(readFile(dir() / "replay" / "tones.csv"), readFile(dir() / "tones.csv"));
+}
+
 // F1 opens the menu over the picture; the arrows and Enter switch the CRT look on at once, a
 // click mutes, Fire gets a new key, Esc closes it; not one of those keys or clicks reaches the
 // game, and host.conf keeps what was changed.

@@ -50,14 +50,11 @@ TEST(GamepadMapper, ButtonsAreTheKeys) {
     }
 }
 
-TEST(GamepadMapper, StartInPlayPausesAndSendsNoKey) {
+// In play Start is the pause, which the input gate decides: the mapper sends no key for it.
+TEST(GamepadMapper, StartInPlaySendsNoKey) {
     GamepadMapper pad;
-    GamepadMapper::Output out = pad.button(PadButton::Start, true, PadScreen::Play);
-    EXPECT_TRUE(out.pauseToggle);
-    EXPECT_TRUE(out.keys.empty());
-    out = pad.button(PadButton::Start, false, PadScreen::Play);
-    EXPECT_FALSE(out.pauseToggle);
-    EXPECT_TRUE(out.keys.empty());
+    EXPECT_TRUE(pad.button(PadButton::Start, true, PadScreen::Play).keys.empty());
+    EXPECT_TRUE(pad.button(PadButton::Start, false, PadScreen::Play).keys.empty());
 }
 
 TEST(GamepadMapper, AReleaseLetsGoOfTheKeyItsPressSent) {

@@ -38,7 +38,9 @@ TEST_F(InputFeedTest, RecordingReadsBackAsTheSameEvents) {
     feed.deliverMouseButton(machine(), 1'700'000'000, platform::MouseButton::Left, true);
     feed.deliverKey(machine(), 1'800'000'000, platform::KeyEvent{0x02, false, true, '!'});
     feed.deliverKey(machine(), 1'900'000'000, key("a", false));
-    feed.releaseAll(machine(), 2'000'000'000);  // left, "!" and the button are still down
+    feed.deliverKey(machine(), 2'000'000'000, platform::KeyEvent{0x02, false, false, '!'});
+    feed.deliverKey(machine(), 2'000'000'000, key("left", false));
+    feed.deliverMouseButton(machine(), 2'000'000'000, platform::MouseButton::Left, false);
     ASSERT_TRUE(feed.finish(2'500'000'000, error)) << error;
 
     std::ifstream file(path);
@@ -48,7 +50,7 @@ TEST_F(InputFeedTest, RecordingReadsBackAsTheSameEvents) {
     ASSERT_TRUE(script) << error;
     EXPECT_EQ(script->clockStart, 7 * 3600 + 1);
     std::vector<std::string> lines;
-    for (const ScriptEvent& event : script->events) lines.push_back(formatScriptEvent(event));
+    for (const ScriptEvent& event : script->events()) lines.push_back(formatScriptEvent(event));
     const std::vector<std::string> expected{
         "1.000000007 press a", "1.5 press left", "1.6 mouse-move -4 9", "1.7 mouse-down left",
         "1.8 press key:02:33", "1.9 release a",  "2 release key:02:33", "2 release left",

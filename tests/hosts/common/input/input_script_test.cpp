@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include "hosts/common/input/input_script.h"
 #include "hosts/common/input/key_names.h"
@@ -28,7 +29,7 @@ TEST(InputScript, ReadsEveryKindOfLine) {
         "s.txt", error);
     ASSERT_TRUE(script) << error;
     EXPECT_EQ(script->clockStart, 7 * 3600 + 30 * 60 + 5);
-    const auto& e = script->events;
+    const auto e = script->events();
     ASSERT_EQ(e.size(), 9u);
     EXPECT_EQ(e[0].time, 500'000'000);
     EXPECT_EQ(e[0].kind, Kind::Key);
@@ -59,7 +60,7 @@ TEST(InputScript, TapReleasesAfterLaterLines) {
     std::string error;
     auto script = parseInputScript("1 tap a\n1.02 press b\n1.1 release b\n", "t", error);
     ASSERT_TRUE(script) << error;
-    const auto& e = script->events;
+    const auto e = script->events();
     ASSERT_EQ(e.size(), 4u);
     EXPECT_EQ(formatScriptEvent(e[0]), "1 press a");
     EXPECT_EQ(formatScriptEvent(e[1]), "1.02 press b");
@@ -114,7 +115,37 @@ TEST(InputScript, AByteOrderMarkAtTheStartIsNoPartOfTheScript) {
         "1 tap a\n",
         "t", error);
     ASSERT_TRUE(script) << error;
-    EXPECT_EQ(script->events.size(), 2u);
+    EXPECT_EQ(script->events().size(), 2u);
+}
+
+// A script is held as its text: a long one costs about its size, not many times it, while
+// it is checked and while it is played.
+TEST(InputScript, ALongScriptCostsAboutItsSize) {
+    auto inUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    const std::size_t before = inUse();
+    std::string text;
+    text.reserve((std::size_t{8} << 20) + 64);
+    for (int ms = 0; text.size() < (std::size_t{8} << 20); ms += 7)
+        text += std::to_string(ms / 1000) + "." + std::to_string(1000 + ms % 1000).substr(1) +
+                (ms % 2 ? " tap space\n" : " mouse-move 1 -1\n");
+    const std::size_t size = text.size();
+    if (inUse() - before < size) GTEST_SKIP() << "the allocator does not tell what it holds";
+    std::string error;
+    auto script = parseInputScript(std::move(text), "long.txt", error);
+    ASSERT_TRUE(script) << error;
+    EXPECT_LE(inUse() - before, size + size / 8) << "held for " << size << " bytes of script";
+    auto read = script->reader();
+    ScriptEvent event;
+    std::size_t events = 0;
+    for (; read.next(event); ++events) {
+        if (events == 100000) {
+            EXPECT_LE(inUse() - before, size + size / 8) << "while played";
+        }
+    }
+    EXPECT_GT(events, 500000u);
 }
 
 TEST(InputScript, EqualTimesAreNotBackwards) {

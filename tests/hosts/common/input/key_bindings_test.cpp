@@ -105,6 +105,78 @@ TEST(KeyBindings, RefusedBindingsChangeNothing) {
     EXPECT_EQ(error, "fire needs a key");
 }
 
+// The plain way to weigh a file of bindings: every line again from the start after each
+// refusal, until all that are left stand.
+std::vector<std::pair<std::size_t, std::string>> bindAllAfresh(
+    KeyBindings& bindings, const std::vector<KeyBindings::Line>& lines) {
+    std::vector<std::pair<std::size_t, std::string>> refused;
+    std::vector<bool> out(lines.size(), false);
+    for (;;) {
+        KeyBindings trial;
+        std::string error;
+        // Each action a line still names starts with none of its defaults: a raw key of its
+        // own, which no line names, stands in for none.
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (!out[i])
+                trial.bind(lines[i].action,
+                           {*boundKeyFromName(
+                               "key:e0" + std::to_string(10 + static_cast<int>(lines[i].action)))},
+                           error);
+        std::size_t failed = lines.size();
+        for (std::size_t i = 0; i < lines.size() && failed == lines.size(); ++i)
+            if (!out[i] && !trial.bindFromText(lines[i].action, lines[i].keys, error)) {
+                refused.emplace_back(i, error);
+                out[i] = true;
+                failed = i;
+            }
+        if (failed == lines.size()) {
+            bindings = trial;
+            std::sort(refused.begin(), refused.end());
+            return refused;
+        }
+    }
+}
+
+// However long the file, its lines are gone through a few times at most; and what stands is
+// what weighing every line again after each refusal gives.
+TEST(KeyBindings, AFileOfBindingsIsWeighedInAFewPasses) {
+    std::vector<KeyBindings::Line> lines;
+    // Thousands of lines no key can stand for; once background's are all refused its default b
+    // comes back and refuses the line before, and so on down a chain to the first.
+    lines.push_back({Action::Fire, "left"});
+    lines.push_back({Action::Left, "s"});
+    lines.push_back({Action::Sound, "b"});
+    for (int i = 0; i < 5900; ++i)
+        lines.push_back({i % 2 ? Action::Quit : Action::Background, "nokey" + std::to_string(i)});
+    KeyBindings fast;
+    std::size_t passes = 0;
+    const auto refused = fast.bindAll(lines, &passes);
+    EXPECT_LE(passes, kActionCount + 1);
+    EXPECT_EQ(refused.size(), 5903u);
+    EXPECT_EQ(fast, KeyBindings()) << "every action back at its default";
+
+    // Small files of every kind of line, against the plain way.
+    const char* keys[] = {"left", "right", "s", "esc", "q", "space", "1", "f12", "x", "nokey"};
+    const Action actions[] = {Action::Left,  Action::Right, Action::Fire,
+                              Action::Sound, Action::Quit,  Action::Background};
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 16) % below;
+    };
+    for (int file = 0; file < 500; ++file) {
+        std::vector<KeyBindings::Line> small;
+        for (std::uint32_t n = next(8); n > 0; --n)
+            small.push_back({actions[next(6)], keys[next(10)]});
+        KeyBindings weighed, afresh;
+        const auto got = weighed.bindAll(small);
+        const auto want = bindAllAfresh(afresh, small);
+        EXPECT_EQ(got, want) << "file " << file;
+        for (const ActionInfo& info : actionTable())
+            EXPECT_EQ(weighed.text(info.action), afresh.text(info.action)) << "file " << file;
+    }
+}
+
 TEST(KeyBindings, NamesGoBothWays) {
     for (const char* name :
          {"a",    "z",      "0",     "9",    "space", "lctrl",    "rctrl",    "lalt",

@@ -29,7 +29,7 @@ TEST(KeyNames, EveryPlaceTakesTheSameNamesAndShowsOne) {
         std::string error;
         auto script = parseInputScript("1 press " + name + "\n", "in.txt", error);
         ASSERT_TRUE(script) << error;
-        const platform::KeyEvent typed = script->events.back().key;
+        const platform::KeyEvent typed = script->events().back().key;
         const BoundKey key = boundKeyOf(typed);
         EXPECT_EQ(keyName(typed), c.shown);
         // host.conf.

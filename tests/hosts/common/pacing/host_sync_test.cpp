@@ -112,22 +112,5 @@ TEST(HostSync, NoGameTimePassesWhilePaused) {
     EXPECT_GE(host.window.wall - wallStart, gameSpent + 150 * HostSync::kPausedFrame_ns);
 }
 
-TEST(PauseKeys, OnlyInPlay) {
-    struct Case {
-        bool p, pause;
-        platform::KeyboardMode mode;
-        bool expected;
-    };
-    const Case cases[] = {
-        {true, false, platform::KeyboardMode::Game, true},
-        {false, true, platform::KeyboardMode::Game, true},
-        {true, false, platform::KeyboardMode::System, false},
-        {false, true, platform::KeyboardMode::System, false},
-        {false, false, platform::KeyboardMode::Game, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(isPauseKeyInPlay(c.p, c.pause, c.mode), c.expected) << c.p << c.pause;
-}
-
 }  // namespace
 }  // namespace vex::hosts

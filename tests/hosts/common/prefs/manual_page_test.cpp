@@ -83,6 +83,8 @@ TEST(ManualPage, SaysWhereToReadOnAndWhatSurprises) {
     const std::string menu =
         section(plain(section(man, ".SH KEYS", "\n.SH ")), "Hardware menu", ".TP");
     EXPECT_NE(menu.find("opens again after Esc"), std::string::npos) << menu;
+    // A default key a binding leaves out does nothing any more, and the page says so.
+    EXPECT_NE(plain(man).find("Space no longer does"), std::string::npos);
     const std::string readme = test::readFile(std::string(VEX_SOURCE_DIR) + "/README.md");
     EXPECT_NE(readme.find("opens again after Esc"), std::string::npos);
 }

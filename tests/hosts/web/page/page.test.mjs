@@ -93,6 +93,21 @@ async function startAGameByKeys(page) {
   await screenIs(page, 2);
 }
 
+// Where the base stands: the start of the first run of 8 lit pixels in its row (a bomb is
+// narrower), or -1.
+async function baseAt(page) {
+  const row = (await page.evaluate(() => window.vexaron.dump())).split("\n")[1 + 180];
+  const lit = row.match(/.{2}/g).map((p) => p !== "00");
+  for (let x = 0; x + 8 <= lit.length; ++x) if (lit.slice(x, x + 8).every(Boolean)) return x;
+  return -1;
+}
+
+// The base once it is on the screen (a new one comes a while after a hit).
+async function nextBaseAt(page) {
+  for (let tries = 0; tries < 60 && (await baseAt(page)) < 0; ++tries) await page.waitForTimeout(100);
+  return baseAt(page);
+}
+
 describe("the page in Chromium", () => {
   let chrome;
   before(async () => {
@@ -120,18 +135,8 @@ describe("the page in Chromium", () => {
     const page = await chrome.page();
     await waitForScreen(page, menuShown);
     await startAGameByKeys(page);
-    // Where the base stands: the start of the first run of 8 lit pixels in its row (a bomb is
-    // narrower).
-    const baseX = async () => {
-      const row = (await page.evaluate(() => window.vexaron.dump())).split("\n")[1 + 180];
-      const lit = row.match(/.{2}/g).map((p) => p !== "00");
-      for (let x = 0; x + 8 <= lit.length; ++x) if (lit.slice(x, x + 8).every(Boolean)) return x;
-      return -1;
-    };
-    const nextBase = async () => {
-      for (let tries = 0; tries < 60 && (await baseX()) < 0; ++tries) await page.waitForTimeout(100);
-      return baseX();
-    };
+    const baseX = () => baseAt(page);
+    const nextBase = () => nextBaseAt(page);
     // The clock seeds the game's dice, so a bomb may hit the base while it moves: the next base
     // tries again.
     let before = -1;
@@ -156,6 +161,35 @@ describe("the page in Chromium", () => {
     await page.keyboard.press("KeyQ");
     await page.waitForFunction(() => document.body.dataset.screen !== "2");
     assert.equal((await storedRecord(page)).slice(70), " 2m");
+    assert.deepEqual(page.warnings, []);
+  });
+
+  test("a key held through a pause with P still moves the base after it", { timeout: 90000 }, async () => {
+    const page = await chrome.page();
+    await waitForScreen(page, menuShown);
+    await startAGameByKeys(page);
+    // From the right edge, Left held through the pause. A bomb may hit the base meanwhile: the
+    // next base tries again.
+    let paused = -1;
+    let resumed = -1;
+    for (let lives = 0; lives < 3 && (paused < 0 || resumed < 0); ++lives) {
+      await nextBaseAt(page);
+      await page.keyboard.down("ArrowRight");
+      await page.waitForTimeout(1500);
+      await page.keyboard.up("ArrowRight");
+      await page.keyboard.down("ArrowLeft");
+      await page.waitForTimeout(50);
+      await page.keyboard.press("KeyP");
+      await page.waitForSelector("#paused", { state: "visible" });
+      paused = await baseAt(page);
+      await page.waitForTimeout(400);
+      await page.keyboard.press("KeyP");
+      await page.waitForSelector("#paused", { state: "hidden" });
+      await page.waitForTimeout(200);
+      resumed = await baseAt(page);
+      await page.keyboard.up("ArrowLeft");
+    }
+    assert.ok(resumed >= 0 && resumed < paused, `the base went from ${paused} to ${resumed}`);
     assert.deepEqual(page.warnings, []);
   });
 

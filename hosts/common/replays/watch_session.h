@@ -9,7 +9,7 @@
 #include "hosts/common/replays/watch_control.h"
 #include "platform/machine.h"
 
-namespace vex::app {
+namespace vex::hosts {
 
 // A replay played by the game itself, with moments kept on the way to come back to.
 //
@@ -19,14 +19,14 @@ namespace vex::app {
 // frame) every few seconds of game time. Going to a moment puts back the latest key frame at
 // or before it and runs the game from there as fast as it goes: a few seconds of game time
 // take a few milliseconds. Before a key frame there is only the start of the program.
-class WatchSession : public hosts::WatchControl {
+class WatchSession : public WatchControl {
   public:
     static constexpr platform::GameTime kKeyFrameEvery = 10 * platform::kNanosPerSecond;
 
     // The machine is set up for the replay (host, clock, mouse) and the feed holds its input;
     // `settingsPath` is a private settings file the game may write, restored at each jump
     // with `settingsBytes` or a key frame's copy.
-    WatchSession(platform::Machine& machine, hosts::InputFeed& feed, std::string settingsPath,
+    WatchSession(platform::Machine& machine, InputFeed& feed, std::string settingsPath,
                  std::string settingsBytes, platform::GameTime length, int players);
     ~WatchSession() override;
 
@@ -46,7 +46,7 @@ class WatchSession : public hosts::WatchControl {
         platform::GameTime time = 0;
         platform::HostPort::Snapshot machine;
         GameState game;
-        hosts::InputFeed::Position input;
+        InputFeed::Position input;
         std::string settings;
     };
     struct Rewind {
@@ -59,7 +59,7 @@ class WatchSession : public hosts::WatchControl {
     std::string readSettings() const;
 
     platform::Machine& machine_;
-    hosts::InputFeed& feed_;
+    InputFeed& feed_;
     std::string settingsPath_;
     std::string settingsBytes_;
     platform::GameTime length_;
@@ -68,4 +68,4 @@ class WatchSession : public hosts::WatchControl {
     std::vector<KeyFrame> frames_;
 };
 
-}  // namespace vex::app
+}  // namespace vex::hosts

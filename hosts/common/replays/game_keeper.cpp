@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/game_keeper.h"
+#include "hosts/common/replays/game_keeper.h"
 
 #include <algorithm>
 #include <ctime>
@@ -12,7 +12,7 @@
 #include "hosts/common/prefs/version.h"
 #include "report/report.h"
 
-namespace vex::app {
+namespace vex::hosts {
 
 namespace {
 
@@ -20,28 +20,26 @@ constexpr std::size_t kRecordFields = 19;  // bytes 55 to 73
 
 }  // namespace
 
-hosts::ReplaySetup setupOfRun(const std::string& settingsPath, const std::string& number,
-                              bool mouse, int clockStart) {
+ReplaySetup setupOfRun(const std::string& settingsPath, const std::string& number, bool mouse,
+                       int clockStart) {
     std::string text, problem;
     std::string fields;
     const std::string header = settingsHeaderLine();
-    if (hosts::readRegularFile(settingsPath, 4096, text, problem) == hosts::ReadOutcome::Read &&
+    if (readRegularFile(settingsPath, 4096, text, problem) == ReadOutcome::Read &&
         text.compare(0, header.size(), header) == 0)
         fields = text.substr(header.size(), kRecordFields);
-    hosts::ReplaySetup setup = hosts::setupFromSettingsRecord(fields);
+    ReplaySetup setup = setupFromSettingsRecord(fields);
     setup.number = number.empty() ? "0" : number;
     setup.mouse = mouse;
     setup.clockStart = clockStart;
     return setup;
 }
 
-GameKeeper::GameKeeper(hosts::InputFeed& feed, hosts::ReplaySetup setup, std::string directory)
-    : feed_(feed),
-      setup_(std::move(setup)),
-      shelf_(std::move(directory)),
-      bestBefore_(setup_.highScore) {
+GameKeeper::GameKeeper(InputFeed& feed, ReplaySetup setup,
+                       std::function<void(const KeptGame&)> keep)
+    : feed_(feed), setup_(std::move(setup)), keep_(std::move(keep)), bestBefore_(setup_.highScore) {
     feed_.keepRecordInMemory();
-    tones_.add(hosts::kToneLogHeading);
+    tones_.add(kToneLogHeading);
     flowHooks.gameEnded = [this] { gameEnded(); };
 }
 
@@ -50,12 +48,12 @@ GameKeeper::~GameKeeper() {
 }
 
 void GameKeeper::toneHeard(const platform::ToneRecord& tone) {
-    tones_.add(hosts::toneLogLine(tone));
+    tones_.add(toneLogLine(tone));
 }
 
 void GameKeeper::gameEnded() {
     const bool demo = gs.demoMode != 0;
-    hosts::ReplayOutcome outcome;
+    ReplayOutcome outcome;
     outcome.players = std::max<int>(1, gs.playerCount);
     outcome.scores = gs.currentPlayer == 2 ? std::array<int, 2>{gs.waitingPlayer.score, gs.score}
                                            : std::array<int, 2>{gs.score, gs.waitingPlayer.score};
@@ -70,27 +68,34 @@ void GameKeeper::gameEnded() {
 }
 
 void GameKeeper::keep(const platform::HostPort& machine, platform::GameTime now,
-                      const hosts::ReplayOutcome& ended, bool highScore) {
-    hosts::ReplayOutcome outcome = ended;
+                      const ReplayOutcome& ended, bool highScore) {
+    ReplayOutcome outcome = ended;
     outcome.gameTime = now;
-    outcome.dumpSha256 = hosts::sha256Hex(hosts::screenDump(machine));
+    outcome.dumpSha256 = sha256Hex(screenDump(machine));
     outcome.tonesSha256 = tones_.hex();
-    hosts::ScriptEvent quit;
+    ScriptEvent quit;
     quit.time = now;
-    quit.kind = hosts::ScriptEvent::Kind::Quit;
-    const std::string replay = hosts::replayHeader(setup_, hosts::kVersion) +
-                               feed_.recordInMemory() + hosts::formatScriptEvent(quit) + "\n" +
-                               hosts::replayFooter(outcome);
-    const std::time_t wall = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&wall, &local);
-    std::string error;
-    if (shelf_.keep(local, std::max(outcome.scores[0], outcome.scores[1]), highScore, replay,
-                    error))
-        return;
-    // Once a run: a full disk says so at the first game, not at every one.
-    if (!warned_) reportProblem(error);
-    warned_ = true;
+    quit.kind = ScriptEvent::Kind::Quit;
+    KeptGame kept;
+    kept.replay = replayHeader(setup_, kVersion) + feed_.recordInMemory() +
+                  formatScriptEvent(quit) + "\n" + replayFooter(outcome);
+    kept.score = std::max(outcome.scores[0], outcome.scores[1]);
+    kept.highScore = highScore;
+    keep_(kept);
 }
 
-}  // namespace vex::app
+std::function<void(const KeptGame&)> keepOnShelf(std::string directory) {
+    return
+        [shelf = ReplayShelf(std::move(directory)), warned = false](const KeptGame& game) mutable {
+            const std::time_t wall = std::time(nullptr);
+            std::tm local{};
+            localtime_r(&wall, &local);
+            std::string error;
+            if (shelf.keep(local, game.score, game.highScore, game.replay, error)) return;
+            // Once a run: a full disk says so at the first game, not at every one.
+            if (!warned) reportProblem(error);
+            warned = true;
+        };
+}
+
+}  // namespace vex::hosts

@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/watch_session.h"
-
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include "hosts/common/replays/watch_session.h"
 
 #include "game/flow/game_flow.h"
 #include "game/settings/settings.h"
+#include "hosts/common/files/host_files.h"
+#include "report/report.h"
 
-namespace vex::app {
+namespace vex::hosts {
 
-WatchSession::WatchSession(platform::Machine& machine, hosts::InputFeed& feed,
-                           std::string settingsPath, std::string settingsBytes,
-                           platform::GameTime length, int players)
+WatchSession::WatchSession(platform::Machine& machine, InputFeed& feed, std::string settingsPath,
+                           std::string settingsBytes, platform::GameTime length, int players)
     : machine_(machine),
       feed_(feed),
       settingsPath_(std::move(settingsPath)),
@@ -87,13 +84,16 @@ void WatchSession::run() {
 
 void WatchSession::writeSettings(const std::string& bytes) const {
     // In place: the game's descriptor, when open, keeps pointing at the same file.
-    std::ofstream out(settingsPath_, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    std::string problem;
+    if (!writeOutputFile(settingsPath_, bytes, OutputNamedBy::CommandLine, problem))
+        reportProblem(settingsPath_ + ": " + problem);
 }
 
 std::string WatchSession::readSettings() const {
-    std::ifstream in(settingsPath_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    constexpr std::size_t kLargest = 4096;
+    std::string text, problem;
+    readRegularFile(settingsPath_, kLargest, text, problem);
+    return text;
 }
 
-}  // namespace vex::app
+}  // namespace vex::hosts

@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The input gate fed event sequences as a window or the page would, with the real feed,
+// pause, options menu and machine: what reached the game is read from the feed's record.
+#include "hosts/common/input/input_gate.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hosts/common/input/key_names.h"
+#include "support/machine_fixture.h"
+#include "support/recorded_input.h"
+#include "support/scratch_dir.h"
+
+namespace vex::hosts {
+namespace {
+
+using platform::MouseButton;
+
+PadButton padButtonNamed(const std::string& name) {
+    const std::pair<const char*, PadButton> names[] = {
+        {"a", PadButton::A},           {"b", PadButton::B},
+        {"back", PadButton::Back},     {"start", PadButton::Start},
+        {"up", PadButton::DpadUp},     {"down", PadButton::DpadDown},
+        {"left", PadButton::DpadLeft}, {"right", PadButton::DpadRight},
+        {"guide", PadButton::Guide},
+    };
+    for (const auto& [text, button] : names)
+        if (name == text) return button;
+    ADD_FAILURE() << "no pad button " << name;
+    return PadButton::Other;
+}
+
+class GateRig {
+  public:
+    GateRig() {
+        std::string error;
+        EXPECT_TRUE(feed_.startRecording(record().string(), 0, error)) << error;
+        gate_.setBindings(&settings_.keys);
+    }
+    std::filesystem::path record() const { return dir_.path() / "record.txt"; }
+
+    // One event, as a host hands it over, then the end of that batch. The steps:
+    //   play            the game's keyboard routine takes over (a game begins)
+    //   +NAME -NAME     a key of the keyboard down and up; +enter/alt with an Alt key held
+    //   m+NAME m-NAME   a mouse button; move: the mouse moves right
+    //   p+NAME p-NAME   a button of the pad (a b back start up down left right guide)
+    //   stick stick0    the pad's stick pushed right and let go
+    //   blur focus      the window loses and gets back the focus
+    //   button          the page's pause button
+    void step(const std::string& text) {
+        now_ += platform::kNanosPerMilli;
+        const bool down = text.find('+') != std::string::npos;
+        const std::string name = text.substr(text.find_first_of("+-") + 1);
+        if (text == "play") {
+            machine_.installKeyboardHandler({});
+        } else if (text == "blur" || text == "focus") {
+            gate_.focus(machine_, now_, text == "focus");
+        } else if (text == "button") {
+            gate_.pauseAsked(machine_);
+        } else if (text == "move") {
+            act(gate_.mouseMove(5, 0));
+        } else if (text == "stick" || text == "stick0") {
+            gate_.padAxis(machine_, now_, 0, PadAxis::LeftX, text == "stick" ? 30000 : 0);
+        } else if (text[0] == 'm') {
+            const MouseButton button = name == "left"    ? MouseButton::Left
+                                       : name == "right" ? MouseButton::Right
+                                                         : MouseButton::Middle;
+            act(gate_.mouseButton(machine_, now_, button, down));
+        } else if (text[0] == 'p') {
+            act(gate_.padButton(machine_, now_, 0, padButtonNamed(name), down));
+        } else {
+            const bool alt = name.ends_with("/alt");
+            const std::string keyName = alt ? name.substr(0, name.size() - 4) : name;
+            auto key = keyFromName(keyName);
+            if (auto bound = boundKeyFromName(keyName); !key && bound)
+                key = platform::KeyEvent{bound->scanCode, bound->extended, true, 0};
+            ASSERT_TRUE(key) << text;
+            key->pressed = down;
+            act(gate_.key(machine_, now_, *key, {alt, false}));
+        }
+        gate_.endOfEvents(machine_, now_);
+    }
+    void steps(const std::string& text) {
+        std::istringstream words(text);
+        for (std::string word; words >> word;) step(word);
+    }
+    // What the host does with the gate's answers: the menu is the real one.
+    void act(const GateAction& action) {
+        actions_.push_back(action);
+        switch (action.kind) {
+            case GateAction::Kind::OpenMenu:
+                return menu_.open();
+            case GateAction::Kind::CloseMenu:
+                return menu_.close();
+            case GateAction::Kind::MenuKey:
+                menu_.press(action.menuKey, settings_);
+                return;
+            case GateAction::Kind::MenuTyped:
+                menu_.keyPressed(action.typed, settings_);
+                return;
+            default:
+                return;
+        }
+    }
+    std::vector<std::string> received() {
+        std::string error;
+        EXPECT_TRUE(feed_.finish(now_, error)) << error;
+        return test::recordedInput(record());
+    }
+
+    test::ScratchDir dir_;
+    platform::Machine machine_{test::systemFonts().text8x16, test::systemFonts().graphics8x8};
+    InputFeed feed_;
+    HostSync sync_;
+    WindowSettings settings_;
+    OptionsMenu menu_{sync_};
+    InputGate gate_{feed_, sync_, &menu_};
+    platform::GameTime now_ = 0;
+    std::vector<GateAction> actions_;
+};
+
+struct Case {
+    const char* name;
+    const char* steps;
+    std::vector<std::string> received;
+    bool pausedAtEnd = false;
+};
+
+TEST(InputGate, WhatTheGameReceives) {
+    const Case cases[] = {
+        {"keys in play",
+         "play +right -right +space -space",
+         {"press right", "release right", "press space", "release space"}},
+        {"P pauses in play and resumes", "play +p -p", {}, true},
+        {"P and Pause away from play: P is a letter, Pause no key of the PC's",
+         "+p -p +pause -pause",
+         {"press p", "release p"}},
+        {"a key held through P is still held after",
+         "play +right +p -p +p -p -right",
+         {"press right", "release right"}},
+        {"a key held through Pause, resumed by the pad's Start",
+         "play +right +pause p+start -right",
+         {"press right", "release right"}},
+        {"let go while paused: let go on resume",
+         "play +right +p -p -right +p",
+         {"press right", "release right"}},
+        {"pressed while paused and still down: pressed on resume",
+         "play +p -p +left +p -p",
+         {"press left"}},
+        {"pressed and let go while paused: never seen", "play +p -p +space -space +p -p", {}},
+        {"Start pauses play and holds the D-pad's arrow",
+         "play p+right p+start p-start p+start p-start p-right",
+         {"press right", "release right"}},
+        {"Start on the title screen is Enter", "p+start p-start", {"press enter", "release enter"}},
+        {"the page's pause button works only in play", "button play button", {}, true},
+        {"focus lost lets go once; a key down when it comes back counts again",
+         "play +right blur -right focus +right -right",
+         {"press right", "release right", "press right", "release right"}},
+        {"focus lost pauses until it comes back", "play blur +space", {}, true},
+        {"a button held through a pause stays held",
+         "play m+left +p -p +p -p m-left",
+         {"mouse-down left", "mouse-up left"}},
+        {"a click while paused reaches the game not at all", "play +p -p m+left m-left +p -p", {}},
+        {"a button pressed while paused and held on resume",
+         "play +p -p m+right +p -p m-right",
+         {"mouse-down right", "mouse-up right"}},
+        {"the mouse moves nothing while paused",
+         "play move +p -p move +p -p move",
+         {"mouse-move 5 0", "mouse-move 5 0"}},
+        {"keyboard and pad on one key: let go when both are",
+         "play +right p+right -right p-right",
+         {"press right", "release right"}},
+        {"a key held through the menu is still held after",
+         "play +right +f1 -f1 +f1 -f1 -right",
+         {"press right", "release right"}},
+        {"the menu takes every key, click and pad button",
+         "play +f1 -f1 +space -space m+left m-left p+a p-a +left -left stick stick0 +esc -esc",
+         {}},
+        {"Esc that closes the menu is not the game's while held",
+         "play +f1 -f1 +esc +p -esc",
+         {},
+         true},
+        {"Guide opens the menu, and only the menu closes it",
+         "play p+guide p-guide +p -p",
+         {},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GateRig rig;
+        rig.steps(c.steps);
+        EXPECT_EQ(rig.received(), c.received);
+        EXPECT_EQ(rig.sync_.paused(), c.pausedAtEnd);
+    }
+}
+
+// A key given to Fire in the menu is the answer to the menu, and fires as soon as it closes.
+TEST(InputGate, AKeyBoundInTheMenuFiresOnceItCloses) {
+    GateRig rig;
+    // F1, up three times to Keys, down four to Fire, choose it, then X.
+    rig.steps("play +f1 -f1 +up -up +up -up +up -up +enter -enter");
+    for (int i = 0; i < 4; ++i) rig.steps("+down -down");
+    rig.steps("+enter -enter");
+    ASSERT_TRUE(rig.menu_.waitingForKey());
+    rig.steps("+x -x");
+    EXPECT_EQ(rig.settings_.keys.text(Action::Fire), "x");
+    rig.steps("+esc -esc +esc -esc");  // back to the main page, then out
+    ASSERT_FALSE(rig.menu_.isOpen());
+    rig.steps("+x -x +space -space");
+    EXPECT_EQ(rig.received(), (std::vector<std::string>{"press space", "release space"}));
+}
+
+TEST(InputGate, TheWindowsOwnKeysAreTheHostsAction) {
+    GateRig rig;
+    rig.steps("play +f9 -f9 +f10 -f10 +f12 -f12 +enter/alt -enter");
+    std::vector<WindowKey> keys;
+    for (const GateAction& action : rig.actions_)
+        if (action.kind == GateAction::Kind::WindowKey) keys.push_back(action.windowKey);
+    EXPECT_EQ(keys, (std::vector<WindowKey>{WindowKey::VolumeDown, WindowKey::VolumeUp,
+                                            WindowKey::Screenshot, WindowKey::Fullscreen}));
+    EXPECT_EQ(rig.received(), std::vector<std::string>{});
+}
+
+// With the game's input off (a replay being watched), nothing reaches the game and nothing
+// pauses it: every key but the window's own comes back to the host, with Shift if held.
+TEST(InputGate, WithTheGamesInputOffNothingReachesIt) {
+    GateRig rig;
+    rig.gate_.setGameInput(false);
+    rig.steps("play +right -right m+left m-left move p+start p-start p+a stick +f12 -f12 +p -p");
+    rig.act(rig.gate_.key(rig.machine_, rig.now_, *keyFromName("left"), {false, true}));
+    std::vector<std::pair<GateAction::Kind, std::string>> got;
+    for (const GateAction& action : rig.actions_)
+        if (action.kind != GateAction::Kind::None)
+            got.emplace_back(action.kind, boundKeyName(action.typed) + (action.shift ? "+" : ""));
+    using Kind = GateAction::Kind;
+    const std::vector<std::pair<GateAction::Kind, std::string>> expected{
+        {Kind::Spare, "right"},
+        {Kind::WindowKey, "key:00"},
+        {Kind::Spare, "p"},
+        {Kind::Spare, "left+"}};
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(rig.sync_.paused());
+    EXPECT_EQ(rig.received(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace vex::hosts
