@@ -500,6 +500,46 @@ TEST_F(WindowOnScreen, SizeFromHostConfIsCappedToTheDisplay) {
     EXPECT_EQ(game->wait().exitStatus, 0);
 }
 
+// A place kept in host.conf is where the window opens, unless no display would show it (a
+// monitor since unplugged): then it comes back onto the display.
+TEST_F(WindowOnScreen, APlaceOffEveryDisplayComesBackOntoOne) {
+    const struct {
+        const char* hostConf;
+        int x, y;  // where the window must be; -1: anywhere on the display
+    } cases[] = {
+        {"window-x = 100\nwindow-y = 50\n", 100, 50},
+        {"window-x = 30000\nwindow-y = 200\n", -1, -1},
+        {"window-x = -5000\nwindow-y = -5000\n", -1, -1},
+        {"window-x = 1270\nwindow-y = 1020\n", -1, -1},  // a few pixels only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hostConf);
+        const ScratchDir scratch;
+        std::optional<GameProcess> game;
+        const std::string id =
+            openWindow(scratch.path(),
+                       std::string("window-width = 640\nwindow-height = 480\n") + c.hostConf, game);
+        ASSERT_FALSE(id.empty());
+        const std::string geometry =
+            toolOutput(display_.name(), {"xdotool", "getwindowgeometry", id});
+        int x = 0, y = 0;
+        const std::size_t at = geometry.find("Position: ");
+        ASSERT_NE(at, std::string::npos) << geometry;
+        ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Position: %d,%d", &x, &y), 2) << geometry;
+        if (c.x >= 0) {
+            EXPECT_EQ(x, c.x) << geometry;
+            EXPECT_EQ(y, c.y) << geometry;
+        } else {
+            EXPECT_GE(x, 0) << geometry;
+            EXPECT_LE(x + 640, 1280) << geometry;
+            EXPECT_GE(y, 0) << geometry;
+            EXPECT_LE(y + 480, 1024) << geometry;
+        }
+        game->signal(SIGTERM);
+        game->wait();
+    }
+}
+
 // Without a window manager Alt+Enter cannot make the window fullscreen: the picture must stay
 // drawn for the window as it is, not for the whole display and cut off.
 TEST_F(WindowOnScreen, FullscreenRefusedKeepsThePictureWhole) {
