@@ -9,7 +9,7 @@ ARGS ?=
 
 PACKAGES := cmake g++ make pkg-config libsdl2-dev libgtest-dev zlib1g-dev console-data
 DEB_PACKAGES := dpkg-dev lintian appstream desktop-file-utils
-TEST_PACKAGES := xvfb xauth xdotool x11-apps $(DEB_PACKAGES)
+TEST_PACKAGES := xvfb xauth xdotool x11-apps pulseaudio $(DEB_PACKAGES)
 
 .PHONY: all deps test-deps configure game build play test test-suite format-check format clean
 

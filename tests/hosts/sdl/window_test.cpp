@@ -21,6 +21,7 @@
 #include "game/settings/settings_file.h"
 #include "platform/game_time.h"
 #include "support/program_run.h"
+#include "support/sound_server.h"
 #include "support/tone_analysis.h"
 #include "support/tone_timing.h"
 #include "support/virtual_display.h"
@@ -634,11 +635,14 @@ int storedHighScore(const fs::path& dir) {
 
 // The window run of that script, on `display`.
 void startPlaying(const fs::path& dir, const VirtualDisplay& display,
-                  std::optional<GameProcess>& game) {
+                  std::optional<GameProcess>& game,
+                  std::vector<std::pair<std::string, std::string>> sound = {
+                      {"SDL_AUDIODRIVER", "dummy"}}) {
     writePlayingScript(dir);
+    sound.insert(sound.begin(), {{"DISPLAY", display.name()}, {"SDL_VIDEODRIVER", "x11"}});
     game.emplace(RunRequest{
         {"--no-mouse", "--scale", "1", "--input", "input.txt", "--settings", "vexaron.dat"},
-        {{"DISPLAY", display.name()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}},
+        sound,
         dir,
         false});
 }
@@ -673,6 +677,29 @@ TEST_F(WindowRun, ADisplayLostMidGameKeepsTheNewHighScore) {
     EXPECT_EQ(run.errorLines(), 1) << run.errorText;
     EXPECT_NE(run.errorText.find("lost the connection to the display"), std::string::npos)
         << run.errorText;
+    expectInPlay(dir);
+    EXPECT_GT(storedHighScore(dir), 0) << readFile(dir / "vexaron.dat");
+}
+
+// The sound server goes away in the middle of a game: the game goes on, silent, and its
+// record is kept as ever (here at the signal that ends it).
+TEST_F(WindowRun, ASoundServerLostMidGameLosesNothing) {
+    SoundServer sound;
+    if (sound.address().empty()) GTEST_SKIP() << "no pulseaudio (make test installs it)";
+    const ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    std::optional<GameProcess> game;
+    startPlaying(dir, display_, game,
+                 {{"SDL_AUDIODRIVER", "pulseaudio"}, {"PULSE_SERVER", sound.address()}});
+    ASSERT_TRUE(reachedPlay(dir));
+    sound.stop(SIGKILL);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_FALSE(game->ended()) << "the game ended with its sound";
+    game->signal(SIGTERM);
+    const RunResult run = game->wait();
+    EXPECT_EQ(run.exitStatus, 128 + SIGTERM) << run.errorText;
+    EXPECT_EQ(run.errorText.find("audio"), std::string::npos)
+        << "no sound to lose: " << run.errorText;
     expectInPlay(dir);
     EXPECT_GT(storedHighScore(dir), 0) << readFile(dir / "vexaron.dat");
 }
