@@ -99,6 +99,7 @@ struct MachineState {
     std::vector<ToneRecord> tones;
     bool keepToneLog = true;
     std::function<void(const ToneRecord&)> toneListener;
+    std::function<void(const ToneRecord&)> toneWatcher;
 
     // Timer event
     bool timerArmed = false;

@@ -62,15 +62,11 @@ std::unique_ptr<SdlHost> SdlHost::create(const WindowSettings& settings, InputFe
         SdlAudio* audio = host->audio_.get();
         audio->setVolume(host->live_.mute ? 0 : host->live_.volume);
         machine.setToneListener([audio, host = host.get()](const platform::ToneRecord& tone) {
-            if (host->toneHeard_) host->toneHeard_(tone);
             if (host->audible()) audio->queueTone(tone);
         });
         host->sync_.anchorChanged = [audio](std::int64_t offset) { audio->setWallOffset(offset); };
-    } else {
-        machine.setToneListener([host = host.get()](const platform::ToneRecord& tone) {
-            if (host->toneHeard_) host->toneHeard_(tone);
-        });
-        if (!host->live_.mute) reportProblem(audioError);
+    } else if (!host->live_.mute) {
+        reportProblem(audioError);
     }
     return host;
 }

@@ -37,7 +37,7 @@ class GateRig {
   public:
     GateRig() {
         std::string error;
-        EXPECT_TRUE(feed_.startRecording(record().string(), 0, error)) << error;
+        EXPECT_TRUE(feed_.startRecording(record().string(), "clock 00:00:00\n", error)) << error;
         gate_.setBindings(&settings_.keys);
     }
     std::filesystem::path record() const { return dir_.path() / "record.txt"; }
@@ -107,7 +107,7 @@ class GateRig {
     }
     std::vector<std::string> received() {
         std::string error;
-        EXPECT_TRUE(feed_.finish(now_, error)) << error;
+        EXPECT_TRUE(feed_.finish(now_, "", error)) << error;
         return test::recordedInput(record());
     }
 
