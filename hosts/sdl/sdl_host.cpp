@@ -184,6 +184,8 @@ void SdlHost::act(const GateAction& action) {
             return;
         case GateAction::Kind::WindowKey:
             return windowKey(action.windowKey);
+        case GateAction::Kind::Quit:
+            throw platform::ProgramExit{platform::ProgramExit::Reason::HostClosed, 0};
         case GateAction::Kind::OpenMenu:
             return openMenu();
         case GateAction::Kind::CloseMenu:
