@@ -9,7 +9,7 @@ ARGS ?=
 
 PACKAGES := cmake g++ make pkg-config libsdl2-dev libgtest-dev zlib1g-dev console-data
 DEB_PACKAGES := dpkg-dev lintian appstream desktop-file-utils
-TEST_PACKAGES := xvfb xauth xdotool x11-apps $(DEB_PACKAGES)
+TEST_PACKAGES := xvfb xauth xdotool x11-apps pulseaudio $(DEB_PACKAGES)
 
 .PHONY: all deps test-deps configure game build play test test-suite format-check format clean
 
@@ -55,6 +55,12 @@ format:
 
 clean:
 	rm -rf $(BUILD)
+
+# The compatibility replays under tests/replays made again, for a change to the game's course
+# that is meant (say why in NEWS.md): make test verifies every one, desktop and page.
+.PHONY: replays
+replays: build
+	@bash tools/replays/make-corpus.sh $(BUILD)/vexaron tests/replays
 
 # ---- Proof: sanitizers, fuzzing, the soak run, benchmarks (make test runs the first three) ----
 PROOF_PACKAGES := clang libclang-rt-14-dev time

@@ -161,9 +161,15 @@ std::optional<Font> parsePsfFont(const std::vector<std::uint8_t>& fileBytes, std
     std::vector<std::uint8_t> inflated;
     const std::vector<std::uint8_t>* data = &fileBytes;
     if (fileBytes.size() >= 2 && fileBytes[0] == 0x1F && fileBytes[1] == 0x8B) {
-        if (!gunzip(fileBytes, inflated)) {
-            error = "damaged gzip data";
-            return std::nullopt;
+        switch (gunzip(fileBytes, inflated)) {
+            case GunzipOutcome::Unpacked:
+                break;
+            case GunzipOutcome::Damaged:
+                error = "damaged gzip data";
+                return std::nullopt;
+            case GunzipOutcome::TooLarge:
+                error = "gzip data that unpacks to more than 16 MiB, too large for a font";
+                return std::nullopt;
         }
         data = &inflated;
     }

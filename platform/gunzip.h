@@ -6,8 +6,13 @@
 
 namespace vex::platform {
 
-// Unpacks gzip data (at most 16 MiB of it: a font is small). False when the data is damaged,
-// or when this build unpacks no gzip (the browser build, whose fonts come unpacked).
-bool gunzip(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out);
+enum class GunzipOutcome {
+    Unpacked,
+    Damaged,   // or this build unpacks no gzip (the browser's, whose fonts come unpacked)
+    TooLarge,  // more than 16 MiB unpacked: a font is small, so it is none
+};
+
+// Unpacks gzip data into `out`.
+GunzipOutcome gunzip(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out);
 
 }  // namespace vex::platform

@@ -122,13 +122,15 @@ class HostPort {
 
     // Called for every tone request as it is queued (the window host's audio).
     void setToneListener(std::function<void(const ToneRecord&)> listener);
+    // The same for the run's own record, whichever host listens.
+    void setToneWatcher(std::function<void(const ToneRecord&)> watcher);
     // Kept by default; off, only the tones still queued are remembered, so hours of play
     // cost no memory (toneLog() then holds just those).
     void setToneLogKept(bool keep);
     void setClockStart(int secondsSinceMidnight);
 
     // The whole modelled PC at one moment, to come back to later (a replay's key frame). The
-    // host, the tone listener and the fonts are the owner's and are left as they are.
+    // host, the tone listener and watcher and the fonts are the owner's and are left as they are.
     class Snapshot {
       public:
         Snapshot();

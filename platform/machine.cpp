@@ -282,6 +282,7 @@ void Machine::tone(int frequency_hz, float duration_ticks) {
     if (!m.keepToneLog && m.tones.size() >= 2 * static_cast<std::size_t>(kToneQueueCapacity))
         m.tones.erase(m.tones.begin(), m.tones.end() - kToneQueueCapacity);
     if (m.toneListener) m.toneListener(record);
+    if (m.toneWatcher) m.toneWatcher(record);
     if (!m.backgroundSound) m.waitUntil(record.start + record.duration, false);
     m.finish(cost::kTone);
 }

@@ -93,7 +93,7 @@ struct MachineState {
     bool mousePresent = true;
     int mouseButtonBits = 0;  // held now
     // Pressed since the game last read the buttons: a click whose release comes before the
-    // next read still shows in that read.
+    // next read still shows in that read. The key buffer's flushes drop it.
     int unreadPresses = 0;
     int motionX = 0, motionY = 0;  // kept within the driver's 16-bit counters
     int lastButtonsRead = -1;
@@ -103,6 +103,7 @@ struct MachineState {
     std::vector<ToneRecord> tones;
     bool keepToneLog = true;
     std::function<void(const ToneRecord&)> toneListener;
+    std::function<void(const ToneRecord&)> toneWatcher;
 
     // Timer event
     bool timerArmed = false;

@@ -161,6 +161,7 @@ void Machine::installKeyboardHandler(const std::array<std::uint16_t, 70>& code) 
 void Machine::removeKeyboardHandler(FarPointer saved) {
     auto& m = *impl_;
     m.biosData[kBufferHead] = m.biosData[kBufferTail];
+    m.unreadPresses = 0;
     m.biosData[kShiftFlags] = 0;
     m.vector = saved;
     bool ours =
@@ -172,6 +173,9 @@ void Machine::removeKeyboardHandler(FarPointer saved) {
 void Machine::flushBiosKeyboard() {
     auto& m = *impl_;
     m.biosData[kBufferHead] = m.biosData[kBufferTail];
+    // A click the game has not read goes with the keys: it counts only on the screen it was
+    // made on. A button still held is still held.
+    m.unreadPresses = 0;
     m.finish(cost::kBufferFlush);
 }
 

@@ -60,15 +60,11 @@ std::unique_ptr<SdlHost> SdlHost::create(const WindowSettings& settings, InputFe
         SdlAudio* audio = host->audio_.get();
         audio->setVolume(host->live_.mute ? 0 : host->live_.volume);
         machine.setToneListener([audio, host = host.get()](const platform::ToneRecord& tone) {
-            if (host->toneHeard_) host->toneHeard_(tone);
             if (host->audible()) audio->queueTone(tone);
         });
         host->sync_.anchorChanged = [audio](std::int64_t offset) { audio->setWallOffset(offset); };
-    } else {
-        machine.setToneListener([host = host.get()](const platform::ToneRecord& tone) {
-            if (host->toneHeard_) host->toneHeard_(tone);
-        });
-        if (!host->live_.mute) reportProblem(audioError);
+    } else if (!host->live_.mute) {
+        reportProblem(audioError);
     }
     return host;
 }
@@ -227,6 +223,8 @@ void SdlHost::act(const GateAction& action) {
             return;
         case GateAction::Kind::WindowKey:
             return windowKey(action.windowKey);
+        case GateAction::Kind::Quit:
+            throw platform::ProgramExit{platform::ProgramExit::Reason::HostClosed, 0};
         case GateAction::Kind::OpenMenu:
             return openMenu();
         case GateAction::Kind::CloseMenu:

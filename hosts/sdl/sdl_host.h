@@ -42,10 +42,6 @@ class SdlHost : public platform::Host, private SyncWindow, private WindowEvents 
     void watch(WatchControl& control);
     // Whether tones go to the sound device now (not while seeking or faster than life).
     bool audible() const { return !player_ || player_->audible(); }
-    // Told of every tone the game asks for, beside the sound device (a kept game's digest).
-    void hearTones(std::function<void(const platform::ToneRecord&)> heard) {
-        toneHeard_ = std::move(heard);
-    }
 
     // The settings as the player left them: `settings` are those the run opened with.
     void rememberInto(WindowSettings& settings) const;
@@ -110,7 +106,6 @@ class SdlHost : public platform::Host, private SyncWindow, private WindowEvents 
     // With VEXARON_PACING_LOG set: the drift of every sync in play, written at the end.
     std::optional<PacingLog> pacing_;
     std::string pacingPath_;
-    std::function<void(const platform::ToneRecord&)> toneHeard_;
     std::unique_ptr<WatchPlayer> player_;  // watching a replay
     std::string message_;
     std::int64_t messageUntil_ = 0;

@@ -58,6 +58,18 @@ int onDisplayLost(Display* display) {
 }
 #endif
 
+// Whether some display shows a good corner of `window` (32 by 32 pixels at least).
+bool showsEnough(const SDL_Rect& window) {
+    constexpr int kEnough = 32;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds{}, shown{};
+        if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_IntersectRect(&window, &bounds, &shown) &&
+            shown.w >= std::min(kEnough, window.w) && shown.h >= std::min(kEnough, window.h))
+            return true;
+    }
+    return false;
+}
+
 bool isFullscreen(SDL_Window* window) {
     return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
@@ -86,8 +98,8 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowSettings& settings, std::
     self->placedAtStart_ = settings.x.has_value();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    const int x = settings.x.value_or(SDL_WINDOWPOS_CENTERED);
-    const int y = settings.y.value_or(SDL_WINDOWPOS_CENTERED);
+    int x = settings.x.value_or(SDL_WINDOWPOS_CENTERED);
+    int y = settings.y.value_or(SDL_WINDOWPOS_CENTERED);
     int width = std::max(64, settings.width);
     int height = std::max(64, settings.height);
     // No bigger than the display shows (host.conf may come from a larger one).
@@ -97,6 +109,12 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowSettings& settings, std::
     if (SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 && usable.h > 0) {
         width = std::min(width, usable.w);
         height = std::min(height, usable.h);
+    }
+    // A place kept from other displays (a monitor since unplugged) may show nothing of the
+    // window, or too little to take hold of: it opens in the middle of the first one then.
+    if (settings.x && settings.y && !showsEnough(SDL_Rect{x, y, width, height})) {
+        x = y = SDL_WINDOWPOS_CENTERED;
+        self->placedAtStart_ = false;
     }
     self->window_.reset(SDL_CreateWindow("VEXARON", x, y, width, height, flags));
     if (!self->window_) {

@@ -155,6 +155,39 @@ TEST_F(EndToEndTest, StartingAGameWithKeysOrTheMouse) {
     }
 }
 
+// A click the game has not read when the next screen is ready goes with the unread keys: one
+// made while GAME OVER shows, or during the demo game (which reads no mouse), changes nothing on
+// the attract screen that follows: its screen and tones are those of the run without it.
+TEST_F(EndToEndTest, AClickLeftUnreadStartsNoGameOnTheNextScreen) {
+    struct Case {
+        const char* name;
+        std::string before, click, after;
+        int dumpAt;
+    };
+    const Case cases[] = {
+        {"game over", "1.0 tap x\n4.0 tap 1\n6.0 tap esc\n",
+         "6.5 mouse-down left\n6.6 mouse-up left\n", "", 16},
+        {"demo game", "1.0 tap x\n", "34.5 mouse-down left\n34.6 mouse-up left\n", "", 44},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string seen[2], heard[2];
+        for (int clicked = 0; clicked < 2; ++clicked) {
+            writeSettings(record("      ", " 1m"));
+            const std::string script = c.before + (clicked ? c.click : "") + c.after +
+                                       std::to_string(c.dumpAt) + " dump screen.txt\n";
+            const RunResult r = run(script, {"--run-for", std::to_string(c.dumpAt + 1),
+                                             "--tone-log", path("tones.csv").string()});
+            ASSERT_EQ(r.exitStatus, 0) << r.errorText;
+            seen[clicked] = readFile(path("screen.txt"));
+            heard[clicked] = readFile(path("tones.csv"));
+        }
+        ASSERT_FALSE(seen[0].empty());
+        EXPECT_TRUE(seen[1] == seen[0]) << "the click changed the screen";
+        EXPECT_EQ(heard[1], heard[0]);
+    }
+}
+
 struct BackgroundCase {
     const char* adapterSpeed;
     const char* mode;
@@ -174,15 +207,6 @@ TEST_F(EndToEndTest, BCyclesTheBackgroundOnEgaOnly) {
         EXPECT_EQ(one.background, c.afterOne);
         EXPECT_EQ(two.background, c.afterTwo);
     }
-}
-
-// Starts a one-player game, walks the base under the formation and fires for a while.
-std::string shootingGame(int untilSeconds) {
-    std::string s = "1.0 tap x\n4.0 tap 1\n5.0 press right\n5.3 release right\n";
-    for (int t = 6; t < untilSeconds; ++t) {
-        s += std::to_string(t) + ".0 tap space\n" + std::to_string(t) + ".5 tap space\n";
-    }
-    return s;
 }
 
 int storedHighScore(const std::string& field) {

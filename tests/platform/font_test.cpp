@@ -99,6 +99,9 @@ TEST(PsfFontTest, RejectsWhatItCannotUse) {
     truncated.resize(truncated.size() - 1);
     Bytes badGzip = gzip(psf1(8, false, false));
     badGzip.resize(badGzip.size() / 2);
+    // A PSF header and then 17 MiB of zero bytes: a few KiB packed.
+    Bytes bomb = psf1(16, false, false);
+    bomb.resize(17u << 20, 0);
     struct Case {
         const char* name;
         Bytes file;
@@ -110,7 +113,8 @@ TEST(PsfFontTest, RejectsWhatItCannotUse) {
         {"too few glyphs", psf2(128, 8, 8), "256"},
         {"truncated", truncated, "truncated"},
         {"psf1 header only", {0x36, 0x04, 0x00, 0x10}, "truncated"},
-        {"broken gzip", badGzip, "gzip"},
+        {"broken gzip", badGzip, "damaged gzip"},
+        {"gzip bomb", gzip(bomb), "too large"},
         {"zero height", psf1(0, false, false), "height"},
     };
     for (const auto& c : cases) {

@@ -271,5 +271,28 @@ TEST_F(KeyboardTest, AClickReleasedBeforeAnyReadShowsInTheNextRead) {
     EXPECT_EQ(machine().mouseButtons(), 0);
 }
 
+// Where the unread keys are flushed, an unread click goes too; a button still held stays held.
+TEST_F(KeyboardTest, TheKeyBufferFlushesDropAnUnreadClick) {
+    using platform::MouseButton;
+    struct Case {
+        const char* name;
+        std::function<void(platform::Machine&)> flush;
+    } flushes[] = {
+        {"flush", [](platform::Machine& m) { m.flushBiosKeyboard(); }},
+        {"handler removed",
+         [](platform::Machine& m) { m.removeKeyboardHandler(m.keyboardVector()); }},
+    };
+    for (const auto& f : flushes) {
+        SCOPED_TRACE(f.name);
+        machine().mouseButton(MouseButton::Right, true);
+        machine().mouseButton(MouseButton::Right, false);
+        machine().mouseButton(MouseButton::Left, true);
+        f.flush(machine());
+        EXPECT_EQ(machine().mouseButtons(), 1);
+        machine().mouseButton(MouseButton::Left, false);
+        EXPECT_EQ(machine().mouseButtons(), 0);
+    }
+}
+
 }  // namespace
 }  // namespace vex::test

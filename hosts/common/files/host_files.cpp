@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
+#include "hosts/common/files/config_paths.h"
 #include "hosts/common/pacing/stop_signal.h"
 
 namespace vex::hosts {
@@ -107,18 +110,61 @@ ReadOutcome readRegularFile(const std::string& path, std::size_t maxBytes, std::
     return ReadOutcome::Read;
 }
 
+namespace {
+
+// Where a link at `path` leads when the player made it on purpose (dotfiles kept elsewhere in
+// the home): to a regular file of theirs in their home. Nothing otherwise.
+std::optional<std::string> ownFileInHome(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    const fs::path target = fs::canonical(path, failed);
+    const auto home = homeDirectory();
+    if (failed || !home) return std::nullopt;
+    const fs::path homePath = fs::canonical(*home, failed);
+    struct stat info {};
+    if (failed || ::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != ::geteuid())
+        return std::nullopt;
+    const auto [inHome, inTarget] =
+        std::mismatch(homePath.begin(), homePath.end(), target.begin(), target.end());
+    if (inHome != homePath.end()) return std::nullopt;
+    return target.string();
+}
+
+}  // namespace
+
 bool replaceFile(const std::string& path, std::string_view bytes, std::string& problem) {
-    std::string temporary = path + ".XXXXXX";
+    std::string target = path;
+    // A new file is the player's alone; one that is there keeps its mode.
+    mode_t mode = 0600;
+    struct stat there {};
+    if (::lstat(path.c_str(), &there) == 0 && S_ISLNK(there.st_mode)) {
+        const auto followed = ownFileInHome(path);
+        if (!followed) {
+            problem = "a symbolic link, followed only to a file of yours in your home; not saved";
+            return false;
+        }
+        target = *followed;
+        ::stat(target.c_str(), &there);
+    }
+    if (::stat(target.c_str(), &there) == 0 && S_ISREG(there.st_mode)) {
+        if ((there.st_mode & S_IWUSR) == 0) {
+            problem = "read-only, so it is left as it is";
+            return false;
+        }
+        mode = there.st_mode & 07777;
+    }
+    std::string temporary = target + ".XXXXXX";
     // mkstemp makes a name nobody has, with O_EXCL: nothing there is followed or reused.
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
         problem = std::strerror(errno);
         return false;
     }
-    int failure = writeAll(fd, bytes);
+    int failure = ::fchmod(fd, mode) == 0 ? writeAll(fd, bytes) : errno;
     if (failure == 0 && ::fsync(fd) != 0) failure = errno;
     if (::close(fd) != 0 && failure == 0) failure = errno;
-    if (failure == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
+    if (failure == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) failure = errno;
     if (failure != 0) {
         ::unlink(temporary.c_str());
         problem = std::strerror(failure);

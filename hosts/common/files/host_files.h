@@ -14,7 +14,10 @@ ReadOutcome readRegularFile(const std::string& path, std::size_t maxBytes, std::
                             std::string& problem);
 
 // Puts `bytes` in place of `path`: written to a new file of a fresh name beside it, then renamed
-// over it, so a crash never leaves half a file and no name planted beside it is followed.
+// over it, so a crash never leaves half a file and no name planted beside it is followed. The
+// file keeps its mode, and a read-only one is left as it is. A symbolic link at `path` is
+// written through when it leads to a regular file of the player's in their home (dotfiles kept
+// elsewhere), and is otherwise left as it is, with a problem.
 bool replaceFile(const std::string& path, std::string_view bytes, std::string& problem);
 
 // Who named an output file. The user's own command line may name anything writable (a pipe,

@@ -9,8 +9,8 @@
 
 namespace vex::platform {
 
-bool gunzip(const std::vector<std::uint8_t>& /*in*/, std::vector<std::uint8_t>& /*out*/) {
-    return false;
+GunzipOutcome gunzip(const std::vector<std::uint8_t>& /*in*/, std::vector<std::uint8_t>& /*out*/) {
+    return GunzipOutcome::Damaged;
 }
 
 }  // namespace vex::platform

@@ -21,6 +21,7 @@
 #include "game/settings/settings_file.h"
 #include "platform/game_time.h"
 #include "support/program_run.h"
+#include "support/sound_server.h"
 #include "support/tone_analysis.h"
 #include "support/tone_timing.h"
 #include "support/virtual_display.h"
@@ -500,6 +501,46 @@ TEST_F(WindowOnScreen, SizeFromHostConfIsCappedToTheDisplay) {
     EXPECT_EQ(game->wait().exitStatus, 0);
 }
 
+// A place kept in host.conf is where the window opens, unless no display would show it (a
+// monitor since unplugged): then it comes back onto the display.
+TEST_F(WindowOnScreen, APlaceOffEveryDisplayComesBackOntoOne) {
+    const struct {
+        const char* hostConf;
+        int x, y;  // where the window must be; -1: anywhere on the display
+    } cases[] = {
+        {"window-x = 100\nwindow-y = 50\n", 100, 50},
+        {"window-x = 30000\nwindow-y = 200\n", -1, -1},
+        {"window-x = -5000\nwindow-y = -5000\n", -1, -1},
+        {"window-x = 1270\nwindow-y = 1020\n", -1, -1},  // a few pixels only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hostConf);
+        const ScratchDir scratch;
+        std::optional<GameProcess> game;
+        const std::string id =
+            openWindow(scratch.path(),
+                       std::string("window-width = 640\nwindow-height = 480\n") + c.hostConf, game);
+        ASSERT_FALSE(id.empty());
+        const std::string geometry =
+            toolOutput(display_.name(), {"xdotool", "getwindowgeometry", id});
+        int x = 0, y = 0;
+        const std::size_t at = geometry.find("Position: ");
+        ASSERT_NE(at, std::string::npos) << geometry;
+        ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Position: %d,%d", &x, &y), 2) << geometry;
+        if (c.x >= 0) {
+            EXPECT_EQ(x, c.x) << geometry;
+            EXPECT_EQ(y, c.y) << geometry;
+        } else {
+            EXPECT_GE(x, 0) << geometry;
+            EXPECT_LE(x + 640, 1280) << geometry;
+            EXPECT_GE(y, 0) << geometry;
+            EXPECT_LE(y + 480, 1024) << geometry;
+        }
+        game->signal(SIGTERM);
+        game->wait();
+    }
+}
+
 // Without a window manager Alt+Enter cannot make the window fullscreen: the picture must stay
 // drawn for the window as it is, not for the whole display and cut off.
 TEST_F(WindowOnScreen, FullscreenRefusedKeepsThePictureWhole) {
@@ -594,11 +635,14 @@ int storedHighScore(const fs::path& dir) {
 
 // The window run of that script, on `display`.
 void startPlaying(const fs::path& dir, const VirtualDisplay& display,
-                  std::optional<GameProcess>& game) {
+                  std::optional<GameProcess>& game,
+                  std::vector<std::pair<std::string, std::string>> sound = {
+                      {"SDL_AUDIODRIVER", "dummy"}}) {
     writePlayingScript(dir);
+    sound.insert(sound.begin(), {{"DISPLAY", display.name()}, {"SDL_VIDEODRIVER", "x11"}});
     game.emplace(RunRequest{
         {"--no-mouse", "--scale", "1", "--input", "input.txt", "--settings", "vexaron.dat"},
-        {{"DISPLAY", display.name()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}},
+        sound,
         dir,
         false});
 }
@@ -613,6 +657,30 @@ TEST_P(WindowRunSignal, MidGameKeepsTheNewHighScore) {
     const RunResult run = game->wait();
     ASSERT_EQ(run.killedBy, 0) << "killed by signal " << run.killedBy;
     EXPECT_EQ(run.exitStatus, 128 + GetParam()) << run.errorText;
+    expectInPlay(dir);
+    EXPECT_GT(storedHighScore(dir), 0) << readFile(dir / "vexaron.dat");
+}
+
+// Ctrl+C typed in the window mid-game ends the program as closing the window does: status 0,
+// and the new high score kept.
+TEST_F(WindowRun, CtrlCInTheWindowEndsTheRunAndKeepsTheNewHighScore) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0)
+        GTEST_SKIP() << "no xdotool (make test installs it)";
+    const ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    std::optional<GameProcess> game;
+    startPlaying(dir, display_, game);
+    const std::string found =
+        toolOutput(display_.name(), {"xdotool", "search", "--sync", "--name", "VEXARON"});
+    const std::string window = found.substr(0, found.find('\n'));
+    ASSERT_FALSE(window.empty()) << "the window never showed";
+    ASSERT_TRUE(reachedPlay(dir));
+    toolOutput(display_.name(), {"xdotool", "windowfocus", "--sync", window});
+    toolOutput(display_.name(), {"xdotool", "key", "ctrl+c"});
+    ASSERT_TRUE(game->endsWithin(10'000)) << "Ctrl+C did not end the run";
+    const RunResult run = game->wait();
+    ASSERT_EQ(run.killedBy, 0) << "killed by signal " << run.killedBy;
+    EXPECT_EQ(run.exitStatus, 0) << run.errorText;
     expectInPlay(dir);
     EXPECT_GT(storedHighScore(dir), 0) << readFile(dir / "vexaron.dat");
 }
@@ -633,6 +701,29 @@ TEST_F(WindowRun, ADisplayLostMidGameKeepsTheNewHighScore) {
     EXPECT_EQ(run.errorLines(), 1) << run.errorText;
     EXPECT_NE(run.errorText.find("lost the connection to the display"), std::string::npos)
         << run.errorText;
+    expectInPlay(dir);
+    EXPECT_GT(storedHighScore(dir), 0) << readFile(dir / "vexaron.dat");
+}
+
+// The sound server goes away in the middle of a game: the game goes on, silent, and its
+// record is kept as ever (here at the signal that ends it).
+TEST_F(WindowRun, ASoundServerLostMidGameLosesNothing) {
+    SoundServer sound;
+    if (sound.address().empty()) GTEST_SKIP() << "no pulseaudio (make test installs it)";
+    const ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    std::optional<GameProcess> game;
+    startPlaying(dir, display_, game,
+                 {{"SDL_AUDIODRIVER", "pulseaudio"}, {"PULSE_SERVER", sound.address()}});
+    ASSERT_TRUE(reachedPlay(dir));
+    sound.stop(SIGKILL);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_FALSE(game->ended()) << "the game ended with its sound";
+    game->signal(SIGTERM);
+    const RunResult run = game->wait();
+    EXPECT_EQ(run.exitStatus, 128 + SIGTERM) << run.errorText;
+    EXPECT_EQ(run.errorText.find("audio"), std::string::npos)
+        << "no sound to lose: " << run.errorText;
     expectInPlay(dir);
     EXPECT_GT(storedHighScore(dir), 0) << readFile(dir / "vexaron.dat");
 }

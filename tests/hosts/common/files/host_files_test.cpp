@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 
+#include "support/scoped_environment.h"
 #include "support/scratch_dir.h"
 
 namespace vex::hosts {
@@ -59,10 +60,14 @@ TEST_F(HostFiles, ReplaceLeavesOnlyTheNewFile) {
     std::string problem;
     ASSERT_TRUE(replaceFile(at("conf"), "new", problem)) << problem;
     EXPECT_EQ(readFile(dir_ / "conf"), "new");
-    // A link planted where the file will be is replaced, not written through.
-    ASSERT_TRUE(replaceFile(at("link"), "mine", problem)) << problem;
+    // A link planted where the file will be, to a file outside the home, is not written
+    // through; it stays as it is.
+    test::ScopedEnvironment environment;
+    environment.set("HOME", (dir_ / "folder").c_str());
+    EXPECT_FALSE(replaceFile(at("link"), "mine", problem));
+    EXPECT_NE(problem.find("symbolic link"), std::string::npos) << problem;
     EXPECT_EQ(readFile(dir_ / "victim"), "precious\n");
-    EXPECT_FALSE(fs::is_symlink(dir_ / "link"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
     // No temporary file is left beside them.
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename());
@@ -70,6 +75,33 @@ TEST_F(HostFiles, ReplaceLeavesOnlyTheNewFile) {
               (std::set<std::string>{"conf", "dangling", "fifo", "folder", "link", "victim"}));
     EXPECT_FALSE(replaceFile(at("folder/none/conf"), "x", problem));
     EXPECT_FALSE(problem.empty());
+}
+
+// What the player made of the file stays: its mode, a read-only file, a link to where they
+// keep their dotfiles.
+TEST_F(HostFiles, ReplaceKeepsWhatThePlayerMadeOfTheFile) {
+    test::ScopedEnvironment environment;
+    environment.set("HOME", dir_.c_str());
+    fs::create_directories(dir_ / "dotfiles");
+    writeFile(dir_ / "dotfiles" / "host.conf", "old");
+    fs::create_symlink(dir_ / "dotfiles" / "host.conf", dir_ / "folder" / "host.conf");
+    std::string problem;
+    ASSERT_TRUE(replaceFile(at("folder/host.conf"), "new", problem)) << problem;
+    EXPECT_TRUE(fs::is_symlink(dir_ / "folder" / "host.conf"));
+    EXPECT_EQ(readFile(dir_ / "dotfiles" / "host.conf"), "new");
+
+    writeFile(dir_ / "shared", "old");
+    fs::permissions(dir_ / "shared", fs::perms(0640));
+    ASSERT_TRUE(replaceFile(at("shared"), "new", problem)) << problem;
+    EXPECT_EQ(fs::status(dir_ / "shared").permissions(), fs::perms(0640));
+    EXPECT_EQ(readFile(dir_ / "shared"), "new");
+
+    writeFile(dir_ / "kept", "old");
+    fs::permissions(dir_ / "kept", fs::perms(0444));
+    EXPECT_FALSE(replaceFile(at("kept"), "new", problem));
+    EXPECT_NE(problem.find("read-only"), std::string::npos) << problem;
+    EXPECT_EQ(readFile(dir_ / "kept"), "old");
+    EXPECT_EQ(fs::status(dir_ / "kept").permissions(), fs::perms(0444));
 }
 
 // A script's outputs go only into regular files, never through a link at the end of the path.
