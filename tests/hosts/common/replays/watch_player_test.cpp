@@ -75,8 +75,11 @@ TEST_F(Player, SeeksClampToTheReplayAndGoBackOnlyWhenTheyMust) {
         // Ahead past a kept moment: put back there, nearer than running on.
         {"60 s on", 31 * kSecond, {ViewerKey::ForwardLong}, 91 * kSecond, true},
         // Keys pressed before the seek is made add up.
-        {"three times 5 s back", 31 * kSecond,
-         {ViewerKey::Back, ViewerKey::Back, ViewerKey::Back}, 16 * kSecond, true},
+        {"three times 5 s back",
+         31 * kSecond,
+         {ViewerKey::Back, ViewerKey::Back, ViewerKey::Back},
+         16 * kSecond,
+         true},
         {"before the start", 3 * kSecond, {ViewerKey::BackLong}, 0, true},
         {"past the end", 100 * kSecond, {ViewerKey::ForwardLong}, 120 * kSecond, true},
         {"restart", 50 * kSecond, {ViewerKey::Restart}, 0, true},
@@ -130,7 +133,9 @@ TEST_F(Player, FasterSpeedsRunThePacingClockFasterAndMute) {
     EXPECT_EQ(player_.pacedWall(real_), real_);
     for (int speed : {2, 4, 8}) {
         SCOPED_TRACE(speed);
-        player_.key(speed == 2 ? ViewerKey::Speed2 : speed == 4 ? ViewerKey::Speed4 : ViewerKey::Speed8,
+        player_.key(speed == 2   ? ViewerKey::Speed2
+                    : speed == 4 ? ViewerKey::Speed4
+                                 : ViewerKey::Speed8,
                     0);
         const std::int64_t paced = player_.pacedWall(real_);
         EXPECT_EQ(player_.pacedWall(real_ + kSecond), paced + speed * kSecond);
