@@ -4,27 +4,24 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "game/flow/game_flow.h"
-#include "game/settings/settings.h"
-#include "game/state/game_state.h"
+#include "app/replay_check.h"
+#include "hosts/common/files/host_files.h"
 #include "hosts/common/files/run_outputs.h"
-#include "hosts/common/input/input_feed.h"
 #include "hosts/common/input/input_script.h"
 #include "hosts/common/pacing/stop_signal.h"
 #include "hosts/common/prefs/host_prefs.h"
 #include "hosts/common/prefs/options.h"
 #include "hosts/common/prefs/version.h"
+#include "hosts/common/replays/replay_format.h"
+#include "hosts/common/session/session.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/font.h"
-#include "platform/machine.h"
 #include "report/report.h"
 #ifdef VEX_HAVE_SDL
 #include "app/watch_program.h"
@@ -39,7 +36,6 @@ namespace {
 
 constexpr int kBadUsage = 2;
 constexpr int kFatal = 1;
-constexpr int kNoonSeconds = 12 * 3600;
 
 // A settings file named on the command line or in VEXARON_SETTINGS is the user's; only the
 // default one lives in a folder of ours.
@@ -128,28 +124,73 @@ bool outputsApart(const NamedOutputs& outputs, const NamedOutputs& earlier, bool
     return true;
 }
 
-int localTimeOfDay() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-}
+// The window's part of a run: its preferences in host.conf, the window itself, and what the
+// player changed in it, kept at the end.
+struct Window {
+    hosts::LoadedHostPrefs prefs;
+    hosts::WindowSettings opened;
+    std::string prefsPath;
 
-// The high score must survive every way the run can end. A player's own Esc comes only from
-// the front-end screens, after the game's end has saved it already. False when a save was
-// lost, this one or one before it.
-bool closeSettings(bool endedByPlayer) {
-    bool saved = true;
-    try {
-        if (!endedByPlayer) saveHighScore();
-        saved = !settingsSaveLost();
-        closeSettingsFile();
-    } catch (const std::exception& e) {
-        reportProblem(std::string("cannot save the settings: ") + e.what());
-        saved = false;
+    // host.conf is the window's, and the player's: a replay reads none of it.
+    void loadPrefs(const hosts::Options& options, bool readPrefs) {
+        prefsPath = readPrefs && kHasWindow ? hosts::defaultHostPrefsPath() : "";
+        if (!prefsPath.empty()) prefs = hosts::loadHostPrefs(prefsPath);
+        for (const std::string& warning : prefs.warnings) reportProblem(warning);
+        opened = hosts::withOverrides(prefs.prefs.window, options.window);
     }
-    return saved;
-}
+
+#ifdef VEX_HAVE_SDL
+    static constexpr bool kHasWindow = true;
+    hosts::SdlHost* host = nullptr;
+
+    std::unique_ptr<hosts::GameKeeper> keeper;
+
+    // A game the player plays is kept on the shelf; a scripted one is not the player's.
+    std::unique_ptr<platform::Host> open(hosts::Session& session, const hosts::RunSetup& setup,
+                                         const hosts::Options& options, std::string& error) {
+        auto sdlHost = hosts::SdlHost::create(opened, session.feed(), session.machine(), error);
+        host = sdlHost.get();
+        const auto shelf = hosts::replaysDirectory();
+        if (sdlHost && options.inputFile.empty() && shelf) {
+            keeper = std::make_unique<hosts::GameKeeper>(session, session.replaySetup(setup),
+                                                         hosts::keepOnShelf(*shelf));
+            sdlHost->onMouseSwitched([kept = keeper.get()] { kept->setupChanged(); });
+        }
+        return sdlHost;
+    }
+
+    // A scripted run is not the player's: it leaves the preferences alone. False when what the
+    // player changed could not be kept.
+    bool close(const hosts::Options& options) {
+        if (host == nullptr) return true;
+        bool kept = true;
+        if (!prefsPath.empty() && prefs.mayReplace && options.inputFile.empty()) {
+            hosts::WindowSettings closed = opened;
+            host->rememberInto(closed);
+            hosts::HostPrefs remembered = prefs.prefs;
+            remembered.window = hosts::withPlayersChanges(prefs.prefs.window, opened, closed);
+            std::string error;
+            if (hosts::serialiseHostPrefs(remembered) != hosts::serialiseHostPrefs(prefs.prefs) &&
+                !hosts::saveHostPrefs(prefsPath, remembered, error)) {
+                reportProblem(error);
+                kept = false;
+            }
+        }
+        hosts::SdlHost::leaveDevicesToExit();
+        return kept;
+    }
+#else
+    static constexpr bool kHasWindow = false;
+    std::unique_ptr<platform::Host> open(hosts::Session&, const hosts::RunSetup&,
+                                         const hosts::Options&, std::string& error) {
+        error = "this build has no window; run with --headless";
+        return nullptr;
+    }
+    bool close(const hosts::Options&) {
+        return true;
+    }
+#endif
+};
 
 }  // namespace
 
@@ -197,10 +238,11 @@ int runVexaron(const std::vector<std::string>& arguments) {
         case hosts::ParseOutcome::Run:
             break;
     }
-
+    if (!options.verifyFile.empty()) return verifyReplay(options);
 #ifdef VEX_HAVE_SDL
     if (!options.watchFile.empty()) return watchReplay(options);
 #endif
+
     const std::string settingsPath = options.settingsFile.value_or(hosts::defaultSettingsPath());
     if (!outputsClearOfInputs(commandLineOutputs(options), options, settingsPath, error) ||
         !outputsApart(commandLineOutputs(options), {}, true, error)) {
@@ -208,12 +250,15 @@ int runVexaron(const std::vector<std::string>& arguments) {
         return kBadUsage;
     }
 
-    hosts::InputFeed feed;
-    std::optional<int> scriptClock;
+    std::optional<hosts::InputScript> script;
+    std::optional<hosts::ReplayText> replay;
     if (!options.inputFile.empty()) {
-        auto script = hosts::loadInputScript(options.inputFile, error);
-        if (!script) {
-            reportProblem(error);
+        const auto text = hosts::readScriptText(options.inputFile, error);
+        if (text) script = hosts::parseInputScript(*text, options.inputFile, error);
+        if (script) replay = hosts::readReplayText(*text, error);
+        if (!script || !error.empty()) {
+            reportProblem(error.find(options.inputFile) == 0 ? error
+                                                             : options.inputFile + ": " + error);
             return kBadUsage;
         }
         const NamedOutputs ofScript = scriptOutputs(*script, options.inputFile);
@@ -222,10 +267,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
             reportProblem(error);
             return kBadUsage;
         }
-        scriptClock = script->clockStart;
-        feed.setScript(std::move(*script));
     }
-    feed.setRunFor(options.runFor);
 
     auto fonts = platform::loadConsoleFonts(options.fontDir, error);
     if (!fonts) {
@@ -233,113 +275,55 @@ int runVexaron(const std::vector<std::string>& arguments) {
         return kFatal;
     }
 
-    int clockStart = options.clockStart.value_or(
-        scriptClock.value_or(options.headless ? kNoonSeconds : localTimeOfDay()));
-    if (!options.recordFile.empty() &&
-        !feed.startRecording(options.recordFile, clockStart, error)) {
+    Window window;
+    window.loadPrefs(options, !options.headless && !replay);
+    // A replay plays in its own set-up, never the player's.
+    hosts::RunSetup setup;
+    if (replay) {
+        setup = hosts::replayRunSetup(replay->header.setup);
+        if (options.clockStart || options.settingsFile || !options.commandLineText.empty())
+            reportProblem(options.inputFile +
+                          " is a replay and plays in its own set-up: the NUMBER, --clock and "
+                          "--settings of the command line do not apply to it");
+    } else {
+        setup.settingsPath = settingsPath;
+        // The window's Game speed preference, unless the command line gives the NUMBER.
+        setup.commandLineText = options.headless ? options.commandLineText
+                                                 : hosts::withGameSpeed(options.commandLineText,
+                                                                        window.opened.gameSpeed);
+        setup.clockStart = hosts::clockStartOf(
+            options.clockStart, script ? script->clockStart : std::nullopt, !options.headless);
+        setup.mousePresent = window.opened.mouse;
+        if (!settingsFileNamed(options)) makeParentFolder(settingsPath);
+    }
+    setup.keepToneLog = !options.toneLogFile.empty();
+
+    hosts::Session session(*fonts);
+    if (script) session.feed().setScript(std::move(*script));
+    session.feed().setRunFor(options.runFor);
+    if (!options.recordFile.empty() && !session.startRecording(options.recordFile, setup, error)) {
         reportProblem(error);
         return kFatal;
     }
-
-    platform::Machine machine(fonts->text8x16, fonts->graphics8x8);
-    bindMachine(&machine);
-    settingsFilePath = settingsPath;
-    if (!settingsFileNamed(options)) makeParentFolder(settingsFilePath);
-    commandLineText = options.commandLineText;
 
     std::unique_ptr<platform::Host> host;
-#ifdef VEX_HAVE_SDL
-    hosts::SdlHost* window = nullptr;  // the same host, when it is the window
-    std::unique_ptr<hosts::GameKeeper> keeper;
-#endif
-    hosts::LoadedHostPrefs prefs;
-    hosts::WindowSettings opened = hosts::withOverrides({}, options.window);
-    const std::string prefsPath = options.headless ? "" : hosts::defaultHostPrefsPath();
     if (options.headless) {
-        host = std::make_unique<hosts::HeadlessHost>(feed);
+        host = std::make_unique<hosts::HeadlessHost>(session.feed());
     } else {
-#ifdef VEX_HAVE_SDL
-        if (!prefsPath.empty()) prefs = hosts::loadHostPrefs(prefsPath);
-        for (const std::string& warning : prefs.warnings) reportProblem(warning);
-        opened = hosts::withOverrides(prefs.prefs.window, options.window);
-        commandLineText = hosts::withGameSpeed(options.commandLineText, opened.gameSpeed);
-        auto sdlHost = hosts::SdlHost::create(opened, feed, machine, error);
-        if (!sdlHost) {
+        host = window.open(session, setup, options, error);
+        if (!host) {
             reportProblem(error);
-            bindMachine(nullptr);
             return kFatal;
         }
-        // A game the player plays is kept, with the number the game speed made; a scripted
-        // one is not the player's.
-        const auto shelf = hosts::replaysDirectory();
-        if (options.inputFile.empty() && shelf) {
-            keeper = std::make_unique<hosts::GameKeeper>(
-                feed, hosts::setupOfRun(settingsPath, commandLineText, opened.mouse, clockStart),
-                hosts::keepOnShelf(*shelf));
-            sdlHost->hearTones(
-                [kept = keeper.get()](const platform::ToneRecord& tone) { kept->toneHeard(tone); });
-        }
-        window = sdlHost.get();
-        host = std::move(sdlHost);
-#else
-        reportProblem("this build has no window; run with --headless");
-        bindMachine(nullptr);
-        return kFatal;
-#endif
     }
     hosts::installStopSignalHandlers();
-    // The display gone, the run ends where it stands: the high score and the record first.
-    hosts::setSaveBeforeEndingAtOnce([&] {
-        closeSettings(false);
-        std::string lost;
-        if (!feed.finish(machine.now(), lost)) reportProblem(lost);
-    });
-    machine.attachHost(host.get());
-    machine.setClockStart(clockStart);
-    machine.setMousePresent(opened.mouse);
-    machine.setToneLogKept(!options.toneLogFile.empty());
-
-    int status = 0;
-    bool endedByPlayer = false;
-    try {
-        runProgram();
-        // runProgram ends only by ProgramExit; returning is as good as a normal end.
-    } catch (const platform::ProgramExit& exit) {
-        status = exit.exitStatus;
-        endedByPlayer = exit.reason == platform::ProgramExit::Reason::PlayerQuit;
-    } catch (const std::exception& e) {
-        reportProblem(std::string("fatal error: ") + e.what());
-        status = kFatal;
-    }
-    hosts::setSaveBeforeEndingAtOnce(nullptr);
-    if (!closeSettings(endedByPlayer) && status == 0) status = kFatal;
-    if (!feed.finish(machine.now(), error)) {
-        reportProblem(error);
-        if (status == 0) status = kFatal;
-    }
-    if (feed.scriptOutputFailed() && status == 0) status = kFatal;
-    machine.attachHost(nullptr);
-#ifdef VEX_HAVE_SDL
-    // A scripted run is not the player's: it leaves the preferences alone.
-    if (window != nullptr && !prefsPath.empty() && prefs.mayReplace && options.inputFile.empty()) {
-        hosts::WindowSettings closed = opened;
-        window->rememberInto(closed);
-        hosts::HostPrefs remembered = prefs.prefs;
-        remembered.window = hosts::withPlayersChanges(prefs.prefs.window, opened, closed);
-        if (hosts::serialiseHostPrefs(remembered) != hosts::serialiseHostPrefs(prefs.prefs) &&
-            !hosts::saveHostPrefs(prefsPath, remembered, error)) {
-            reportProblem(error);
-            if (status == 0) status = kFatal;
-        }
-    }
-    if (window != nullptr) hosts::SdlHost::leaveDevicesToExit();
-#endif
+    const hosts::RunEnd end = session.run(*host, setup);
+    for (const std::string& problem : end.problems) reportProblem(problem);
+    int status = end.status;
+    if (!window.close(options) && status == 0) status = kFatal;
     host.reset();
-    if (!writeEndOfRunFiles(options, machine) && status == 0) status = kFatal;
-    bindMachine(nullptr);
-    // Saved and ended cleanly, yet the caller should still see that a signal ended the run.
-    if (hosts::stopSignal() != 0) status = 128 + hosts::stopSignal();
-    return status;
+    if (!writeEndOfRunFiles(options, session.machine()) && status == 0) status = kFatal;
+    return hosts::finalStatus(status);
 }
 
 }  // namespace vex::app

@@ -19,7 +19,7 @@
 #include "hosts/common/input/input_script.h"
 #include "hosts/common/pacing/stop_signal.h"
 #include "hosts/common/prefs/host_prefs.h"
-#include "hosts/common/replays/replay_text.h"
+#include "hosts/common/replays/replay_format.h"
 #include "hosts/common/replays/watch_session.h"
 #include "hosts/sdl/sdl_host.h"
 #include "report/report.h"
@@ -72,7 +72,7 @@ int watchReplay(const hosts::Options& options) {
         reportProblem(error);
         return kFatal;
     }
-    const hosts::ReplaySetup& setup = replay->fields.setup;
+    const hosts::ReplaySetup& setup = replay->fields.header.setup;
     const std::string settingsPath = privateSettingsFile(error);
     if (settingsPath.empty()) {
         reportProblem(error);
@@ -83,7 +83,7 @@ int watchReplay(const hosts::Options& options) {
     platform::Machine machine(fonts->text8x16, fonts->graphics8x8);
     bindMachine(&machine);
     settingsFilePath = settingsPath;
-    commandLineText = setup.number;
+    commandLineText = setup.number == "0" ? "" : setup.number;
 
     // The window looks as the player left it; a replay changes none of the preferences.
     hosts::LoadedHostPrefs prefs;
@@ -103,7 +103,7 @@ int watchReplay(const hosts::Options& options) {
     } else {
         hosts::installStopSignalHandlers();
         machine.attachHost(host.get());
-        machine.setClockStart(setup.clockStart);
+        machine.setClockStart(setup.clock);
         machine.setMousePresent(setup.mouse);
         machine.setToneLogKept(false);
         const int players = replay->fields.outcome ? replay->fields.outcome->players : 1;

@@ -40,6 +40,7 @@ void HostPort::restore(const Snapshot& snapshot) {
     restored->graphicsFont = std::move(impl_->graphicsFont);
     restored->host = impl_->host;
     restored->toneListener = std::move(impl_->toneListener);
+    restored->toneWatcher = std::move(impl_->toneWatcher);
     restored->keepToneLog = impl_->keepToneLog;
     // Versions only ever grow, or a host would take the restored rows for ones it has shown.
     restored->screenVersion = std::max(restored->screenVersion, impl_->screenVersion);
@@ -85,6 +86,14 @@ std::uint64_t HostPort::textRowVersion(int row) const {
     return row >= 0 && row < kTextRows ? impl_->textRowVersions[row] : 0;
 }
 
+bool HostPort::pictureWhole() const {
+    return impl_->pictureWhole;
+}
+
+void HostPort::callAtWholePicture() {
+    impl_->wholePictureCallWanted = true;
+}
+
 std::span<const std::uint8_t> HostPort::graphicsRow(int y) const {
     if (y < 0 || y >= kScreenHeight) return {};
     return std::span<const std::uint8_t>(impl_->pixels)
@@ -106,6 +115,10 @@ void HostPort::setClockStart(int secondsSinceMidnight) {
 
 void HostPort::setToneListener(std::function<void(const ToneRecord&)> listener) {
     impl_->toneListener = std::move(listener);
+}
+
+void HostPort::setToneWatcher(std::function<void(const ToneRecord&)> watcher) {
+    impl_->toneWatcher = std::move(watcher);
 }
 
 void HostPort::setToneLogKept(bool keep) {

@@ -90,6 +90,13 @@ class HostPort {
     std::uint64_t graphicsRowVersion(int y) const;  // y 0..199
     std::uint64_t textRowVersion(int row) const;    // row 0..24
 
+    // Whether the picture is whole now: the game is waiting or polling for input between
+    // pieces of its work, not between erasing a sprite and drawing it again. A host shows
+    // frames only then, or it could show a sprite missing or torn.
+    bool pictureWhole() const;
+    // Asks for one Host::pictureWhole() call at the next boundary where the picture is whole.
+    void callAtWholePicture();
+
     // The screen a row at a time. A graphics row is 320 colour numbers (all 0 in text mode);
     // a text row is the 80 cells of the visible page. Out of range: an empty span. Valid
     // until the next game operation.
@@ -115,13 +122,15 @@ class HostPort {
 
     // Called for every tone request as it is queued (the window host's audio).
     void setToneListener(std::function<void(const ToneRecord&)> listener);
+    // The same for the run's own record, whichever host listens.
+    void setToneWatcher(std::function<void(const ToneRecord&)> watcher);
     // Kept by default; off, only the tones still queued are remembered, so hours of play
     // cost no memory (toneLog() then holds just those).
     void setToneLogKept(bool keep);
     void setClockStart(int secondsSinceMidnight);
 
     // The whole modelled PC at one moment, to come back to later (a replay's key frame). The
-    // host, the tone listener and the fonts are the owner's and are left as they are.
+    // host, the tone listener and watcher and the fonts are the owner's and are left as they are.
     class Snapshot {
       public:
         Snapshot();

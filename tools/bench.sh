@@ -126,13 +126,23 @@ for i in 1 2 3 4 5 6 7 8 9 10 11; do
 done | sort -n | sed -n 6p > "$work/start0.us"
 start0_us=$(cat "$work/start0.us")
 
+# That game recorded as a replay, and verified: the median wall time of five --verify runs.
+cp "$work/vexaron.dat" "$work/play.dat"
+"$game" --headless --input "$work/play.txt" --run-for 1800 --settings "$work/play.dat" \
+    --record "$work/play.vexreplay" 2>/dev/null
+length_ns=$(awk '/^# game-time / { split($3, p, "."); printf "%s%s", p[1], p[2] }' \
+    "$work/play.vexreplay" | sed 's/^0*//')
+for i in 1 2 3 4 5; do
+    v0=$(date +%s%N)
+    "$game" --verify "$work/play.vexreplay" > "$work/verify.json" 2>/dev/null || true
+    echo $(( ($(date +%s%N) - v0) / 1000 ))
+done | sort -n | sed -n 3p > "$work/verify.us"
+verify_us=$(cat "$work/verify.us")
+grep -q '"verified":true' "$work/verify.json" || echo "bench: the 30-minute replay did not verify" >&2
+
 # Watching that game as a replay in the window: the first pass through it all, then the end,
 # back to the start, and on a minute at a time to the middle; each seek's wall time to arrive
 # comes from VEXARON_SEEK_LOG (target ns, wall ns a line).
-{ printf '# vexaron replay 1\n# program 4.0\n# adapter vga\n# speed medium\n# high-score 0\n'
-  printf '# number 0\n# mouse no\n'; cat "$work/play.txt"
-  tail -n1 "$work/play.txt" | awk '{ printf "%.3f quit\n", $1 + 0.5 }'; } > "$work/play.vexreplay"
-length_ns=$(tail -n1 "$work/play.vexreplay" | awk '{ printf "%.0f", $1 * 1e9 }')
 DISPLAY=$display SDL_AUDIODRIVER=dummy VEXARON_SEEK_LOG="$work/seeks.txt" \
     "$game" --watch "$work/play.vexreplay" >/dev/null 2>&1 &
 watcher=$!
@@ -158,7 +168,8 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     -v tn="$tn" -v tm="$tm" -v tk="$tk" -v to="$to" -v tl="$tl" -v tx="$tx" -v te="$te" -v tt="$tt" \
     -v wplay="$wplay" -v dplay="$dplay" -v pf="$play_from" -v pl="$play_for" \
     -v play_us="$play_s" -v start0_us="$start0_us" \
-    -v sf="$seek_first" -v sx="$seek_end" -v sm="$seek_middle" -v wk="$watch_kib" 'BEGIN {
+    -v sf="$seek_first" -v sx="$seek_end" -v sm="$seek_middle" -v wk="$watch_kib" \
+    -v vu="$verify_us" -v vlen="$length_ns" 'BEGIN {
     cpu = 100 * (wu + ws) / we
     speed = hours * 3600 / (he > 0 ? he : 0.01)
     printf "| measure | value | target |\n|---|---|---|\n"
@@ -175,6 +186,7 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     printf "| headless speed, demo loop, %d game hour | %.0f game s per wall s | >= 20000 |\n", hours, speed
     printf "| headless speed, scripted 30-minute one-player game | %.0f game s per wall s (%.3f s) | >= 10000 |\n", 1800e6 / (play_us > 0 ? play_us : 1), play_us / 1e6
     printf "| cost of a process start, headless, nothing to play (median of 11) | %.1f ms | |\n", start0_us / 1000
+    printf "| verifying that game as a replay (--verify, median of 5) | %.0f ms, %.0f game s per wall s | 30 minutes in <= 0.2 s |\n", vu / 1000, (vlen / 1e9) / (vu > 0 ? vu / 1e6 : 1e-6)
     printf "| watching that game in the window: first pass through all 30 minutes, keeping key frames | %.1f ms | |\n", sf
     printf "| seek to the end of that 30-minute replay, window | %.1f ms | <= 100 ms |\n", sx
     printf "| seek to the middle of that 30-minute replay, window | %.1f ms | <= 100 ms |\n", sm

@@ -11,6 +11,7 @@
 namespace vex {
 
 std::string settingsFilePath;
+std::optional<StartingSettings> settingsHeldInMemory;
 
 namespace {
 
@@ -23,6 +24,25 @@ SettingsFile& settingsFile() {
     return file;
 }
 
+// The record of a run held in memory: the file's bytes, header first.
+std::string& heldRecord() {
+    static std::string record;
+    return record;
+}
+
+bool heldInMemory() {
+    return settingsHeldInMemory.has_value();
+}
+
+std::string readField(int position, int length) {
+    if (!heldInMemory()) return settingsFile().read(position, length);
+    const std::string& record = heldRecord();
+    const auto from = static_cast<std::size_t>(position - 1);
+    std::string bytes = from < record.size() ? record.substr(from, length) : std::string();
+    bytes.resize(static_cast<std::size_t>(length), '\0');
+    return bytes;
+}
+
 // A save that was due and did not reach the file: the run's end says so.
 bool saveLost = false;
 
@@ -33,6 +53,13 @@ std::string numberText(int value) {
 
 void writeField(int position, const std::string& bytes,
                 SettingsFile::Durable durable = SettingsFile::Durable::Yes) {
+    if (heldInMemory()) {
+        std::string& record = heldRecord();
+        const auto from = static_cast<std::size_t>(position - 1);
+        if (record.size() < from + bytes.size()) record.resize(from + bytes.size(), '\0');
+        record.replace(from, bytes.size(), bytes);
+        return;
+    }
     std::string reason;
     if (!settingsFile().write(position, bytes, reason, durable)) {
         reportProblem("could not write settings file " + settingsFilePath + ": " + reason);
@@ -42,7 +69,7 @@ void writeField(int position, const std::string& bytes,
 
 // Goes on without the lock: an update that another copy may race is better than a hang.
 void warnIfNotLocked(const SettingsFile::UpdateLock& lock) {
-    if (!lock.held())
+    if (!lock.held() && !heldInMemory())
         reportProblem("settings file " + settingsFilePath +
                       " is kept locked by another program; going on without waiting");
 }
@@ -53,7 +80,37 @@ void giveUpTheFile(const std::string& reason) {
                   "; high score and hardware choice will not be kept");
 }
 
+// BASIC's text form of a number right-aligned in a field of `width`; a number that fills
+// the field goes without its sign position, as it reads back the same.
+std::string fieldText(int value, std::size_t width) {
+    std::string text = numberText(value);
+    if (text.size() > width && text[0] == ' ') text.erase(0, 1);
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+void holdRecord(const StartingSettings& values) {
+    heldRecord() = settingsRecordText(values);
+}
+
+}  // namespace
+
+std::string settingsRecordText(const StartingSettings& values) {
+    std::string record = settingsHeaderLine();
+    record.resize(kSpeedPosition, '\0');
+    record.replace(kHighScorePosition - 1, 6, fieldText(values.highScore, 6));
+    record.replace(kAdapterPosition - 1, 2, fieldText(values.adapterChoice, 2).substr(0, 2));
+    record[kSpeedPosition - 1] = values.speedLetter.empty() ? '\0' : values.speedLetter[0];
+    return record;
+}
+
+namespace {
+
 void openSettingsFile() {
+    if (heldInMemory()) {
+        holdRecord(*settingsHeldInMemory);
+        gs.settingsFileOpen = 1;
+        return;
+    }
     std::string reason;
     if (settingsFile().open(settingsFilePath, reason)) {
         gs.settingsFileOpen = 1;
@@ -68,11 +125,12 @@ void openSettingsFile() {
 
 // A file that may only be read was said so at the start; its saves quietly do nothing.
 bool mayWrite() {
-    return gs.settingsFileOpen == 1 && !settingsFile().readOnly();
+    return gs.settingsFileOpen == 1 && (heldInMemory() || !settingsFile().readOnly());
 }
 
 // The save goes to the file that is there now, never into one deleted or emptied meanwhile.
 bool reopenedIfReplaced() {
+    if (heldInMemory()) return true;
     std::string reason;
     if (settingsFile().reopenIfReplaced(settingsFilePath, reason)) return true;
     giveUpTheFile(reason);
@@ -82,8 +140,7 @@ bool reopenedIfReplaced() {
 
 // Only a hand-edited file can hold more than 16 bits; it is read as the nearest that fits.
 i16 storedHighScore() {
-    return static_cast<i16>(
-        toInt16Clamped(numericValue(settingsFile().read(kHighScorePosition, 6))));
+    return static_cast<i16>(toInt16Clamped(numericValue(readField(kHighScorePosition, 6))));
 }
 
 }  // namespace
@@ -105,9 +162,9 @@ void loadHardwareChoice() {
         // Adapter and speed as one copy of the game wrote them, never half of another's.
         const auto lock = settingsFile().lockForUpdate();
         warnIfNotLocked(lock);
-        gs.adapterChoice = static_cast<i16>(
-            toInt16Clamped(numericValue(settingsFile().read(kAdapterPosition, 2))));
-        gs.speedLetter = settingsFile().read(kSpeedPosition, 1);
+        gs.adapterChoice =
+            static_cast<i16>(toInt16Clamped(numericValue(readField(kAdapterPosition, 2))));
+        gs.speedLetter = readField(kSpeedPosition, 1);
     }
 }
 
@@ -140,7 +197,21 @@ void saveHighScore() {
 
 void closeSettingsFile() {
     settingsFile().close();
+    heldRecord().clear();
     gs.settingsFileOpen = 0;
+}
+
+StartingSettings readStartingSettings(const std::string& path) {
+    SettingsFile file;
+    std::string reason;
+    StartingSettings values;
+    if (!file.open(path, reason)) return values;
+    values.highScore =
+        static_cast<i16>(toInt16Clamped(numericValue(file.read(kHighScorePosition, 6))));
+    values.adapterChoice =
+        static_cast<i16>(toInt16Clamped(numericValue(file.read(kAdapterPosition, 2))));
+    values.speedLetter = file.read(kSpeedPosition, 1);
+    return values;
 }
 
 bool settingsSaveLost() {

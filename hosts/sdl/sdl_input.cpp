@@ -105,8 +105,9 @@ void SdlInput::pump(platform::HostPort& machine, platform::GameTime now, InputGa
                 if (event.key.repeat != 0) break;  // the machine makes its own repeats
                 auto typed = translateKey(event.key);
                 if (!typed) break;
-                const InputGate::Modifiers held{(event.key.keysym.mod & KMOD_ALT) != 0,
-                                                (event.key.keysym.mod & KMOD_SHIFT) != 0};
+                const Uint16 mod = event.key.keysym.mod;
+                const InputGate::Modifiers held{(mod & KMOD_ALT) != 0, (mod & KMOD_SHIFT) != 0,
+                                                (mod & KMOD_CTRL) != 0};
                 window.act(gate.key(machine, now, *typed, held));
                 break;
             }

@@ -209,15 +209,6 @@ TEST_F(EndToEndTest, BCyclesTheBackgroundOnEgaOnly) {
     }
 }
 
-// Starts a one-player game, walks the base under the formation and fires for a while.
-std::string shootingGame(int untilSeconds) {
-    std::string s = "1.0 tap x\n4.0 tap 1\n5.0 press right\n5.3 release right\n";
-    for (int t = 6; t < untilSeconds; ++t) {
-        s += std::to_string(t) + ".0 tap space\n" + std::to_string(t) + ".5 tap space\n";
-    }
-    return s;
-}
-
 int storedHighScore(const std::string& field) {
     return std::atoi(field.c_str());
 }

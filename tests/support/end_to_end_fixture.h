@@ -165,6 +165,15 @@ class EndToEndTest : public ::testing::Test {
     fs::path settings_;
 };
 
+// Starts a one-player game, walks the base under the formation and fires for a while.
+inline std::string shootingGame(int untilSeconds) {
+    std::string s = "1.0 tap x\n4.0 tap 1\n5.0 press right\n5.3 release right\n";
+    for (int t = 6; t < untilSeconds; ++t) {
+        s += std::to_string(t) + ".0 tap space\n" + std::to_string(t) + ".5 tap space\n";
+    }
+    return s;
+}
+
 // "  1500" style record fields.
 inline std::string record(const std::string& highScore6, const std::string& adapterSpeed3) {
     return highScore6 + "    " + "      " + adapterSpeed3;

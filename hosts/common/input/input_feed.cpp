@@ -18,14 +18,15 @@ void InputFeed::setScript(InputScript script) {
     reader_ = script_.reader();
 }
 
-bool InputFeed::startRecording(const std::string& path, int clockStart, std::string& error) {
+bool InputFeed::startRecording(const std::string& path, const std::string& header,
+                               std::string& error) {
     std::string problem;
     if (!recordFile_.open(path, OutputNamedBy::CommandLine, problem)) {
         error = path + ": cannot write the input record: " + problem;
         return false;
     }
     recordPath_ = path;
-    recordFile_.write("# vexaron input record\nclock " + formatClock(clockStart) + "\n");
+    recordFile_.write(header);
     // A full disk or /dev/full shows at once.
     if (recordFile_.failed()) {
         recordFile_.close(problem);
@@ -124,12 +125,13 @@ void InputFeed::deliverMouseButton(platform::HostPort& machine, GameTime now,
     machine.mouseButton(button, down);
 }
 
-bool InputFeed::finish(GameTime now, std::string& error) {
+bool InputFeed::finish(GameTime now, const std::string& footer, std::string& error) {
     if (!recordFile_.isOpen()) return true;
     ScriptEvent event;
     event.time = now;
     event.kind = ScriptEvent::Kind::Quit;
     record(event);
+    recordFile_.write(footer);
     std::string problem;
     if (recordFile_.close(problem)) return true;
     error = recordPath_ + ": cannot write the input record: " + problem;

@@ -23,8 +23,10 @@ class InputFeed {
 
     void setScript(InputScript script);
     void setRunFor(std::optional<platform::GameTime> runFor) { runFor_ = runFor; }
-    // Opens the record file and writes its clock line; false and `error` when it cannot.
-    bool startRecording(const std::string& path, int clockStart, std::string& error);
+    // Opens the record file and writes `header` (ending with its clock line); false and
+    // `error` when it cannot.
+    bool startRecording(const std::string& path, const std::string& header, std::string& error);
+    bool recording() const { return recordFile_.isOpen(); }
 
     // Keeps the record in memory too (the text --record writes, from the first event on).
     void keepRecordInMemory() { keepInMemory_ = true; }
@@ -51,9 +53,9 @@ class InputFeed {
     void deliverMouseButton(platform::HostPort& machine, platform::GameTime now,
                             platform::MouseButton button, bool down);
 
-    // The run ended at `now`: the record ends there too. False and `error` when any of the
-    // record could not be written.
-    bool finish(platform::GameTime now, std::string& error);
+    // The run ended at `now`: the record ends there too, with `footer`. False and `error`
+    // when any of the record could not be written.
+    bool finish(platform::GameTime now, const std::string& footer, std::string& error);
     // A script's dump or screenshot line could not be written (each was reported).
     bool scriptOutputFailed() const { return outputFailed_; }
 

@@ -74,6 +74,8 @@ GateAction InputGate::key(platform::HostPort& machine, platform::GameTime now,
         return action;
     };
     if (held.alt && typed.scanCode == kEnter) return hostTakes(windowAction(WindowKey::Fullscreen));
+    // As in the terminal it was started from: the program ends, the high score kept.
+    if (held.ctrl && what == pcKey("c")) return hostTakes(hostAction(GateAction::Kind::Quit));
     const std::optional<HostKey> host = hostKeyOf(what);
     if (host && windowKeyOf(*host)) return hostTakes(windowAction(*windowKeyOf(*host)));
     if (!gameInput_) {

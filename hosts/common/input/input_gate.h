@@ -29,6 +29,7 @@ struct GateAction {
         MenuTyped,    // `typed` is the new key of the action the menu asks for
         MenuPointer,  // the pointer at `x`, `y` of the window, `click` for a left click
         Spare,        // `typed` would have gone to the game, but the game's input is off
+        Quit,         // the player ends the program (Ctrl+C in the window), as closing it does
     };
     Kind kind = Kind::None;
     WindowKey windowKey = WindowKey::Fullscreen;
@@ -69,10 +70,12 @@ class InputGate {
     // but the window's own comes back as Spare, and the mouse and the pads do nothing.
     void setGameInput(bool on) { gameInput_ = on; }
 
-    // Shift and Alt held with a key: Alt+Enter is the window's, Shift goes with Spare.
+    // Shift, Alt and Ctrl held with a key: Alt+Enter and Ctrl+C are the window's, Shift goes
+    // with Spare.
     struct Modifiers {
         bool alt = false;
         bool shift = false;
+        bool ctrl = false;
     };
     GateAction key(platform::HostPort& machine, platform::GameTime now,
                    const platform::KeyEvent& typed, Modifiers held);

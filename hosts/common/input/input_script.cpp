@@ -251,9 +251,9 @@ bool InputScript::Reader::next(ScriptEvent& event) {
     return true;
 }
 
-std::optional<InputScript> loadInputScript(const std::string& path, std::string& error) {
+std::optional<std::string> readScriptText(const std::string& path, std::string& error,
+                                          std::size_t largest) {
     // A pipe is fine (a script made on the fly); a folder is no script, nor is endless input.
-    constexpr std::size_t kLargest = std::size_t{256} << 20;
     auto refuse = [&](const std::string& why) {
         error = path + ": cannot read the input script: " + why;
         return std::nullopt;
@@ -267,7 +267,7 @@ std::optional<InputScript> loadInputScript(const std::string& path, std::string&
     }
     std::string contents;
     // All at once for a file; a pipe's text grows as it comes.
-    if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) <= kLargest)
+    if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) <= largest)
         contents.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
     int problem = 0;
@@ -276,16 +276,22 @@ std::optional<InputScript> loadInputScript(const std::string& path, std::string&
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) problem = errno;
         if (got <= 0) break;
-        if (contents.size() + static_cast<std::size_t>(got) > kLargest) {
+        if (contents.size() + static_cast<std::size_t>(got) > largest) {
             problem = EFBIG;
             break;
         }
         contents.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(fd);
-    if (problem == EFBIG) return refuse("bigger than 256 MiB");
+    if (problem == EFBIG) return refuse("bigger than " + std::to_string(largest >> 20) + " MiB");
     if (problem != 0) return refuse(std::strerror(problem));
-    return parseInputScript(std::move(contents), path, error);
+    return contents;
+}
+
+std::optional<InputScript> loadInputScript(const std::string& path, std::string& error) {
+    auto text = readScriptText(path, error);
+    if (!text) return std::nullopt;
+    return parseInputScript(std::move(*text), path, error);
 }
 
 std::string formatScriptEvent(const ScriptEvent& event) {

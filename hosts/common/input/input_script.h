@@ -69,6 +69,7 @@ struct InputScript {
     std::shared_ptr<const std::vector<ScriptEvent>> events_;
 };
 
+constexpr std::size_t kLargestScript = std::size_t{256} << 20;
 constexpr platform::GameTime kTapHold = 50 * platform::kNanosPerMilli;
 
 // Parses a whole script. On a bad line returns nothing and sets `error` to
@@ -76,6 +77,9 @@ constexpr platform::GameTime kTapHold = 50 * platform::kNanosPerMilli;
 std::optional<InputScript> parseInputScript(std::string text, const std::string& fileName,
                                             std::string& error);
 std::optional<InputScript> loadInputScript(const std::string& path, std::string& error);
+// A script file's text, up to `largest` bytes; nothing and `error` when it cannot be read.
+std::optional<std::string> readScriptText(const std::string& path, std::string& error,
+                                          std::size_t largest = kLargestScript);
 
 // The script line of one event (no line end).
 std::string formatScriptEvent(const ScriptEvent& event);

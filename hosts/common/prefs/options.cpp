@@ -118,6 +118,10 @@ constexpr OptionRow kOptions[] = {
      [](Options& o, const std::string& v) { return put(o.dumpFile, v); }},
     {"--tone-log", "FILE", "CSV of every tone requested", "",
      [](Options& o, const std::string& v) { return put(o.toneLogFile, v); }},
+    {"--verify", "FILE",
+     "play the replay FILE headless and print its outcome as JSON\n"
+     "(exit status 0 verified, 3 it differs, 4 not a replay)",
+     "", [](Options& o, const std::string& v) { return put(o.verifyFile, v); }},
     {"--help", "", "this text", "", nullptr, ParseOutcome::Help},
     {"--version", "", "the version", "", nullptr, ParseOutcome::Version},
 };
@@ -330,10 +334,21 @@ std::string manPageText() {
         "~/.config/user\\-dirs.dirs. When neither names a folder they go to\n"
         "\\fI$XDG_DATA_HOME/vexaron/screenshots/\\fR (default\n"
         "~/.local/share/vexaron/screenshots/). The folder is made when missing.\n"
+        ".SH REPLAYS\n"
+        "\\fB\\-\\-record\\fR writes a replay: an input script whose \\fB#\\fR lines carry the\n"
+        "set\\-up (program version, adapter, speed, starting high score, NUMBER, mouse, font,\n"
+        "clock) and the outcome (checkpoints, player count, scores, game time and the SHA\\-256 "
+        "of\n"
+        "the final screen dump and tone log). Played with \\fB\\-\\-input\\fR, a replay runs in\n"
+        "its own set\\-up and touches neither the settings file nor host.conf.\n"
+        "\\fB\\-\\-verify\\fR plays it headless and prints one JSON object: verified or not,\n"
+        "the set\\-up, the outcome and the first field that differs.\n"
         ".SH EXIT STATUS\n"
         "0 on a normal end, 2 for a bad command line or input script, 1 for any other fatal\n"
         "error. A run ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT saves the high score first and\n"
-        "exits with 128 + the signal's number.\n"
+        "exits with 128 + the signal's number. \\fB\\-\\-verify\\fR exits with 0 for a replay "
+        "that\n"
+        "verifies, 3 for one that does not and 4 for a file that is no replay to play.\n"
         ".SH BUGS\n"
         "Esc does not leave the hardware configuration menu on the first run: it opens again\n"
         "until an entry is chosen, as the game always did while no choice was stored.\n"

@@ -21,6 +21,7 @@ struct Options {
     std::string screenshotFile;
     std::string dumpFile;
     std::string toneLogFile;
+    std::string verifyFile;
     std::string fontDir;
     WindowOverrides window;       // for this run only
     std::string commandLineText;  // the non-option words, joined by blanks

@@ -5,41 +5,19 @@
 #include <ctime>
 
 #include "game/flow/game_flow.h"
-#include "game/settings/settings_file.h"
 #include "game/state/game_state.h"
-#include "hosts/common/files/host_files.h"
-#include "hosts/common/files/run_outputs.h"
 #include "hosts/common/prefs/version.h"
 #include "report/report.h"
 
 namespace vex::hosts {
 
-namespace {
-
-constexpr std::size_t kRecordFields = 19;  // bytes 55 to 73
-
-}  // namespace
-
-ReplaySetup setupOfRun(const std::string& settingsPath, const std::string& number, bool mouse,
-                       int clockStart) {
-    std::string text, problem;
-    std::string fields;
-    const std::string header = settingsHeaderLine();
-    if (readRegularFile(settingsPath, 4096, text, problem) == ReadOutcome::Read &&
-        text.compare(0, header.size(), header) == 0)
-        fields = text.substr(header.size(), kRecordFields);
-    ReplaySetup setup = setupFromSettingsRecord(fields);
-    setup.number = number.empty() ? "0" : number;
-    setup.mouse = mouse;
-    setup.clockStart = clockStart;
-    return setup;
-}
-
-GameKeeper::GameKeeper(InputFeed& feed, ReplaySetup setup,
+GameKeeper::GameKeeper(Session& session, const ReplaySetup& setup,
                        std::function<void(const KeptGame&)> keep)
-    : feed_(feed), setup_(std::move(setup)), keep_(std::move(keep)), bestBefore_(setup_.highScore) {
-    feed_.keepRecordInMemory();
-    tones_.add(kToneLogHeading);
+    : session_(session),
+      header_(replayHeaderText({kReplayFormat, kVersion, setup})),
+      keep_(std::move(keep)),
+      bestBefore_(setup.settings.highScore) {
+    session_.feed().keepRecordInMemory();
     flowHooks.gameEnded = [this] { gameEnded(); };
 }
 
@@ -47,39 +25,35 @@ GameKeeper::~GameKeeper() {
     flowHooks.gameEnded = nullptr;
 }
 
-void GameKeeper::toneHeard(const platform::ToneRecord& tone) {
-    tones_.add(toneLogLine(tone));
+void GameKeeper::setupChanged() {
+    if (!setupKept_) return;
+    setupKept_ = false;
+    reportProblem(
+        "the mouse was switched during the run: its games from now on are not kept as replays");
 }
 
 void GameKeeper::gameEnded() {
     const bool demo = gs.demoMode != 0;
-    ReplayOutcome outcome;
-    outcome.players = std::max<int>(1, gs.playerCount);
-    outcome.scores = gs.currentPlayer == 2 ? std::array<int, 2>{gs.waitingPlayer.score, gs.score}
-                                           : std::array<int, 2>{gs.score, gs.waitingPlayer.score};
-    const int best = std::max(outcome.scores[0], outcome.scores[1]);
+    const int best = std::max(gs.score, gs.waitingPlayer.score);
     const bool highScore = best > bestBefore_;
     bestBefore_ = std::max<int>(bestBefore_, gs.highScore);
-    if (demo) return;
-    feed_.atNextService(
-        [this, outcome, highScore](platform::HostPort& machine, platform::GameTime now) {
-            keep(machine, now, outcome, highScore);
+    if (demo || !setupKept_) return;
+    session_.feed().atNextService(
+        [this, highScore](platform::HostPort& machine, platform::GameTime now) {
+            keep(machine, now, highScore);
         });
 }
 
-void GameKeeper::keep(const platform::HostPort& machine, platform::GameTime now,
-                      const ReplayOutcome& ended, bool highScore) {
-    ReplayOutcome outcome = ended;
-    outcome.gameTime = now;
-    outcome.dumpSha256 = sha256Hex(screenDump(machine));
-    outcome.tonesSha256 = tones_.hex();
+void GameKeeper::keep(const platform::HostPort& machine, platform::GameTime now, bool highScore) {
+    // The session's own outcome, as --verify will find it.
+    const ReplayOutcome outcome = session_.outcomeNow(machine, now);
     ScriptEvent quit;
     quit.time = now;
     quit.kind = ScriptEvent::Kind::Quit;
     KeptGame kept;
-    kept.replay = replayHeader(setup_, kVersion) + feed_.recordInMemory() +
-                  formatScriptEvent(quit) + "\n" + replayFooter(outcome);
-    kept.score = std::max(outcome.scores[0], outcome.scores[1]);
+    kept.replay = header_ + session_.feed().recordInMemory() + formatScriptEvent(quit) + "\n" +
+                  replayFooterText(outcome);
+    kept.score = std::max(outcome.score1, outcome.score2);
     kept.highScore = highScore;
     keep_(kept);
 }

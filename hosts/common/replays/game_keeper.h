@@ -4,10 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "hosts/common/input/input_feed.h"
+#include "hosts/common/replays/replay_format.h"
 #include "hosts/common/replays/replay_shelf.h"
-#include "hosts/common/replays/replay_text.h"
-#include "hosts/common/replays/sha256.h"
+#include "hosts/common/session/session.h"
 #include "platform/host_port.h"
 
 namespace vex::hosts {
@@ -25,32 +24,29 @@ struct KeptGame {
 // where a headless run of it ends.
 class GameKeeper {
   public:
-    GameKeeper(InputFeed& feed, ReplaySetup setup, std::function<void(const KeptGame&)> keep);
+    // `setup`: the set-up the session's run started from.
+    GameKeeper(Session& session, const ReplaySetup& setup,
+               std::function<void(const KeptGame&)> keep);
     ~GameKeeper();
     GameKeeper(const GameKeeper&) = delete;
     GameKeeper& operator=(const GameKeeper&) = delete;
 
-    // Every tone the game asks for, for the tone log's digest.
-    void toneHeard(const platform::ToneRecord& tone);
+    // The set-up changed in the middle of the run (the mouse switched in the menu), which no
+    // replay can say: no later game of this run is kept, and that is one line.
+    void setupChanged();
 
   private:
     void gameEnded();
-    void keep(const platform::HostPort& machine, platform::GameTime now,
-              const ReplayOutcome& outcome, bool highScore);
+    void keep(const platform::HostPort& machine, platform::GameTime now, bool highScore);
 
-    InputFeed& feed_;
-    ReplaySetup setup_;
+    Session& session_;
+    std::string header_;
     std::function<void(const KeptGame&)> keep_;
-    Sha256 tones_;
     int bestBefore_;
+    bool setupKept_ = true;
 };
 
 // Keeps each game on the shelf in `directory`; what cannot be kept is one line, once.
 std::function<void(const KeptGame&)> keepOnShelf(std::string directory);
-
-// The set-up a run starts from: the settings record in `settingsPath` as it is now (nothing
-// there reads as a first run), the number and the mouse.
-ReplaySetup setupOfRun(const std::string& settingsPath, const std::string& number, bool mouse,
-                       int clockStart);
 
 }  // namespace vex::hosts

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "hosts/common/replays/sha256.h"
 
-#include <cstring>
-
 namespace vex::hosts {
 
 namespace {
 
-constexpr std::array<std::uint32_t, 64> kRound = {
+constexpr std::array<std::uint32_t, 64> kRounds = {
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
     0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
     0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
@@ -31,7 +29,7 @@ void Sha256::block(const std::uint8_t* bytes) {
     std::array<std::uint32_t, 64> w{};
     for (int i = 0; i < 16; ++i)
         w[i] = std::uint32_t{bytes[4 * i]} << 24 | std::uint32_t{bytes[4 * i + 1]} << 16 |
-               std::uint32_t{bytes[4 * i + 2]} << 8 | std::uint32_t{bytes[4 * i + 3]};
+               std::uint32_t{bytes[4 * i + 2]} << 8 | bytes[4 * i + 3];
     for (int i = 16; i < 64; ++i) {
         const std::uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
         const std::uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
@@ -40,7 +38,7 @@ void Sha256::block(const std::uint8_t* bytes) {
     auto [a, b, c, d, e, f, g, h] = state_;
     for (int i = 0; i < 64; ++i) {
         const std::uint32_t t1 =
-            h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
+            h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRounds[i] + w[i];
         const std::uint32_t t2 =
             (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
         h = g;
@@ -52,48 +50,33 @@ void Sha256::block(const std::uint8_t* bytes) {
         b = a;
         a = t1 + t2;
     }
-    const std::array<std::uint32_t, 8> add = {a, b, c, d, e, f, g, h};
+    const std::array<std::uint32_t, 8> add{a, b, c, d, e, f, g, h};
     for (int i = 0; i < 8; ++i) state_[i] += add[i];
 }
 
 void Sha256::add(std::string_view bytes) {
-    totalBytes_ += bytes.size();
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        if (pendingSize_ == 0 && left >= 64) {
-            block(data);
-            data += 64;
-            left -= 64;
-            continue;
-        }
-        const std::size_t take = std::min(left, 64 - pendingSize_);
-        std::memcpy(pending_.data() + pendingSize_, data, take);
-        pendingSize_ += take;
-        data += take;
-        left -= take;
-        if (pendingSize_ == 64) {
+    length_ += bytes.size();
+    for (char c : bytes) {
+        pending_[pendingLength_++] = static_cast<std::uint8_t>(c);
+        if (pendingLength_ == pending_.size()) {
             block(pending_.data());
-            pendingSize_ = 0;
+            pendingLength_ = 0;
         }
     }
 }
 
 std::string Sha256::hex() const {
     Sha256 last = *this;
-    const std::uint64_t bits = totalBytes_ * 8;
-    const char one = static_cast<char>(0x80);
-    last.add(std::string_view(&one, 1));
-    const std::string zeros(64, '\0');
-    last.add(std::string_view(zeros).substr(
-        0, (last.pendingSize_ <= 56 ? 56 : 120) - last.pendingSize_));
-    char length[8];
-    for (int i = 0; i < 8; ++i) length[i] = static_cast<char>(bits >> (56 - 8 * i));
-    last.add(std::string_view(length, 8));
-    constexpr char kHex[] = "0123456789abcdef";
+    const std::uint64_t bits = length_ * 8;
+    last.add(std::string_view("\x80", 1));
+    while (last.pendingLength_ != 56) last.add(std::string_view("\0", 1));
+    std::string tail(8, '\0');
+    for (int i = 0; i < 8; ++i) tail[i] = static_cast<char>(bits >> (56 - 8 * i));
+    last.add(tail);
+    static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;
     for (std::uint32_t word : last.state_)
-        for (int shift = 28; shift >= 0; shift -= 4) out += kHex[(word >> shift) & 0xF];
+        for (int shift = 28; shift >= 0; shift -= 4) out += kDigits[(word >> shift) & 0xf];
     return out;
 }
 

@@ -8,8 +8,8 @@
 
 namespace vex::hosts {
 
-// SHA-256, fed in pieces: a replay's digests of the screen and of hours of tones, which are
-// never held whole.
+// SHA-256 (FIPS 180-4), fed in pieces: the digests of a replay's screen and of hours of tones,
+// which are never held whole; in every build.
 class Sha256 {
   public:
     Sha256();
@@ -22,8 +22,8 @@ class Sha256 {
 
     std::array<std::uint32_t, 8> state_;
     std::array<std::uint8_t, 64> pending_{};
-    std::size_t pendingSize_ = 0;
-    std::uint64_t totalBytes_ = 0;
+    std::size_t pendingLength_ = 0;
+    std::uint64_t length_ = 0;
 };
 
 std::string sha256Hex(std::string_view bytes);

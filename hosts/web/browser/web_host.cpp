@@ -38,7 +38,7 @@ std::uint32_t toRgba(std::uint32_t argb) {
 
 }  // namespace
 
-WebHost::WebHost(InputFeed& feed, StoredSettings& settings, bool fast, bool pauseOnFocusLoss)
+WebHost::WebHost(InputFeed& feed, StoredSettings* settings, bool fast, bool pauseOnFocusLoss)
     : feed_(feed), settings_(settings), fast_(fast), pauseOnFocusLoss_(pauseOnFocusLoss) {
     sync_.anchorChanged = [this](std::int64_t offset) { audio_.setWallOffset(offset); };
     gate_.setPausing(!fast);
@@ -159,7 +159,7 @@ void WebHost::presentFrame() {
     draw(*machine_);
     if (++framesSinceSave_ >= kFramesPerSettingsCheck) {
         framesSinceSave_ = 0;
-        settings_.save();
+        if (settings_ != nullptr) settings_->save();
     }
     if (!paused_) audio_.pump(wallNanos());
 }
@@ -191,7 +191,7 @@ void WebHost::draw(const platform::HostPort& machine) {
 
 void WebHost::finish(const platform::HostPort& machine) {
     draw(machine);
-    settings_.save();
+    if (settings_ != nullptr) settings_->save();
     audio_.stop();
 }
 

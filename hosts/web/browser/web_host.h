@@ -21,7 +21,8 @@ class WebHost : public platform::Host, private SyncWindow {
   public:
     // `fast`: game time as fast as it computes (for tests), no sound.
     // `pauseOnFocusLoss`: off for scripted runs, which must not wait for a focus.
-    WebHost(InputFeed& feed, StoredSettings& settings, bool fast, bool pauseOnFocusLoss);
+    // `settings`: where the run's record is kept; none for a replay, which keeps nothing.
+    WebHost(InputFeed& feed, StoredSettings* settings, bool fast, bool pauseOnFocusLoss);
 
     void sync(platform::HostPort& machine, platform::GameTime now) override;
     platform::GameTime nextInputTime(platform::GameTime now) override;
@@ -41,7 +42,7 @@ class WebHost : public platform::Host, private SyncWindow {
     void draw(const platform::HostPort& machine);
 
     InputFeed& feed_;
-    StoredSettings& settings_;
+    StoredSettings* settings_;
     bool fast_;
     bool pauseOnFocusLoss_;
     platform::HostPort* machine_ = nullptr;

@@ -3,27 +3,20 @@
 
 #include <emscripten.h>
 
-#include <ctime>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "game/flow/game_flow.h"
-#include "game/settings/settings.h"
-#include "game/state/game_state.h"
 #include "hosts/common/files/run_outputs.h"
-#include "hosts/common/input/input_feed.h"
+#include "hosts/common/replays/replay_format.h"
+#include "hosts/common/session/session.h"
 #include "hosts/web/browser/page_input.h"
 #include "hosts/web/browser/web_host.h"
 #include "hosts/web/browser/web_storage.h"
-#include "platform/machine.h"
 
 namespace vex::hosts {
 
 namespace {
-
-constexpr int kNoonSeconds = 12 * 3600;
 
 // 0 the player left, 1 a script's end, 2 the page asked for another run, 3 a fault.
 // clang-format off
@@ -31,78 +24,64 @@ EM_JS(void, vexRunEnded, (int how, const char* problem),
       { Module.page.runEnded(how, problem ? UTF8ToString(problem) : ""); });
 // clang-format on
 
-struct Session {
-    InputFeed feed;
-    std::unique_ptr<platform::Machine> machine;
+struct Current {
+    std::unique_ptr<Session> session;
     std::unique_ptr<WebHost> host;
 };
 
-std::unique_ptr<Session> current;
+std::optional<Current> current;
 std::string reply;
 
-int localTimeOfDay() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+int howItEnded(RunEnd::How how) {
+    switch (how) {
+        case RunEnd::How::PlayerQuit:
+            return 0;
+        case RunEnd::How::ScriptEnd:
+            return 1;
+        case RunEnd::How::HostClosed:
+            return 2;
+        case RunEnd::How::Fault:
+            break;
+    }
+    return 3;
 }
 
 void runOnce(const platform::FontPair& fonts, bool fast, StoredSettings& settings,
              const std::optional<std::string>& scriptText) {
-    auto session = std::make_unique<Session>();
+    auto session = std::make_unique<Session>(fonts);
+    RunSetup setup;
+    std::optional<ReplayText> replay;
     std::optional<int> scriptClock;
     if (scriptText) {
         std::string error;
         auto script = parseInputScript(*scriptText, "script", error);
-        if (!script) {
+        if (script) replay = readReplayText(*scriptText, error);
+        if (!script || !error.empty()) {
             vexRunEnded(3, error.c_str());
             return;
         }
         scriptClock = script->clockStart;
-        session->feed.setScript(std::move(*script));
+        session->feed().setScript(std::move(*script));
     }
     const bool scripted = scriptText.has_value();
-
-    settings.prepare();
-    gs = GameState{};
-    session->machine = std::make_unique<platform::Machine>(fonts.text8x16, fonts.graphics8x8);
-    platform::Machine& machine = *session->machine;
-    bindMachine(&machine);
-    settingsFilePath = StoredSettings::kPath;
-    commandLineText.clear();
-    session->host = std::make_unique<WebHost>(session->feed, settings, fast, !scripted);
-    machine.attachHost(session->host.get());
-    machine.setClockStart(scriptClock.value_or(scripted || fast ? kNoonSeconds : localTimeOfDay()));
-    machine.setMousePresent(true);
-    machine.setToneLogKept(scripted);
-    current = std::move(session);
-
-    int how = 2;
-    std::string problem;
-    try {
-        runProgram();
-    } catch (const platform::ProgramExit& exit) {
-        if (exit.reason == platform::ProgramExit::Reason::PlayerQuit) how = 0;
-        if (exit.reason == platform::ProgramExit::Reason::ScriptQuit ||
-            exit.reason == platform::ProgramExit::Reason::RunTimeReached)
-            how = 1;
-    } catch (const std::exception& e) {
-        how = 3;
-        problem = std::string("fatal error: ") + e.what();
+    // A replay plays in its own set-up and leaves the stored record alone.
+    if (replay) {
+        setup = replayRunSetup(replay->header.setup);
+    } else {
+        settings.prepare();
+        setup.settingsPath = StoredSettings::kPath;
+        setup.clockStart = clockStartOf(std::nullopt, scriptClock, !scripted && !fast);
     }
-    // The high score survives every end; the player's own Esc comes after a game's end saved it.
-    try {
-        if (how != 0) saveHighScore();
-        closeSettingsFile();
-    } catch (const std::exception& e) {
-        problem = std::string("cannot save the settings: ") + e.what();
-    }
-    std::string recordError;
-    current->feed.finish(machine.now(), recordError);
-    machine.attachHost(nullptr);
-    current->host->finish(machine);
-    bindMachine(nullptr);
-    vexRunEnded(how, problem.empty() ? nullptr : problem.c_str());
+    setup.keepToneLog = scripted;
+    auto host =
+        std::make_unique<WebHost>(session->feed(), replay ? nullptr : &settings, fast, !scripted);
+    current.reset();
+    current = Current{std::move(session), std::move(host)};
+
+    const RunEnd end = current->session->run(*current->host, setup);
+    current->host->finish(current->session->machine());
+    const std::string problem = end.problems.empty() ? std::string() : end.problems.back();
+    vexRunEnded(howItEnded(end.how), problem.empty() ? nullptr : problem.c_str());
 }
 
 }  // namespace
@@ -117,23 +96,23 @@ void runSessions(const platform::FontPair& fonts, bool fast) {
         runOnce(fonts, fast, settings, script);
         while (!page.script && !page.restart) {
             emscripten_sleep(50);
-            if (current) current->host->idle(*current->machine);
+            if (current) current->host->idle(current->session->machine());
         }
     }
 }
 
 const char* sessionDump() {
-    reply = current ? screenDump(*current->machine) : std::string();
+    reply = current ? screenDump(current->session->machine()) : std::string();
     return reply.c_str();
 }
 
 const char* sessionToneLog() {
-    reply = current ? toneLogCsv(current->machine->toneLog()) : std::string();
+    reply = current ? toneLogCsv(current->session->machine().toneLog()) : std::string();
     return reply.c_str();
 }
 
 double sessionGameTime() {
-    return current ? platform::gameTimeToSeconds(current->machine->now()) : 0.0;
+    return current ? platform::gameTimeToSeconds(current->session->machine().now()) : 0.0;
 }
 
 }  // namespace vex::hosts

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -468,6 +469,58 @@ TEST_F(SettingsStoreTest, ReadOnlyFileIsReadButNeverWritten) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "not read, or written";
     EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning;
     EXPECT_NE(warning.find(path_), std::string::npos) << warning;
+}
+
+}  // namespace
+}  // namespace vex::test
+
+namespace vex::test {
+namespace {
+
+// A run's values as the game reads them from its settings, and what it saves.
+struct ReadValues {
+    StartingSettings read;
+    i16 highScoreAfterSave = 0;
+};
+
+ReadValues readAndSave(i16 raisedTo) {
+    loadHighScore();
+    loadHardwareChoice();
+    ReadValues values{{gs.highScore, gs.adapterChoice, gs.speedLetter}, 0};
+    gs.highScore = std::max(gs.highScore, raisedTo);
+    gs.adapterChoice = 1;
+    gs.speedLetter = "f";
+    saveHardwareChoice();
+    saveHighScore();
+    values.highScoreAfterSave = gs.highScore;
+    return values;
+}
+
+TEST_F(SettingsStoreTest, HeldInMemoryTheRecordReadsAsGivenAndNoFileIsTouched) {
+    writeFile("  1500    ------ 2f");
+    const std::string before = fileBytes();
+    const StartingSettings cases[] = {
+        {1230, 2, "m"}, {0, 0, "s"}, {32767, 99, "f"}, {-32768, -9, "f"}, {7, 1, ""},
+    };
+    for (const StartingSettings& held : cases) {
+        settingsHeldInMemory = held;
+        gs = GameState{};
+        const ReadValues values = readAndSave(2000);
+        closeSettingsFile();
+        settingsHeldInMemory.reset();
+        EXPECT_EQ(values.read.highScore, held.highScore);
+        EXPECT_EQ(values.read.adapterChoice, held.adapterChoice);
+        // No speed reads as a byte that is no speed letter, as a fresh file's does.
+        EXPECT_EQ(values.read.speedLetter,
+                  held.speedLetter.empty() ? std::string(1, '\0') : held.speedLetter);
+        EXPECT_EQ(values.highScoreAfterSave, std::max<i16>(held.highScore, 2000));
+    }
+    EXPECT_EQ(fileBytes(), before);
+
+    // The same values read from the file, for the record a replay keeps of its run.
+    EXPECT_EQ(readStartingSettings(path_), (StartingSettings{1500, 2, "f"}));
+    EXPECT_EQ(fileBytes(), before);
+    EXPECT_EQ(readStartingSettings((dir_ / "none" / "x.dat").string()), StartingSettings{});
 }
 
 }  // namespace

@@ -13,9 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "game/settings/settings.h"
 #include "game/settings/settings_file.h"
 #include "hosts/common/files/decimal_time.h"
-#include "hosts/common/replays/replay_text.h"
+#include "hosts/common/replays/replay_format.h"
 #include "hosts/common/replays/sha256.h"
 #include "support/program_run.h"
 #include "support/virtual_display.h"
@@ -28,9 +29,9 @@ void pause(double seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
 }
 
-// The settings file a replay's header names.
-std::string settingsFor(const hosts::ReplaySetup& setup) {
-    return settingsHeaderLine() + hosts::settingsRecordFields(setup);
+// A settings file of VGA Medium with no high score yet.
+std::string vgaMediumSettings() {
+    return settingsRecordText({0, 2, "m"});
 }
 
 // Two minutes of a player who starts a game and keeps moving and firing: taps, holds and
@@ -38,7 +39,7 @@ std::string settingsFor(const hosts::ReplaySetup& setup) {
 std::string twoMinuteReplay() {
     std::string text =
         "# vexaron replay 1\n# program 4.0\n# adapter vga\n# speed medium\n"
-        "# high-score 0\n# number 0\n# mouse no\nclock 12:00:00\n0.5 tap enter\n3 tap 1\n";
+        "# high-score 0\n# number 0\n# mouse off\nclock 12:00:00\n0.5 tap enter\n3 tap 1\n";
     const char* actions[] = {"tap space",   "press left", "release left", "tap space",
                              "press right", "tap space",  "release right"};
     int step = 0;
@@ -74,19 +75,14 @@ class ReplayWindow : public ::testing::Test {
         toolOutput(display_.name(), keys);
         pause(settle);
     }
-    // The headless run of `replay` to `runFor` in the set-up its header names: its dump.
+    // The headless run of `replay` to `runFor`, in the set-up its header names: its dump.
     std::string headlessDump(const fs::path& replay, const std::string& runFor,
                              const std::string& name) {
-        const hosts::ReplayFields fields = hosts::readReplayFields(readFile(replay));
         const fs::path folder = dir() / name;
         fs::create_directories(folder);
-        writeFile(folder / "vexaron.dat", settingsFor(fields.setup));
-        std::vector<std::string> args = {"--headless", "--input",     replay.string(),
-                                         "--settings", "vexaron.dat", "--dump",
-                                         "dump.txt",   "--tone-log",  "tones.csv"};
-        if (!fields.setup.mouse) args.push_back("--no-mouse");
+        std::vector<std::string> args = {"--headless", "--input",    replay.string(), "--dump",
+                                         "dump.txt",   "--tone-log", "tones.csv"};
         if (!runFor.empty()) args.insert(args.end(), {"--run-for", runFor});
-        if (fields.setup.number != "0") args.insert(args.end(), {"--", fields.setup.number});
         const RunResult run = runGame({args, {}, folder, false});
         EXPECT_EQ(run.exitStatus, 0) << run.errorText;
         return readFile(folder / "dump.txt");
@@ -150,11 +146,7 @@ TEST_F(ReplayWindow, SoughtAndPausedItShowsWhatTheHeadlessRunShows) {
 }
 
 TEST_F(ReplayWindow, AGamePlayedIsKeptAndReplaysToItsOwnEnd) {
-    hosts::ReplaySetup setup;
-    setup.adapter = "vga";
-    setup.speed = "medium";
-    setup.highScore = 0;
-    writeFile(dir() / "vexaron.dat", settingsFor(setup));
+    writeFile(dir() / "vexaron.dat", vgaMediumSettings());
     const RunResult played =
         playAGame({"--run-for", "20", "--", "250"}, windowEnvironment(),
                   {"space", "Left", "space", "Right", "Right", "space", "space"});
@@ -166,31 +158,30 @@ TEST_F(ReplayWindow, AGamePlayedIsKeptAndReplaysToItsOwnEnd) {
     for (const auto& entry : fs::directory_iterator(shelf)) kept.push_back(entry.path());
     ASSERT_EQ(kept.size(), 1u) << "one game played, one kept";
     const std::string replay = readFile(kept[0]);
-    const hosts::ReplayFields fields = hosts::readReplayFields(replay);
-    ASSERT_TRUE(fields.isReplay);
-    ASSERT_TRUE(fields.outcome);
-    EXPECT_EQ(fields.setup.adapter, "vga");
-    EXPECT_EQ(fields.setup.speed, "medium");
-    EXPECT_EQ(fields.setup.number, "250");
-    EXPECT_FALSE(fields.setup.mouse);
+    std::string error;
+    const auto fields = hosts::readReplayText(replay, error);
+    ASSERT_TRUE(fields) << error;
+    ASSERT_TRUE(fields->outcome);
+    EXPECT_EQ(fields->header.setup.settings, (StartingSettings{0, 2, "m"}));
+    EXPECT_EQ(fields->header.setup.number, "250");
+    EXPECT_FALSE(fields->header.setup.mouse);
     // Named by its score, marked when it beat the high score of 0 it started from.
     const std::string name = kept[0].filename().string();
-    const int score = fields.outcome->scores[0];
+    const int score = fields->outcome->score1;
     EXPECT_NE(name.find("-score-" + std::to_string(score)), std::string::npos) << name;
     EXPECT_EQ(name.find("-high") != std::string::npos, score > 0) << name;
 
     // Headless, in the set-up it names and with the number it was played with, the replay
-    // ends on the screen and the tones its footer holds the digests of.
-    EXPECT_EQ(hosts::sha256Hex(headlessDump(kept[0], "", "headless")), fields.outcome->dumpSha256);
+    // ends on the screen and the tones its footer holds the digests of, and verifies.
+    EXPECT_EQ(hosts::sha256Hex(headlessDump(kept[0], "", "headless")), fields->outcome->dumpSha256);
     EXPECT_EQ(hosts::sha256Hex(readFile(dir() / "headless" / "tones.csv")),
-              fields.outcome->tonesSha256);
+              fields->outcome->tonesSha256);
+    const RunResult verified = runGame({{"--verify", kept[0].string()}, {}, dir(), false});
+    EXPECT_EQ(verified.exitStatus, 0) << verified.output << verified.errorText;
 }
 
 TEST_F(ReplayWindow, AFolderThatCannotBeWrittenIsOneLineAndTheRunGoesOn) {
-    hosts::ReplaySetup setup;
-    setup.adapter = "vga";
-    setup.speed = "medium";
-    const std::string settings = settingsFor(setup);
+    const std::string settings = vgaMediumSettings();
     writeFile(dir() / "vexaron.dat", settings);
     // A file where the data folder should be.
     writeFile(dir() / "data", "not a folder\n");

@@ -38,7 +38,8 @@ class SdlInputRig : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(feed_.startRecording((dir_ / "record.txt").string(), 0, error)) << error;
+        ASSERT_TRUE(feed_.startRecording((dir_ / "record.txt").string(), "clock 00:00:00\n", error))
+            << error;
         input_ = std::make_unique<SdlInput>();
         gate_.setBindings(&keys_);
         if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0)
@@ -95,7 +96,7 @@ class SdlInputRig : public ::testing::Test {
 
     std::vector<std::string> recorded() {
         std::string error;
-        EXPECT_TRUE(feed_.finish(now_, error)) << error;
+        EXPECT_TRUE(feed_.finish(now_, "", error)) << error;
         return test::recordedInput(dir_ / "record.txt");
     }
 

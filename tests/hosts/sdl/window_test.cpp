@@ -661,6 +661,30 @@ TEST_P(WindowRunSignal, MidGameKeepsTheNewHighScore) {
     EXPECT_GT(storedHighScore(dir), 0) << readFile(dir / "vexaron.dat");
 }
 
+// Ctrl+C typed in the window mid-game ends the program as closing the window does: status 0,
+// and the new high score kept.
+TEST_F(WindowRun, CtrlCInTheWindowEndsTheRunAndKeepsTheNewHighScore) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0)
+        GTEST_SKIP() << "no xdotool (make test installs it)";
+    const ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    std::optional<GameProcess> game;
+    startPlaying(dir, display_, game);
+    const std::string found =
+        toolOutput(display_.name(), {"xdotool", "search", "--sync", "--name", "VEXARON"});
+    const std::string window = found.substr(0, found.find('\n'));
+    ASSERT_FALSE(window.empty()) << "the window never showed";
+    ASSERT_TRUE(reachedPlay(dir));
+    toolOutput(display_.name(), {"xdotool", "windowfocus", "--sync", window});
+    toolOutput(display_.name(), {"xdotool", "key", "ctrl+c"});
+    ASSERT_TRUE(game->endsWithin(10'000)) << "Ctrl+C did not end the run";
+    const RunResult run = game->wait();
+    ASSERT_EQ(run.killedBy, 0) << "killed by signal " << run.killedBy;
+    EXPECT_EQ(run.exitStatus, 0) << run.errorText;
+    expectInPlay(dir);
+    EXPECT_GT(storedHighScore(dir), 0) << readFile(dir / "vexaron.dat");
+}
+
 // The display goes away in the middle of a game (the X server crashed, the session ended):
 // the new high score is on disk all the same, and the run ends with one line and status 1.
 TEST_F(WindowRun, ADisplayLostMidGameKeepsTheNewHighScore) {

@@ -25,7 +25,7 @@ TEST_F(InputFeedTest, RecordingReadsBackAsTheSameEvents) {
     const std::string path = tempPath("record.txt");
     InputFeed feed;
     std::string error;
-    ASSERT_TRUE(feed.startRecording(path, 7 * 3600 + 1, error)) << error;
+    ASSERT_TRUE(feed.startRecording(path, "# a header\nclock 07:00:01\n", error)) << error;
 
     auto key = [](const char* name, bool pressed) {
         platform::KeyEvent event = *keyFromName(name);
@@ -41,7 +41,7 @@ TEST_F(InputFeedTest, RecordingReadsBackAsTheSameEvents) {
     feed.deliverKey(machine(), 2'000'000'000, platform::KeyEvent{0x02, false, false, '!'});
     feed.deliverKey(machine(), 2'000'000'000, key("left", false));
     feed.deliverMouseButton(machine(), 2'000'000'000, platform::MouseButton::Left, false);
-    ASSERT_TRUE(feed.finish(2'500'000'000, error)) << error;
+    ASSERT_TRUE(feed.finish(2'500'000'000, "# a footer\n", error)) << error;
 
     std::ifstream file(path);
     std::stringstream text;

@@ -37,14 +37,15 @@ class GateRig {
   public:
     GateRig() {
         std::string error;
-        EXPECT_TRUE(feed_.startRecording(record().string(), 0, error)) << error;
+        EXPECT_TRUE(feed_.startRecording(record().string(), "clock 00:00:00\n", error)) << error;
         gate_.setBindings(&settings_.keys);
     }
     std::filesystem::path record() const { return dir_.path() / "record.txt"; }
 
     // One event, as a host hands it over, then the end of that batch. The steps:
     //   play            the game's keyboard routine takes over (a game begins)
-    //   +NAME -NAME     a key of the keyboard down and up; +enter/alt with an Alt key held
+    //   +NAME -NAME     a key of the keyboard down and up; +enter/alt with an Alt key held,
+    //                   +c/ctrl with a Ctrl key
     //   m+NAME m-NAME   a mouse button; move: the mouse moves right
     //   p+NAME p-NAME   a button of the pad (a b back start up down left right guide)
     //   stick stick0    the pad's stick pushed right and let go
@@ -72,14 +73,14 @@ class GateRig {
         } else if (text[0] == 'p') {
             act(gate_.padButton(machine_, now_, 0, padButtonNamed(name), down));
         } else {
-            const bool alt = name.ends_with("/alt");
-            const std::string keyName = alt ? name.substr(0, name.size() - 4) : name;
+            const bool alt = name.ends_with("/alt"), ctrl = name.ends_with("/ctrl");
+            const std::string keyName = name.substr(0, name.find('/'));
             auto key = keyFromName(keyName);
             if (auto bound = boundKeyFromName(keyName); !key && bound)
                 key = platform::KeyEvent{bound->scanCode, bound->extended, true, 0};
             ASSERT_TRUE(key) << text;
             key->pressed = down;
-            act(gate_.key(machine_, now_, *key, {alt, false}));
+            act(gate_.key(machine_, now_, *key, {alt, false, ctrl}));
         }
         gate_.endOfEvents(machine_, now_);
     }
@@ -107,7 +108,7 @@ class GateRig {
     }
     std::vector<std::string> received() {
         std::string error;
-        EXPECT_TRUE(feed_.finish(now_, error)) << error;
+        EXPECT_TRUE(feed_.finish(now_, "", error)) << error;
         return test::recordedInput(record());
     }
 
@@ -213,15 +214,22 @@ TEST(InputGate, AKeyBoundInTheMenuFiresOnceItCloses) {
     EXPECT_EQ(rig.received(), (std::vector<std::string>{"press space", "release space"}));
 }
 
+// F9, F10, F12 and Alt+Enter are the window's, and Ctrl+C ends the program as in a terminal;
+// the game gets the Ctrl key alone.
 TEST(InputGate, TheWindowsOwnKeysAreTheHostsAction) {
     GateRig rig;
-    rig.steps("play +f9 -f9 +f10 -f10 +f12 -f12 +enter/alt -enter");
+    rig.steps("play +f9 -f9 +f10 -f10 +f12 -f12 +enter/alt -enter +lctrl +c/ctrl -c -lctrl");
+    std::vector<GateAction::Kind> kinds;
     std::vector<WindowKey> keys;
-    for (const GateAction& action : rig.actions_)
+    for (const GateAction& action : rig.actions_) {
+        if (action.kind != GateAction::Kind::None) kinds.push_back(action.kind);
         if (action.kind == GateAction::Kind::WindowKey) keys.push_back(action.windowKey);
+    }
     EXPECT_EQ(keys, (std::vector<WindowKey>{WindowKey::VolumeDown, WindowKey::VolumeUp,
                                             WindowKey::Screenshot, WindowKey::Fullscreen}));
-    EXPECT_EQ(rig.received(), std::vector<std::string>{});
+    ASSERT_EQ(kinds.size(), 5u);
+    EXPECT_EQ(kinds.back(), GateAction::Kind::Quit);
+    EXPECT_EQ(rig.received(), (std::vector<std::string>{"press lctrl", "release lctrl"}));
 }
 
 // With the game's input off (a replay being watched), nothing reaches the game and nothing

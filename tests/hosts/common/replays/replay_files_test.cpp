@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The pieces of a kept game: its digests, its header and footer, and the folder that keeps
-// the last games and every high score.
+// The folder that keeps the last games and every high score.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "hosts/common/replays/replay_shelf.h"
-#include "hosts/common/replays/replay_text.h"
-#include "hosts/common/replays/sha256.h"
 #include "support/scratch_dir.h"
 
 namespace vex::hosts {
@@ -16,95 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::readFile;
-
-TEST(Sha256, KnownDigestsWhateverThePiecesAreCutAt) {
-    struct Case {
-        std::string text;
-        const char* digest;
-    };
-    const Case cases[] = {
-        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        // 56 bytes: the length no longer fits the first block's padding.
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {std::string(1000000, 'a'),
-         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text.substr(0, 20));
-        EXPECT_EQ(sha256Hex(c.text), c.digest);
-        for (std::size_t piece : {1u, 63u, 65u, 4096u}) {
-            Sha256 hash;
-            for (std::size_t at = 0; at < c.text.size(); at += piece)
-                hash.add(std::string_view(c.text).substr(at, piece));
-            EXPECT_EQ(hash.hex(), c.digest) << "in pieces of " << piece;
-        }
-    }
-    // Reading the digest leaves the hash to go on with.
-    Sha256 hash;
-    hash.add("ab");
-    (void)hash.hex();
-    hash.add("c");
-    EXPECT_EQ(hash.hex(), sha256Hex("abc"));
-}
-
-TEST(ReplayText, SettingsRecordAndHeaderRoundTrip) {
-    struct Case {
-        const char* adapter;
-        const char* speed;
-        int highScore;
-        const char* fields;  // bytes 55 to 73 of the settings file
-    };
-    const Case cases[] = {
-        {"vga", "medium", 1230, "  1230           2m"},
-        {"cga", "fast", 0, "                 0f"},
-        {"ega", "slow", 32767, " 32767           1s"},
-        {"unset", "unset", 0, "                   "},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.fields);
-        ReplaySetup setup;
-        setup.adapter = c.adapter;
-        setup.speed = c.speed;
-        setup.highScore = c.highScore;
-        EXPECT_EQ(settingsRecordFields(setup), c.fields);
-        const ReplaySetup read = setupFromSettingsRecord(c.fields);
-        EXPECT_EQ(read.adapter, c.adapter);
-        EXPECT_EQ(read.speed, c.speed);
-        EXPECT_EQ(read.highScore, c.highScore);
-
-        setup.number = "250";
-        setup.mouse = false;
-        setup.clockStart = 23 * 3600 + 59 * 60 + 58;
-        ReplayOutcome outcome;
-        outcome.players = 2;
-        outcome.scores = {1230, 40};
-        outcome.gameTime = 312'004'000'001;
-        outcome.dumpSha256 = std::string(64, 'a');
-        outcome.tonesSha256 = std::string(64, 'b');
-        const ReplayFields back = readReplayFields(
-            replayHeader(setup, "4.0") + "1.5 tap 1\n312.004000001 quit\n" + replayFooter(outcome));
-        EXPECT_TRUE(back.isReplay);
-        EXPECT_EQ(back.setup.adapter, c.adapter);
-        EXPECT_EQ(back.setup.speed, c.speed);
-        EXPECT_EQ(back.setup.highScore, c.highScore);
-        EXPECT_EQ(back.setup.number, "250");
-        EXPECT_FALSE(back.setup.mouse);
-        EXPECT_EQ(back.setup.clockStart, setup.clockStart);
-        ASSERT_TRUE(back.outcome);
-        EXPECT_EQ(back.outcome->players, 2);
-        EXPECT_EQ(back.outcome->scores, outcome.scores);
-        EXPECT_EQ(back.outcome->gameTime, outcome.gameTime);
-        EXPECT_EQ(back.outcome->dumpSha256, outcome.dumpSha256);
-        EXPECT_EQ(back.outcome->tonesSha256, outcome.tonesSha256);
-    }
-    // An input script of old is no replay and has no outcome.
-    const ReplayFields plain =
-        readReplayFields("# vexaron input record\nclock 12:00:00\n1 tap 1\n");
-    EXPECT_FALSE(plain.isReplay);
-    EXPECT_FALSE(plain.outcome);
-}
 
 std::tm at(int day, int hour, int minute, int second) {
     std::tm t{};

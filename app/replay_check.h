@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "hosts/common/prefs/options.h"
+
+namespace vex::app {
+
+// Exit statuses of --verify besides 0 (verified) and 2 (a bad command line).
+constexpr int kReplayDiffers = 3;
+constexpr int kNotAReplay = 4;
+
+// --verify: plays the replay headless as fast as the computer allows, compares its outcome
+// with the replay's footer and prints one JSON object saying what it found.
+int verifyReplay(const hosts::Options& options);
+
+}  // namespace vex::app
