@@ -56,6 +56,12 @@ format:
 clean:
 	rm -rf $(BUILD)
 
+# The compatibility replays under tests/replays made again, for a change to the game's course
+# that is meant (say why in NEWS.md): make test verifies every one, desktop and page.
+.PHONY: replays
+replays: build
+	@bash tools/replays/make-corpus.sh $(BUILD)/vexaron tests/replays
+
 # ---- Proof: sanitizers, fuzzing, the soak run, benchmarks (make test runs the first three) ----
 PROOF_PACKAGES := clang libclang-rt-14-dev time
 FUZZ_SECONDS ?= 60

@@ -262,7 +262,10 @@ void SdlHost::applyChanges(const WindowSettings& before) {
     if (audio_ && (live_.volume != before.volume || live_.mute != before.mute))
         audio_->setVolume(live_.mute ? 0 : live_.volume);
     window_->apply(live_);
-    if (live_.mouse != before.mouse) machine_->setMousePresent(live_.mouse);
+    if (live_.mouse != before.mouse) {
+        machine_->setMousePresent(live_.mouse);
+        if (mouseSwitched_) mouseSwitched_();
+    }
     // A replay plays on behind other windows.
     gate_.setPauseOnFocusLoss(live_.pauseOnFocusLoss && !player_);
     updateMouseCapture();

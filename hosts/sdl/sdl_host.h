@@ -40,6 +40,9 @@ class SdlHost : public platform::Host, private SyncWindow, private WindowEvents 
     void watch(WatchControl& control);
     // Whether tones go to the sound device now (not while seeking or faster than life).
     bool audible() const { return !player_ || player_->audible(); }
+    // Told when the player switches the mouse on or off in the menu: the game's course then
+    // depends on more than its input.
+    void onMouseSwitched(std::function<void()> switched) { mouseSwitched_ = std::move(switched); }
 
     // The settings as the player left them: `settings` are those the run opened with.
     void rememberInto(WindowSettings& settings) const;
@@ -95,6 +98,7 @@ class SdlHost : public platform::Host, private SyncWindow, private WindowEvents 
     // With VEXARON_PACING_LOG set: the drift of every sync in play, written at the end.
     std::optional<PacingLog> pacing_;
     std::string pacingPath_;
+    std::function<void()> mouseSwitched_;
     std::unique_ptr<WatchPlayer> player_;  // watching a replay
     std::string message_;
     std::int64_t messageUntil_ = 0;

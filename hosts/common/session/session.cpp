@@ -71,21 +71,23 @@ class Session::Tally : public platform::Host {
         if (gs.demoMode == 1) {
             // A demo game since: the last real game's scores stand.
             inRealGame_ = false;
-        } else if (gs.startChosen == 1 && gs.newGame == 1) {
-            // A real game begins: player 1's values are the ones in play.
-            owner_ = 1;
+        } else if (newGame_ == 1 && gs.newGame == 0) {
+            // A real game's first turn has started, from nothing.
             inRealGame_ = true;
             players_ = gs.playerCount;
-        }
-        if (inRealGame_) {
-            // A hand-over swaps the two players' values; a swap of two equal scores needs no
-            // telling which is whose, and a score only ever grows by the current player's hits.
-            if (gs.score != inGame_ && gs.score == waiting_ && gs.waitingPlayer.score == inGame_)
-                owner_ = owner_ == 1 ? 2 : 1;
+            score1_ = score2_ = 0;
             inGame_ = gs.score;
             waiting_ = gs.waitingPlayer.score;
-            score1_ = owner_ == 1 ? inGame_ : waiting_;
-            score2_ = owner_ == 1 ? waiting_ : inGame_;
+        }
+        newGame_ = gs.newGame;
+        if (inRealGame_) {
+            // A score grows only in play, where GameState holds the current player's values;
+            // a hand-over swaps both scores at once, and the current player may change before
+            // it (or, at a game's end, without one), so only a gain says whose score it is.
+            if (gs.score != inGame_ && gs.waitingPlayer.score == waiting_)
+                (gs.currentPlayer == 2 ? score2_ : score1_) = gs.score;
+            inGame_ = gs.score;
+            waiting_ = gs.waitingPlayer.score;
         }
         while (now >= nextCheck_) {
             checkpoints_.push_back({nextCheck_, score1_, score2_, toneCount_});
@@ -106,7 +108,7 @@ class Session::Tally : public platform::Host {
     Sha256 tones_;
     long toneCount_ = 0;
     bool inRealGame_ = false;
-    int owner_ = 0;  // whose values GameState holds, 1 or 2
+    int newGame_ = 0;
     int inGame_ = 0, waiting_ = 0;
     int players_ = 0, score1_ = 0, score2_ = 0;
     platform::GameTime nextCheck_ = kCheckpointEvery;
