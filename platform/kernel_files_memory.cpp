@@ -4,6 +4,8 @@
 
 namespace vex::platform {
 
-bool onKernelFileSystem(int) { return false; }
+bool onKernelFileSystem(int) {
+    return false;
+}
 
 }  // namespace vex::platform
