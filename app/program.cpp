@@ -151,9 +151,11 @@ struct Window {
         auto sdlHost = hosts::SdlHost::create(opened, session.feed(), session.machine(), error);
         host = sdlHost.get();
         const auto shelf = hosts::replaysDirectory();
-        if (sdlHost && options.inputFile.empty() && shelf)
+        if (sdlHost && options.inputFile.empty() && shelf) {
             keeper = std::make_unique<hosts::GameKeeper>(session, session.replaySetup(setup),
                                                          hosts::keepOnShelf(*shelf));
+            sdlHost->onMouseSwitched([kept = keeper.get()] { kept->setupChanged(); });
+        }
         return sdlHost;
     }
 

@@ -25,12 +25,19 @@ GameKeeper::~GameKeeper() {
     flowHooks.gameEnded = nullptr;
 }
 
+void GameKeeper::setupChanged() {
+    if (!setupKept_) return;
+    setupKept_ = false;
+    reportProblem(
+        "the mouse was switched during the run: its games from now on are not kept as replays");
+}
+
 void GameKeeper::gameEnded() {
     const bool demo = gs.demoMode != 0;
     const int best = std::max(gs.score, gs.waitingPlayer.score);
     const bool highScore = best > bestBefore_;
     bestBefore_ = std::max<int>(bestBefore_, gs.highScore);
-    if (demo) return;
+    if (demo || !setupKept_) return;
     session_.feed().atNextService(
         [this, highScore](platform::HostPort& machine, platform::GameTime now) {
             keep(machine, now, highScore);

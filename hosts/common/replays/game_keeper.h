@@ -31,6 +31,10 @@ class GameKeeper {
     GameKeeper(const GameKeeper&) = delete;
     GameKeeper& operator=(const GameKeeper&) = delete;
 
+    // The set-up changed in the middle of the run (the mouse switched in the menu), which no
+    // replay can say: no later game of this run is kept, and that is one line.
+    void setupChanged();
+
   private:
     void gameEnded();
     void keep(const platform::HostPort& machine, platform::GameTime now, bool highScore);
@@ -39,6 +43,7 @@ class GameKeeper {
     std::string header_;
     std::function<void(const KeptGame&)> keep_;
     int bestBefore_;
+    bool setupKept_ = true;
 };
 
 // Keeps each game on the shelf in `directory`; what cannot be kept is one line, once.
