@@ -24,6 +24,11 @@ class Host {
     // The machine never skips idle time past it. A host driven by the wall clock returns
     // now + one sync quantum.
     virtual GameTime nextInputTime(GameTime now) = 0;
+
+    // Called once, after HostPort::callAtWholePicture(), at the next operation boundary where
+    // the picture is whole (see HostPort::pictureWhole()): a frame held back there shows then.
+    // Only the screen may be read here; input waits for sync.
+    virtual void pictureWhole(HostPort& /*machine*/, GameTime /*now*/) {}
 };
 
 // Thrown to end the program from anywhere (Esc on the front-end screens, window closed,

@@ -86,6 +86,14 @@ std::uint64_t HostPort::textRowVersion(int row) const {
     return row >= 0 && row < kTextRows ? impl_->textRowVersions[row] : 0;
 }
 
+bool HostPort::pictureWhole() const {
+    return impl_->pictureWhole;
+}
+
+void HostPort::callAtWholePicture() {
+    impl_->wholePictureCallWanted = true;
+}
+
 std::span<const std::uint8_t> HostPort::graphicsRow(int y) const {
     if (y < 0 || y >= kScreenHeight) return {};
     return std::span<const std::uint8_t>(impl_->pixels)

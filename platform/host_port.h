@@ -90,6 +90,13 @@ class HostPort {
     std::uint64_t graphicsRowVersion(int y) const;  // y 0..199
     std::uint64_t textRowVersion(int row) const;    // row 0..24
 
+    // Whether the picture is whole now: the game is waiting or polling for input between
+    // pieces of its work, not between erasing a sprite and drawing it again. A host shows
+    // frames only then, or it could show a sprite missing or torn.
+    bool pictureWhole() const;
+    // Asks for one Host::pictureWhole() call at the next boundary where the picture is whole.
+    void callAtWholePicture();
+
     // The screen a row at a time. A graphics row is 320 colour numbers (all 0 in text mode);
     // a text row is the 80 cells of the visible page. Out of range: an empty span. Valid
     // until the next game operation.

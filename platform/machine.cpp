@@ -49,11 +49,13 @@ bool Machine::timerArmed() const {
 void MachineState::finish(GameTime cost) {
     now += cost;
     idleRun = 0;
+    pictureWhole = false;
     boundary();
 }
 
 void MachineState::finishPoll(GameTime cost, bool idle, PollKind kind) {
     now += cost;
+    pictureWhole = true;
     if (!idle) {
         idleRun = 0;
     } else {
@@ -76,7 +78,12 @@ void MachineState::syncHost() {
 
 void MachineState::boundary() {
     serviceTypematic();
-    if (host && now >= nextSync) syncHost();
+    if (host && now >= nextSync) {
+        syncHost();
+    } else if (pictureWhole && wholePictureCallWanted && host) {
+        wholePictureCallWanted = false;
+        host->pictureWhole(self, now);
+    }
     deliverTimer();
 }
 
@@ -142,6 +149,8 @@ void MachineState::skipIdle() {
 // timer event is delivered.
 void MachineState::waitUntil(GameTime target, bool endOnKey) {
     std::uint64_t pressesBefore = systemKeyPresses;
+    // What is on screen stays there for the whole wait.
+    pictureWhole = true;
     while (now < target) {
         GameTime next = std::min(target, now + kIdleStepLimit);
         if (repeating) next = std::min(next, std::max(repeatDue, now + 1));
@@ -204,6 +213,7 @@ void Machine::busyLoop(long iterations) {
     const GameTime step = cost::kBusyLoopIteration;
     long left = std::max(0L, iterations);
     m.idleRun = 0;
+    m.pictureWhole = true;
     while (left > 0) {
         GameTime until = m.host ? m.nextSync : kNever;
         if (m.timerArmed && !m.inTimerHandler) until = std::min(until, m.timerDue);

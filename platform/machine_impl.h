@@ -58,6 +58,10 @@ struct MachineState {
     GameTime lastInputChange = -1;   // when a key or the mouse last changed anything
     std::int64_t startTicks = 0;
     float lastClock = -1.0f;
+    // Whether the boundary now is one between pieces of the game's work (a poll, a busy loop,
+    // a wait) rather than after a drawing or other step of one; see HostPort::pictureWhole().
+    bool pictureWhole = false;
+    bool wholePictureCallWanted = false;
 
     // Video
     ScreenMode mode = ScreenMode::Text80;

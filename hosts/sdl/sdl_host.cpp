@@ -35,9 +35,6 @@ constexpr std::int64_t kQuietPumpPeriod_ns = 100'000'000;
 // wake-ups.
 constexpr std::int64_t kAhead_ns = 6'000'000;
 constexpr std::int64_t kBehind_ns = 3'000'000;
-// A frame shown up to this much early rides on the wake-up before it instead of waking on
-// its own or waiting for the next one.
-constexpr std::int64_t kFrameEarly_ns = 4'500'000;
 
 }  // namespace
 
@@ -47,6 +44,7 @@ std::unique_ptr<SdlHost> SdlHost::create(const WindowSettings& settings, InputFe
     host->window_ = SdlWindow::open(settings, error);
     if (!host->window_) return nullptr;
     host->input_ = std::make_unique<SdlInput>();
+    host->pacer_.setPeriod(host->window_->framePeriod());
     host->sync_.setSleepWindow(kAhead_ns, kBehind_ns);
     if (const char* pacing = std::getenv("VEXARON_PACING_LOG"); pacing != nullptr && *pacing) {
         host->pacing_.emplace();
@@ -100,10 +98,55 @@ void SdlHost::waitUntil(std::int64_t wall_ns, bool paused) {
     if (player_) wall_ns = player_->realWall(wall_ns);
     const std::int64_t wait = wall_ns - steadyNanos();
     if (wait <= 0) return;
-    if (paused)
+    if (paused) {
         SdlInput::waitForEvent(static_cast<int>(wait / 1'000'000) + 1);
-    else
-        std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+    } else if (!machine_->pictureWhole()) {
+        // Asleep now, the frames due meanwhile could not show; the game runs on to its next
+        // whole picture (a fraction of a millisecond of game time) and sleeps there.
+        deferredWake_ = wall_ns;
+        machine_->callAtWholePicture();
+    } else {
+        sleepShowingFrames(wall_ns);
+    }
+}
+
+void SdlHost::sleepShowingFrames(std::int64_t wall_ns) {
+    // A gamepad's events come through SDL, not the display: only its pump finds them.
+    const bool displayOnly = !input_->mayHaveNewsOfItsOwn();
+    for (;;) {
+        const std::int64_t frame = pacer_.nextDue();
+        const bool frameFirst = frame < wall_ns;
+        const std::int64_t until = frameFirst ? frame : wall_ns;
+        if (const std::int64_t wait = until - steadyNanos(); wait > 0) {
+            if (displayOnly && window_->sleepUnlessEvents(wait)) {
+                // A key is read as soon as it comes, not at the next pacing wake-up.
+                nextPumpWall_ = 0;
+                return;
+            }
+            if (!displayOnly) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+        }
+        if (!frameFirst || !offerFrame()) return;
+    }
+}
+
+void SdlHost::pictureWhole(platform::HostPort& /*machine*/, platform::GameTime /*now*/) {
+    // Input waits for the next sync (under a millisecond of game time on): a replay delivers
+    // it at a sync too, and must meet the same moment.
+    if (deferredWake_ != 0) {
+        const std::int64_t wake = deferredWake_;
+        deferredWake_ = 0;
+        sleepShowingFrames(wake);
+    }
+    offerFrame();
+}
+
+bool SdlHost::offerFrame() {
+    const std::int64_t wall = steadyNanos();
+    if (!pacer_.offer(*machine_, wall)) return false;
+    updateMouseCapture();
+    presentFrame();
+    pacer_.shown(wall);
+    return true;
 }
 
 void SdlHost::sync(platform::HostPort& machine, platform::GameTime now) {
@@ -116,11 +159,7 @@ void SdlHost::sync(platform::HostPort& machine, platform::GameTime now) {
     if (pacing_ && machine.keyboardMode() == platform::KeyboardMode::Game)
         pacing_->add(now - (wall - sync_.wallOffset()));
     feed_.service(machine, now);
-    if (wall >= nextFrameWall_ - kFrameEarly_ns) {
-        updateMouseCapture();
-        presentFrame();
-        nextFrameWall_ = std::max(nextFrameWall_ + window_->framePeriod(), wall);
-    }
+    offerFrame();
 }
 
 platform::GameTime SdlHost::nextInputTime(platform::GameTime now) {
@@ -337,7 +376,7 @@ void SdlHost::watch(WatchControl& control) {
     gate_.setPauseOnFocusLoss(false);
     player_ = std::make_unique<WatchPlayer>(control, sync_, steadyNanos, [this] {
         window_->redraw();
-        nextFrameWall_ = 0;
+        pacer_.dueNow();
     });
 }
 

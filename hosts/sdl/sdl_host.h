@@ -7,6 +7,7 @@
 #include <string>
 
 #include "hosts/common/input/input_feed.h"
+#include "hosts/common/pacing/frame_pacer.h"
 #include "hosts/common/pacing/host_sync.h"
 #include "hosts/common/pacing/pacing_log.h"
 #include "hosts/common/prefs/options_menu.h"
@@ -33,6 +34,7 @@ class SdlHost : public platform::Host, private SyncWindow, private WindowEvents 
 
     void sync(platform::HostPort& machine, platform::GameTime now) override;
     platform::GameTime nextInputTime(platform::GameTime now) override;
+    void pictureWhole(platform::HostPort& machine, platform::GameTime now) override;
 
     // Plays a replay: the viewer's keys drive `control`, none reaches the game. Set before the
     // game starts. The run first goes through the whole replay as fast as it can (every
@@ -67,6 +69,12 @@ class SdlHost : public platform::Host, private SyncWindow, private WindowEvents 
     void act(const GateAction& action) override;
     void windowChanged(WindowChange change) override;
 
+    // Sleeps until `wall_ns` (steady clock), showing the frames that fall due meanwhile; wakes
+    // early for anything from the display.
+    void sleepShowingFrames(std::int64_t wall_ns);
+    // Shows a frame if one is due and the picture is whole; true when it did.
+    bool offerFrame();
+
     void togglePause();
     void windowKey(WindowKey key);
     void openMenu();
@@ -94,7 +102,10 @@ class SdlHost : public platform::Host, private SyncWindow, private WindowEvents 
     std::unique_ptr<SdlWindow> window_;
     std::unique_ptr<SdlInput> input_;
     std::unique_ptr<SdlAudio> audio_;
-    std::int64_t nextFrameWall_ = 0;
+    FramePacer pacer_;
+    // A sleep put off until the picture is whole, so that frames can show during it (steady
+    // clock; 0 for none).
+    std::int64_t deferredWake_ = 0;
     std::int64_t nextPumpWall_ = 0;
     std::int64_t nextFullPumpWall_ = 0;  // pumped by then even if the display says nothing
     // With VEXARON_PACING_LOG set: the drift of every sync in play, written at the end.

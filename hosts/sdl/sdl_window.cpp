@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "hosts/sdl/sdl_window.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <thread>
 
 #include "hosts/common/pacing/stop_signal.h"
 #include "hosts/sdl/quiet_stderr.h"
@@ -147,6 +152,21 @@ bool SdlWindow::mayHaveEvents() const {
     if (xDisplay_ != nullptr) return XPending(static_cast<Display*>(xDisplay_)) > 0;
 #endif
     return true;
+}
+
+bool SdlWindow::sleepUnlessEvents(std::int64_t ns) const {
+#ifdef VEX_HAVE_X11
+    if (xDisplay_ != nullptr) {
+        auto* display = static_cast<Display*>(xDisplay_);
+        if (XPending(display) > 0) return true;
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        const timespec timeout{static_cast<time_t>(ns / 1'000'000'000),
+                               static_cast<long>(ns % 1'000'000'000)};
+        return ppoll(&connection, 1, &timeout, nullptr) > 0;
+    }
+#endif
+    std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+    return false;
 }
 
 void SdlWindow::apply(const WindowSettings& settings) {

@@ -39,6 +39,9 @@ class SdlWindow {
     // False only when the display surely sent the window nothing since the last pump: one
     // read that finds nothing, where SDL's own pump reads several times.
     bool mayHaveEvents() const;
+    // Sleeps `ns` or until the display sends the window something, whichever comes first;
+    // true when it did. Without a display connection to watch, just sleeps.
+    bool sleepUnlessEvents(std::int64_t ns) const;
     // The shortest time between two pictures worth showing.
     std::int64_t framePeriod() const { return framePeriod_; }
     // Fullscreen, the scaling and the CRT look as `settings` say, each only if it differs from
