@@ -14,7 +14,8 @@ void GameSubmitter::offer(hosts::OptionsMenu& menu, const std::string& replay) {
             if (sent.reached) {
                 // The menu is narrow: the place without the entry's id, a refusal cut short.
                 constexpr std::size_t kMenuWidth = 44;
-                menu.post(printableText(sent.line.substr(0, sent.line.find(" (entry ")), kMenuWidth));
+                menu.post(
+                    printableText(sent.line.substr(0, sent.line.find(" (entry ")), kMenuWidth));
                 return;
             }
             reportProblem(sent.line + "; the game is kept in " + keptIn_);

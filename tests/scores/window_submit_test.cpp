@@ -39,13 +39,13 @@ class WindowSubmitTest : public ::testing::Test {
         writeFile(home_ / ".config" / "vexaron" / "host.conf",
                   "scores-server = " + server + "\nplayer-name = Window Ace\n");
         writeFile(home_ / "vexaron.dat", settingsRecord());
-        GameProcess playing({{"--no-mouse", "--scale", "2", "--settings", "vexaron.dat",
-                              "--run-for", "14"},
-                             {{"DISPLAY", display_.name()},
-                              {"SDL_VIDEODRIVER", "x11"},
-                              {"SDL_AUDIODRIVER", "dummy"}},
-                             home_.path(),
-                             false});
+        GameProcess playing(
+            {{"--no-mouse", "--scale", "2", "--settings", "vexaron.dat", "--run-for", "14"},
+             {{"DISPLAY", display_.name()},
+              {"SDL_VIDEODRIVER", "x11"},
+              {"SDL_AUDIODRIVER", "dummy"}},
+             home_.path(),
+             false});
         const std::string found =
             toolOutput(display_.name(), {"xdotool", "search", "--sync", "--name", "VEXARON"});
         const std::string window = found.substr(0, found.find('\n'));
@@ -56,8 +56,7 @@ class WindowSubmitTest : public ::testing::Test {
         type({"1"}, 3.0);
         // The game over takes a moment before the game is kept and offered.
         type({"q"}, 4.0);
-        type({"F1", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return"},
-             4.0);
+        type({"F1", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return"}, 4.0);
         type({"Escape"}, 0);
         // Had the entry not been there, Return opened another page and the menu, still open,
         // would hold the game still for good.
@@ -83,8 +82,7 @@ class WindowSubmitTest : public ::testing::Test {
 TEST_F(WindowSubmitTest, TheGameJustPlayedGoesFromTheMenuToTheBoard) {
     ScoresStore store(ScoresStore::Kind::Sqlite);
     ScoresServer server(store.serverArgs());
-    const RunResult played =
-        playAndSubmit("http://127.0.0.1:" + std::to_string(server.port()));
+    const RunResult played = playAndSubmit("http://127.0.0.1:" + std::to_string(server.port()));
     ASSERT_EQ(played.exitStatus, 0) << played.errorText;
     EXPECT_EQ(played.errorText, "");
     ASSERT_EQ(kept().size(), 1u);
@@ -94,8 +92,8 @@ TEST_F(WindowSubmitTest, TheGameJustPlayedGoesFromTheMenuToTheBoard) {
     ASSERT_EQ(board.body["entries"].size(), 1u) << board.text;
     EXPECT_EQ(board.body["entries"][0].value("name", ""), "Window Ace");
     // What was listed is the game kept on the shelf, byte for byte.
-    const Reply listed = get(*server.client(), "/api/replays/" +
-                                                   board.body["entries"][0].value("id", ""));
+    const Reply listed =
+        get(*server.client(), "/api/replays/" + board.body["entries"][0].value("id", ""));
     EXPECT_EQ(listed.text, readFile(kept()[0]));
 }
 
