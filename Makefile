@@ -8,10 +8,12 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
 PACKAGES := cmake g++ make pkg-config libsdl2-dev libgtest-dev zlib1g-dev console-data
+# The scores server's libraries; its tests start a PostgreSQL cluster of their own.
+SCORES_PACKAGES := libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libicu-dev libssl-dev
 DEB_PACKAGES := dpkg-dev lintian appstream desktop-file-utils
-TEST_PACKAGES := xvfb xauth xdotool x11-apps pulseaudio $(DEB_PACKAGES)
+TEST_PACKAGES := xvfb xauth xdotool x11-apps pulseaudio $(DEB_PACKAGES) $(SCORES_PACKAGES) postgresql-15
 
-.PHONY: all deps test-deps configure game build play test test-suite format-check format clean
+.PHONY: all deps test-deps configure game build play test test-suite format-check format clean scores
 
 # cmake --build runs make below this one: without this every step says which folder it is in.
 MAKEFLAGS += --no-print-directory
@@ -37,6 +39,15 @@ build: configure
 
 play: game
 	./$(BUILD)/vexaron $(ARGS)
+
+# The high-score server on 127.0.0.1:8081, its table in $(BUILD)/scores-data/scores.db.
+SCORES_ARGS ?=
+scores:
+	@sh tools/ensure-packages $(PACKAGES) $(SCORES_PACKAGES)
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target vexaron vexaron-scores
+	./$(BUILD)/scores/vexaron-scores --port 8081 --data $(BUILD)/scores-data \
+	    --vexaron $(BUILD)/vexaron $(SCORES_ARGS)
 
 # Everything make test runs, in one place: the suite, the format check, the sanitizer build,
 # the fuzzers, the soak, the package checks and the page in Chromium.
@@ -66,7 +77,7 @@ replays: build
 PROOF_PACKAGES := clang libclang-rt-14-dev time
 FUZZ_SECONDS ?= 60
 SOAK_HOURS ?= 1
-FUZZERS := settings_record input_script font
+FUZZERS := settings_record input_script font scores_submission
 
 .PHONY: proof-deps test-sanitize fuzz soak soak-long bench test-proof
 
@@ -143,7 +154,7 @@ DEB := vexaron_$(VERSION)_$(shell dpkg --print-architecture 2>/dev/null).deb
 .PHONY: deb deb-deps test-package
 
 deb-deps:
-	@sh tools/ensure-packages $(PACKAGES) $(DEB_PACKAGES)
+	@sh tools/ensure-packages $(PACKAGES) $(DEB_PACKAGES) $(SCORES_PACKAGES)
 
 # The time every file in the package carries: the last commit's, so that two builds of one
 # commit are the same bytes.
@@ -158,7 +169,7 @@ deb: deb-deps
 	    -DCMAKE_INSTALL_BINDIR=games \
 	    -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
-	@cmake --build $(DEB_BUILD) -j $(JOBS) --target vexaron vexaron_desktop_files \
+	@cmake --build $(DEB_BUILD) -j $(JOBS) --target vexaron vexaron-scores vexaron_desktop_files \
 	    vexaron_make_release_notes
 	@SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) bash tools/deb/make-deb.sh $(DEB_BUILD) .
 

@@ -253,9 +253,11 @@ int runVexaron(const std::vector<std::string>& arguments) {
     std::optional<hosts::InputScript> script;
     std::optional<hosts::ReplayText> replay;
     if (!options.inputFile.empty()) {
-        const auto text = hosts::readScriptText(options.inputFile, error);
-        if (text) script = hosts::parseInputScript(*text, options.inputFile, error);
-        if (script) replay = hosts::readReplayText(*text, error);
+        auto text = hosts::readScriptText(options.inputFile, error);
+        if (text) replay = hosts::readReplayText(*text, error);
+        // The text is the script's from here: a long one is held once.
+        if (text && error.empty())
+            script = hosts::parseInputScript(std::move(*text), options.inputFile, error);
         if (!script || !error.empty()) {
             reportProblem(error.find(options.inputFile) == 0 ? error
                                                              : options.inputFile + ": " + error);

@@ -249,3 +249,10 @@ if [ -f "$site/vexaron.wasm" ] && [ -d node_modules/playwright-core ] && [ -x /u
 else
     echo "| web page | not measured: no $site, playwright-core or chromium | |"
 fi
+
+# The scores server, when it is built: verified submissions and board reads on 127.0.0.1.
+if [ -x "$build/tests/scores_bench" ]; then
+    "$build/tests/scores_bench"
+else
+    echo "| scores server | not measured: no $build/tests/scores_bench | |"
+fi

@@ -2,16 +2,14 @@
 #include "game/settings/settings_file.h"
 
 #include <fcntl.h>
-#ifndef __EMSCRIPTEN__
-#include <linux/magic.h>
-#endif
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/kernel_files.h"
 
 namespace vex {
 
@@ -59,34 +57,6 @@ bool startsWithHeader(int fd) {
     return readAll(fd, bytes, 0) == bytes.size() && bytes == header;
 }
 
-// A file on one of the kernel's own file systems: what is written there is no file's content
-// but a setting of the system (a host name, a process's name), and empty is how they read.
-bool onKernelFileSystem(int fd) {
-#ifdef __EMSCRIPTEN__
-    // The browser's file system is the page's memory: no kernel behind it.
-    (void)fd;
-    return false;
-#else
-    struct statfs where {};
-    if (::fstatfs(fd, &where) != 0) return true;
-    switch (static_cast<unsigned long>(where.f_type)) {
-        case PROC_SUPER_MAGIC:
-        case SYSFS_MAGIC:
-        case CGROUP_SUPER_MAGIC:
-        case CGROUP2_SUPER_MAGIC:
-        case DEBUGFS_MAGIC:
-        case TRACEFS_MAGIC:
-        case SECURITYFS_MAGIC:
-        case BPF_FS_MAGIC:
-        case PSTOREFS_MAGIC:
-        case EFIVARFS_MAGIC:
-            return true;
-        default:
-            return false;
-    }
-#endif
-}
-
 // The path names `held` itself, with no symbolic link at its end.
 bool namedWithoutALink(const std::string& path, const struct stat& held) {
     struct stat named {};
@@ -105,7 +75,7 @@ bool SettingsFile::makeOurs(int fd, const std::string& path, bool created, std::
         reason = "an empty file reached through a symbolic link, so it is left as it is";
         return false;
     }
-    if (onKernelFileSystem(fd)) {
+    if (platform::onKernelFileSystem(fd)) {
         reason = "a file of the system, not a settings file, so it is left as it is";
         return false;
     }

@@ -18,6 +18,8 @@ std::optional<PadButton> padButton(Uint8 button) {
             return PadButton::Back;
         case SDL_CONTROLLER_BUTTON_START:
             return PadButton::Start;
+        case SDL_CONTROLLER_BUTTON_X:
+            return PadButton::X;
         case SDL_CONTROLLER_BUTTON_DPAD_UP:
             return PadButton::DpadUp;
         case SDL_CONTROLLER_BUTTON_DPAD_DOWN:

@@ -90,6 +90,16 @@ TEST_F(ReplayTest, PlaysItsOwnSetUpUnderAForeignSettingsFileAndNumber) {
     EXPECT_EQ(dump("plain-dump.txt").mode, "cga");
 }
 
+TEST_F(ReplayTest, ADamagedHeaderIsABadInputScript) {
+    writeFile(path("bad.replay"), replaced(replay_, "# adapter vga", "# adapter svga"));
+    const RunResult r =
+        runGame({{"--headless", "--input", path("bad.replay").string()}, {}, dir_, false});
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.errorLines(), 1) << r.errorText;
+    EXPECT_NE(r.errorText.find("bad.replay: line 3: bad adapter 'svga'"), std::string::npos)
+        << r.errorText;
+}
+
 TEST_F(ReplayTest, VerifiesAndAnswersInOneJsonLine) {
     const RunResult r = verify(replay_);
     EXPECT_EQ(r.exitStatus, 0) << r.errorText;

@@ -34,21 +34,24 @@ export SOURCE_DATE_EPOCH
 
 DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 # As dh_strip and dh_installman would: no debugging sections, manual pages compressed.
-strip --remove-section=.comment --remove-section=.note --strip-unneeded "$root/usr/games/vexaron"
-gzip -9n "$root/usr/share/man/man6/vexaron.6"
+# The scores server comes along when the build had its libraries.
+programs=("$root/usr/games/vexaron")
+[ -e "$root/usr/games/vexaron-scores" ] && programs+=("$root/usr/games/vexaron-scores")
+strip --remove-section=.comment --remove-section=.note --strip-unneeded "${programs[@]}"
+gzip -9n "$root"/usr/share/man/man6/*.6
 doc="$root/usr/share/doc/vexaron"
 mkdir -p "$doc"
 cp "$here/copyright" "$doc/copyright"
 gzip -9n <"$work/changelog" >"$doc/changelog.gz"
 find "$root" -type d -exec chmod 755 {} +
 find "$root" -type f -exec chmod 644 {} +
-chmod 755 "$root/usr/games/vexaron"
+chmod 755 "${programs[@]}"
 
 # The libraries the binary links, as dpkg-shlibdeps finds them, and the console fonts.
 mkdir -p "$work/src/debian"
 printf 'Source: vexaron\nMaintainer: %s\n\nPackage: vexaron\nArchitecture: any\n' \
     "$maintainer" >"$work/src/debian/control"
-libraries=$(cd "$work/src" && dpkg-shlibdeps -O -e"$root/usr/games/vexaron" 2>/dev/null |
+libraries=$(cd "$work/src" && dpkg-shlibdeps -O "${programs[@]/#/-e}" 2>/dev/null |
     sed -n 's/^shlibs:Depends=//p')
 [ -n "$libraries" ] || { echo "make-deb: dpkg-shlibdeps found no libraries" >&2; exit 1; }
 
@@ -67,6 +70,7 @@ Architecture: $arch
 Maintainer: $maintainer
 Installed-Size: $installed
 Depends: $libraries, console-data
+Suggests: postgresql
 Section: games
 Priority: optional
 Description: arcade shooter from the DOS days
@@ -77,6 +81,9 @@ Description: arcade shooter from the DOS days
  The game runs on a modelled PC, so it plays at the same pace on any computer,
  in a window with the original text screens and CGA, EGA or VGA graphics and
  the PC speaker's tones. Keyboard, mouse and gamepad are supported.
+ .
+ vexaron-scores keeps high-score tables in which every entry is a replay
+ that the server played again before listing it, in SQLite or PostgreSQL.
 CONTROL
 chmod 644 "$root/DEBIAN/control"
 find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +

@@ -56,7 +56,7 @@ GamepadMapper::Output GamepadMapper::button(PadButton button, bool down, PadScre
         default:
             break;
     }
-    const int slot = static_cast<int>(button);  // A, B, Back, Start come first
+    const int slot = static_cast<int>(button);  // A, B, Back, Start, X come first
     std::optional<platform::KeyEvent>& held = buttonKeys_[slot];
     if (!down) {
         if (held) {
@@ -74,6 +74,10 @@ GamepadMapper::Output GamepadMapper::button(PadButton button, bool down, PadScre
     if (button == PadButton::Start) {
         if (screen == PadScreen::Play) return out;
         name = screen == PadScreen::Attract ? "1" : "enter";
+    }
+    if (button == PadButton::X) {
+        if (screen != PadScreen::Attract) return out;
+        name = "2";
     }
     held = named(name, true);
     out.keys.push_back(*held);

@@ -9,7 +9,7 @@
 
 namespace vex::hosts {
 
-enum class PadButton { A, B, Back, Start, DpadUp, DpadDown, DpadLeft, DpadRight, Guide, Other };
+enum class PadButton { A, B, Back, Start, X, DpadUp, DpadDown, DpadLeft, DpadRight, Guide, Other };
 enum class PadAxis { LeftX, LeftY, Other };
 
 // Which screen the pad's Start is meant for.
@@ -21,7 +21,7 @@ enum class PadScreen { FrontEnd, Attract, Play };
 PadScreen padScreenOf(platform::ScreenMode screen, platform::KeyboardMode keyboard);
 
 // A gamepad as keys: D-pad and left stick are the arrows, A the space bar, B is S, Back is Esc,
-// Guide is the host's (the options menu),
+// X is 2 on the attract screen (two players), Guide is the host's (the options menu),
 // Start is Enter on the title and menu and 1 on the attract screen; in play it is no key (the
 // input gate makes it the pause). Each release sends the release of the key its press sent,
 // and stick and D-pad together hold an arrow until both let go.
@@ -42,7 +42,7 @@ class GamepadMapper {
     void setSource(Direction direction, int source, bool on, Output& out);
 
     std::array<std::uint8_t, kDirections> held_{};                   // bit 0 D-pad, bit 1 stick
-    std::array<std::optional<platform::KeyEvent>, 4> buttonKeys_{};  // A, B, Back, Start
+    std::array<std::optional<platform::KeyEvent>, 5> buttonKeys_{};  // A, B, Back, Start, X
 };
 
 }  // namespace vex::hosts

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "hosts/common/input/key_names.h"
+
 namespace vex::hosts {
 
 namespace {
@@ -254,11 +256,31 @@ GateAction InputGate::menuPad(PadButton button) const {
 GateAction InputGate::padButton(platform::HostPort& machine, platform::GameTime now, int pad,
                                 PadButton button, bool down) {
     if (!gameInput_) return {};
-    GamepadMapper& mapper = pads_[pad];
+    Pad& state = pads_[pad];
     const bool menuOpen = menu_ && menu_->isOpen();
     // What the menu or the pause took never reaches the mapper, so its release sends nothing.
     if (down && menuOpen) return menuPad(button);
     if (down && menu_ && button == PadButton::Guide) return hostAction(GateAction::Kind::OpenMenu);
+    if (menu_ && button == PadButton::Back) {
+        if (down) {
+            state.backDown = true;
+            state.backUsed = false;
+            return {};
+        }
+        const bool alone = state.backDown && !state.backUsed;
+        state.backDown = false;
+        if (alone) {
+            platform::KeyEvent esc = keyFromName("esc").value();
+            padKeys(machine, now, pad, {esc});
+            esc.pressed = false;
+            padKeys(machine, now, pad, {esc});
+        }
+        return {};
+    }
+    if (down && menu_ && button == PadButton::Start && state.backDown) {
+        state.backUsed = true;
+        return hostAction(GateAction::Kind::OpenMenu);
+    }
     // Start pauses play, and resumes a pause the player took from any screen.
     if (down && button == PadButton::Start &&
         (inPlay(machine) || sync_.pausedFor(PauseReason::Manual))) {
@@ -266,20 +288,20 @@ GateAction InputGate::padButton(platform::HostPort& machine, platform::GameTime 
         return {};
     }
     const PadScreen screen = padScreenOf(machine.screenMode(), machine.keyboardMode());
-    padKeys(machine, now, pad, mapper.button(button, down, screen).keys);
+    padKeys(machine, now, pad, state.mapper.button(button, down, screen).keys);
     return {};
 }
 
 void InputGate::padAxis(platform::HostPort& machine, platform::GameTime now, int pad, PadAxis axis,
                         int value) {
     if (!gameInput_) return;
-    padKeys(machine, now, pad, pads_[pad].axis(axis, value).keys);
+    padKeys(machine, now, pad, pads_[pad].mapper.axis(axis, value).keys);
 }
 
 void InputGate::padGone(platform::HostPort& machine, platform::GameTime now, int pad) {
     auto found = pads_.find(pad);
     if (found == pads_.end()) return;
-    padKeys(machine, now, pad, found->second.releaseAll().keys);
+    padKeys(machine, now, pad, found->second.mapper.releaseAll().keys);
     pads_.erase(found);
 }
 
@@ -303,7 +325,7 @@ void InputGate::focus(platform::HostPort& machine, platform::GameTime now, bool 
     // The player cannot hold keys in another window: all is let go, and what the devices
     // send when the focus comes back starts afresh.
     down_.clear();
-    for (auto& [id, mapper] : pads_) mapper.releaseAll();
+    for (auto& [id, state] : pads_) state = Pad{};
     while (!held_.empty()) {
         const GameInput given = held_.back();
         held_.pop_back();

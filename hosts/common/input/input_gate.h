@@ -52,7 +52,8 @@ struct GateAction {
 //   window's keys) stays the host's until it is let go.
 // - Focus lost lets go of everything the game holds, once; a key still down when the focus
 //   comes back counts again from the press the device sends then.
-// - The options menu, while open, takes every key, click and pad button.
+// - The options menu, while open, takes every key, click and pad button. Guide opens it, and
+//   Start with Back held, for pads whose Guide is the system's; Back alone is Esc when let go.
 class InputGate {
   public:
     // `menu` is the host's options menu, or none (the page has none).
@@ -147,7 +148,12 @@ class InputGate {
     bool focused_ = true;
     std::vector<Down> down_;
     std::vector<GameInput> held_;  // what the game was given down and not yet let go
-    std::map<int, GamepadMapper> pads_;
+    struct Pad {
+        GamepadMapper mapper;
+        bool backDown = false;  // Back held, its Esc not sent yet
+        bool backUsed = false;  // ... and it went with Start to open the menu
+    };
+    std::map<int, Pad> pads_;
     int dx_ = 0, dy_ = 0;
 };
 

@@ -46,8 +46,8 @@ std::vector<std::string_view> words(std::string_view text) {
 }
 
 template <typename Number>
-std::optional<Number> whole(std::string_view text, long lowest, long highest) {
-    long value = 0;
+std::optional<Number> whole(std::string_view text, long long lowest, long long highest) {
+    long long value = 0;
     const char* end = text.data() + text.size();
     auto [ptr, problem] = std::from_chars(text.data(), end, value);
     if (problem != std::errc() || ptr != end || value < lowest || value > highest)
@@ -160,11 +160,10 @@ bool readFooterLine(const std::vector<std::string_view>& w, ReplayOutcome& outco
     } else if (key == "tones-sha256" && w.size() == 2 && isHex(w[1], 64)) {
         outcome.tonesSha256 = std::string(w[1]);
     } else if (key == "check" && w.size() == 5) {
-        ReplayCheckpoint check;
         auto at = parseSeconds(w[1]);
         auto s1 = whole<int>(w[2], -32768, 32767);
         auto s2 = whole<int>(w[3], -32768, 32767);
-        auto tones = whole<long>(w[4], 0, 1L << 40);
+        auto tones = whole<std::int64_t>(w[4], 0, std::int64_t{1} << 40);
         if (!at || !s1 || !s2 || !tones) return bad();
         if (!outcome.checkpoints.empty() && *at <= outcome.checkpoints.back().at) return bad();
         outcome.checkpoints.push_back({*at, *s1, *s2, *tones});

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +36,7 @@ struct ReplaySetup {
 struct ReplayCheckpoint {
     platform::GameTime at = 0;
     int score1 = 0, score2 = 0;
-    long tones = 0;  // tones requested by then
+    std::int64_t tones = 0;  // tones requested by then
 
     bool operator==(const ReplayCheckpoint&) const = default;
 };

@@ -25,6 +25,8 @@ PadButton standardButton(int index) {
             return PadButton::A;
         case 1:
             return PadButton::B;
+        case 2:
+            return PadButton::X;
         case 8:
             return PadButton::Back;
         case 9:

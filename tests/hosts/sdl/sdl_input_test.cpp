@@ -208,5 +208,18 @@ TEST_F(SdlInputPad, GuideOpensTheMenuWhichTakesThePad) {
                                                     "release space"}));
 }
 
+// A pad alone, its Guide the system's: X starts two players on the attract screen, and Start
+// with Back held opens the options menu, neither reaching the game.
+TEST_F(SdlInputPad, TwoPlayersAndTheMenuFromThePadAlone) {
+    attach();
+    machine_.setScreenMode(platform::ScreenMode::Vga);  // the attract screen
+    tap(SDL_CONTROLLER_BUTTON_X);
+    button(SDL_CONTROLLER_BUTTON_BACK, true);
+    tap(SDL_CONTROLLER_BUTTON_START);
+    button(SDL_CONTROLLER_BUTTON_BACK, false);
+    EXPECT_TRUE(menu_.isOpen());
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"press 2", "release 2"}));
+}
+
 }  // namespace
 }  // namespace vex::hosts

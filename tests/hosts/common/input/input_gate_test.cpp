@@ -21,10 +21,15 @@ using platform::MouseButton;
 
 PadButton padButtonNamed(const std::string& name) {
     const std::pair<const char*, PadButton> names[] = {
-        {"a", PadButton::A},           {"b", PadButton::B},
-        {"back", PadButton::Back},     {"start", PadButton::Start},
-        {"up", PadButton::DpadUp},     {"down", PadButton::DpadDown},
-        {"left", PadButton::DpadLeft}, {"right", PadButton::DpadRight},
+        {"a", PadButton::A},
+        {"b", PadButton::B},
+        {"x", PadButton::X},
+        {"back", PadButton::Back},
+        {"start", PadButton::Start},
+        {"up", PadButton::DpadUp},
+        {"down", PadButton::DpadDown},
+        {"left", PadButton::DpadLeft},
+        {"right", PadButton::DpadRight},
         {"guide", PadButton::Guide},
     };
     for (const auto& [text, button] : names)
@@ -44,10 +49,11 @@ class GateRig {
 
     // One event, as a host hands it over, then the end of that batch. The steps:
     //   play            the game's keyboard routine takes over (a game begins)
+    //   attract         the attract screen: graphics, the system's keyboard routine
     //   +NAME -NAME     a key of the keyboard down and up; +enter/alt with an Alt key held,
     //                   +c/ctrl with a Ctrl key
     //   m+NAME m-NAME   a mouse button; move: the mouse moves right
-    //   p+NAME p-NAME   a button of the pad (a b back start up down left right guide)
+    //   p+NAME p-NAME   a button of the pad (a b x back start up down left right guide)
     //   stick stick0    the pad's stick pushed right and let go
     //   blur focus      the window loses and gets back the focus
     //   button          the page's pause button
@@ -57,6 +63,8 @@ class GateRig {
         const std::string name = text.substr(text.find_first_of("+-") + 1);
         if (text == "play") {
             machine_.installKeyboardHandler({});
+        } else if (text == "attract") {
+            machine_.setScreenMode(platform::ScreenMode::Vga);
         } else if (text == "blur" || text == "focus") {
             gate_.focus(machine_, now_, text == "focus");
         } else if (text == "button") {
@@ -156,6 +164,14 @@ TEST(InputGate, WhatTheGameReceives) {
          "play p+right p+start p-start p+start p-start p-right",
          {"press right", "release right"}},
         {"Start on the title screen is Enter", "p+start p-start", {"press enter", "release enter"}},
+        {"on the attract screen Start is one player, X two",
+         "attract p+start p-start p+x p-x",
+         {"press 1", "release 1", "press 2", "release 2"}},
+        {"Back alone is Esc, once let go", "play p+back p-back", {"press esc", "release esc"}},
+        {"Start with Back held opens the menu; neither reaches the game",
+         "play p+back p+start p-start p-back",
+         {},
+         true},
         {"the page's pause button works only in play", "button play button", {}, true},
         {"focus lost lets go once; a key down when it comes back counts again",
          "play +right blur -right focus +right -right",

@@ -3,8 +3,12 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { dirname, join } from "node:path";
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { chromium } from "playwright-core";
 import { serveSite } from "../../../../tools/web/serve.mjs";
-import { desktopRun, openBrowser, runScript, site, storedRecord, waitForScreen } from "./browser.mjs";
+import { chromiumArgs, chromiumPath, desktopRun, openBrowser, runScript, site, storedRecord,
+  waitForScreen } from "./browser.mjs";
 
 // Picks VGA at medium speed, starts a one-player game, shoots an alien and leaves with Esc.
 const GAME = `clock 12:00:00
@@ -274,22 +278,32 @@ describe("the page in Chromium", () => {
     assert.deepEqual(page.warnings, []);
   });
 
-  test("can be installed: a manifest with the alien's icons, standalone, and a theme colour",
+  test("can be installed: Chromium finds nothing missing, the icons are the sizes the manifest says",
        { timeout: 90000 }, async () => {
-    const page = await chrome.page();
-    const href = await page.getAttribute('link[rel="manifest"]', "href");
-    const manifest = await (await page.request.get(chrome.base + href)).json();
-    assert.equal(manifest.name, "VEXARON");
-    assert.equal(manifest.display, "standalone");
-    assert.match(manifest.theme_color, /^#[0-9a-f]{6}$/i);
-    for (const icon of manifest.icons) {
-      const png = await (await page.request.get(chrome.base + icon.src)).body();
-      const [width, height] = [png.readUInt32BE(16), png.readUInt32BE(20)];
-      assert.equal(`${width}x${height}`, icon.sizes, icon.src);
-      assert.equal(png.toString("latin1", 1, 4), "PNG", icon.src);
+    // A profile on disk: Chromium installs nothing from a private one, as the other tests use.
+    const profile = await mkdtemp(join(tmpdir(), "vexaron-profile-"));
+    const context = await chromium.launchPersistentContext(profile,
+      { executablePath: chromiumPath, args: chromiumArgs });
+    try {
+      const page = await context.newPage();
+      await page.goto(chrome.base);
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      const cdp = await context.newCDPSession(page);
+      assert.deepEqual((await cdp.send("Page.getInstallabilityErrors")).installabilityErrors, []);
+      const { errors, data } = await cdp.send("Page.getAppManifest");
+      assert.deepEqual(errors, []);
+      const manifest = JSON.parse(data);
+      assert.equal(manifest.display, "standalone");
+      assert.match(manifest.theme_color, /^#[0-9a-f]{6}$/i);
+      for (const icon of manifest.icons) {
+        const png = await (await page.request.get(chrome.base + icon.src)).body();
+        assert.equal(png.toString("latin1", 1, 4), "PNG", icon.src);
+        assert.equal(`${png.readUInt32BE(16)}x${png.readUInt32BE(20)}`, icon.sizes, icon.src);
+      }
+    } finally {
+      await context.close();
+      await rm(profile, { recursive: true, force: true });
     }
-    assert.ok(manifest.icons.some((i) => i.sizes === "512x512") &&
-              manifest.icons.some((i) => i.sizes === "192x192"));
   });
 
   test("a game never lowers the stored high score", { timeout: 90000 }, async () => {
