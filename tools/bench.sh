@@ -59,12 +59,16 @@ printf '\xb8\x13\x00\xcd\x10\xb8\x00\xa0\x8e\xc0\x31\xdb\x31\xff\xb9\x00\xfa\x89
     > "$work/dos/BUSY.COM"  # mode 13h; es = A000; bx = 0; di = 0; cx = 64000; al = di + bl
 printf '\xaa\xe2\xf9\x43\xb4\x01\xcd\x16\x74\xed\xb8\x03\x00\xcd\x10\xc3' \
     >> "$work/dos/BUSY.COM"  # stosb; loop; bx++; no key: again; text mode; ret
-printf '[cpu]\ncore=normal\ncycles=20000\n[autoexec]\nmount c "%s"\nc:\nBUSY.COM\n' \
-    "$work/dos" > "$work/dosbox.conf"
-HOME="$work/dosbox-home" DISPLAY=$display SDL_AUDIODRIVER=disk \
-    SDL_DISKAUDIOFILE="$work/dosbox.raw" dosbox -conf "$work/dosbox.conf" -noconsole \
-    >"$work/dosbox.log" 2>&1 &
-dosbox=$!
+# Starts DOSBox at 20000 cycles on the display running the program $1; its pid in $dosbox.
+start_dosbox() {
+    printf '[cpu]\ncore=normal\ncycles=20000\n[autoexec]\nmount c "%s"\nc:\n%s\n' \
+        "$work/dos" "$1" > "$work/dosbox.conf"
+    HOME="$work/dosbox-home" DISPLAY=$display SDL_AUDIODRIVER=disk \
+        SDL_DISKAUDIOFILE="$work/dosbox.raw" dosbox -conf "$work/dosbox.conf" -noconsole \
+        >"$work/dosbox.log" 2>&1 &
+    dosbox=$!
+}
+start_dosbox BUSY.COM
 if ! dplay=$(cpu_between "$dosbox" "$play_from" "$play_for" 2>/dev/null); then
     echo "bench: DOSBox ended early; its last words:" >&2
     tail -n 5 "$work/dosbox.log" >&2
@@ -98,12 +102,7 @@ printf '\xb8\x13\x00\xcd\x10\xb8\x00\xa0\x8e\xc0\x31\xdb' \
 printf '\xb4\x00\xcd\x16\x80\xfc\x01\x74\x0d\xfe\xc3\x88\xd8\x31\xff\xb9\x00\xfa\xf3\xaa\xeb\xea' \
     >> "$work/dos/KEY.COM"  # wait for a key; Esc: out; bl++; fill 64000 bytes with it; again
 printf '\xb8\x03\x00\xcd\x10\xc3' >> "$work/dos/KEY.COM"  # text mode; ret
-printf '[cpu]\ncore=normal\ncycles=20000\n[autoexec]\nmount c "%s"\nc:\nKEY.COM\n' \
-    "$work/dos" > "$work/dosbox-key.conf"
-HOME="$work/dosbox-home" DISPLAY=$display SDL_AUDIODRIVER=disk \
-    SDL_DISKAUDIOFILE="$work/dosbox.raw" dosbox -conf "$work/dosbox-key.conf" -noconsole \
-    >"$work/dosbox.log" 2>&1 &
-dosbox=$!
+start_dosbox KEY.COM
 sleep 3
 ip_dosbox=$(DISPLAY=$display "$build/tests/input_to_picture" DOSBox space "$samples" 0.4 0.6 0) ||
     ip_dosbox="0 0 0 0"
