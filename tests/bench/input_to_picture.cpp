@@ -192,7 +192,8 @@ int main(int argc, char** argv) {
         if (missed > 4 * samples) break;
         // Lets the last move end and the picture settle, at a time unrelated to its frames.
         XEvent event;
-        const Clock::time_point settled = Clock::now() + std::chrono::milliseconds(settle_ms(random));
+        const Clock::time_point settled =
+            Clock::now() + std::chrono::milliseconds(settle_ms(random));
         while (Clock::now() < settled) nextEvent(display, event, settled - Clock::now());
         Strip strip = whole;
         std::vector<unsigned long> before = grab(display, window, whole);
@@ -223,7 +224,8 @@ int main(int argc, char** argv) {
         XTestFakeKeyEvent(display, key, False, 0);
         XFlush(display);
         if (shown) {
-            latencies.push_back(std::chrono::duration<double, std::milli>(*shown - pressed).count());
+            latencies.push_back(
+                std::chrono::duration<double, std::milli>(*shown - pressed).count());
             missedInARow = 0;
             continue;
         }
