@@ -94,12 +94,13 @@ test-sanitize: proof-deps
 	cd build-asan && LSAN_OPTIONS=suppressions=$(CURDIR)/tools/sanitize/lsan.supp:print_suppressions=0 \
 	    ctest --output-on-failure -j $(JOBS) -E WindowRun
 
-fuzz: proof-deps
+# The submission handler's target verifies with the game of the main build.
+fuzz: proof-deps game
 	@CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEX_FUZZ=ON \
 	    -DVEX_SANITIZE=ON -DVEX_BUILD_SDL=OFF -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) $(addprefix --target fuzz_,$(FUZZERS))
 	@pids=""; for t in $(FUZZERS); do mkdir -p build-fuzz/corpus/$$t; \
-	  ( cd build-fuzz && ./tests/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	  ( cd build-fuzz && VEXARON=$(CURDIR)/$(BUILD)/vexaron ./tests/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
 	      corpus/$$t ../tests/fuzz/corpus/$$t >fuzz_$$t.log 2>&1 \
 	    && echo "fuzz $$t: no finding in $(FUZZ_SECONDS) s" \
 	    || { echo "fuzz $$t: FINDING, see build-fuzz/fuzz_$$t.log"; exit 1; } ) & pids="$$pids $$!"; \

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The submission handler with a real verifier and a real database. Input: the name
-// on the first line, the body after it. Every answer is a known status with an error line,
-// or an entry that reads back as it was sent.
+// The submission handler with a real verifier ($VEXARON --verify) and a real database. Input: the
+// name on the first line, the body after it. Every answer is a known status with an error line, or
+// an entry that reads back as it was sent.
 #include <stdlib.h>
 
 #include <cstdio>
@@ -18,6 +18,16 @@ namespace {
     std::abort();
 }
 
+// The game that verifies: any build of it will do, as the handler is what is fuzzed.
+std::string verifierProgram() {
+    const char* program = std::getenv("VEXARON");
+    if (program == nullptr || *program == '\0') {
+        std::fprintf(stderr, "fuzz_scores_submission: set VEXARON to the game that verifies\n");
+        std::exit(2);
+    }
+    return program;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
@@ -29,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     }();
     static auto database = openSqlite(folder + "/scores.db", 2);
     // No memory limit: the sanitizers of this build reserve far more address space than they use.
-    static Verifier verifier(VEX_BINARY, 1,
+    static Verifier verifier(verifierProgram(), 1,
                              VerifyLimits{5, std::chrono::seconds(10), ~std::size_t{0}, 64 << 10});
     static ScoreService service(*database, verifier);
 
