@@ -35,6 +35,11 @@ constexpr std::int64_t kQuietPumpPeriod_ns = 100'000'000;
 // wake-ups.
 constexpr std::int64_t kAhead_ns = 6'000'000;
 constexpr std::int64_t kBehind_ns = 3'000'000;
+// A sleep that would end this soon after a frame shown ends with it.
+constexpr std::int64_t kMergedWake_ns = 3'000'000;
+// The game runs on without sleeping, looking for a whole picture to sleep at, for no longer
+// than this: beyond it a screen drawn piece by piece would appear at once.
+constexpr platform::GameTime kLongestDeferral = 2 * platform::kNanosPerMilli;
 
 }  // namespace
 
@@ -103,12 +108,16 @@ void SdlHost::waitUntil(std::int64_t wall_ns, bool paused) {
     } else if (eventsWaiting_) {
         // Woken for them in a sleep of the last whole picture: read them before any other.
         return;
-    } else if (!machine_->pictureWhole()) {
+    } else if (!machine_->pictureWhole() &&
+               (deferredWake_ == 0 || machine_->now() - deferredAt_ < kLongestDeferral)) {
         // Asleep now, the frames due meanwhile could not show; the game runs on to its next
         // whole picture (a fraction of a millisecond of game time) and sleeps there.
+        if (deferredWake_ == 0) deferredAt_ = machine_->now();
         deferredWake_ = wall_ns;
         machine_->callAtWholePicture();
     } else {
+        // A screen drawn piece by piece is paced as it is drawn.
+        deferredWake_ = 0;
         sleepShowingFrames(wall_ns);
     }
 }
@@ -117,9 +126,9 @@ void SdlHost::sleepShowingFrames(std::int64_t wall_ns) {
     if (pacer_.hurrying()) return;
     // A gamepad's events come through SDL, not the display: only its pump finds them.
     const bool displayOnly = !input_->mayHaveNewsOfItsOwn();
-    for (;;) {
+    for (bool frameSkipped = false;;) {
         const std::int64_t frame = pacer_.nextDue();
-        const bool frameFirst = frame < wall_ns;
+        const bool frameFirst = !frameSkipped && frame < wall_ns;
         const std::int64_t until = frameFirst ? frame : wall_ns;
         if (const std::int64_t wait = until - steadyNanos(); wait > 0) {
             if (displayOnly && window_->sleepUnlessEvents(wait)) {
@@ -129,7 +138,14 @@ void SdlHost::sleepShowingFrames(std::int64_t wall_ns) {
             }
             if (!displayOnly) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
         }
-        if (!frameFirst || !offerFrame()) return;
+        if (!frameFirst) return;
+        if (!offerFrame()) {
+            // The picture is not whole: the rest of the sleep without the frame.
+            frameSkipped = true;
+            continue;
+        }
+        // A wake-up saved: the game may be up to this much behind anyway.
+        if (wall_ns - steadyNanos() < kMergedWake_ns) return;
     }
 }
 
