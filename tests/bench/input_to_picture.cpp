@@ -8,7 +8,8 @@
 // height. NEAR above 0 watches only the columns within NEAR pixels of what the strip shows
 // (a sprite), so that other things crossing the strip far from it do not count, and takes
 // no sample while the strip is empty. Three samples in a row that show nothing (the game
-// ended, the base was hit) send RESTART_KEYS, taps half a second apart. Prints
+// ended, the base was hit) send RESTART_KEYS, taps half a second apart. No sample is taken
+// while the strip changes by itself (an explosion, a new screen). Prints
 // "samples missed p50_ms p99_ms".
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -178,7 +179,7 @@ int main(int argc, char** argv) {
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> settle_ms(40, 90);
     std::vector<double> latencies;
-    int missed = 0, missedInARow = 0;
+    int missed = 0, missedInARow = 0, unsettled = 0;
     auto restartIfStuck = [&] {
         ++missed;
         if (++missedInARow < 3 || restart.empty()) return;
@@ -189,14 +190,23 @@ int main(int argc, char** argv) {
         missedInARow = 0;
     };
     for (int sample = 0; static_cast<int>(latencies.size()) < samples; ++sample) {
-        if (missed > 4 * samples) break;
+        if (missed > 4 * samples || unsettled > 20 * samples) break;
         // Lets the last move end and the picture settle, at a time unrelated to its frames.
         XEvent event;
         const Clock::time_point settled =
             Clock::now() + std::chrono::milliseconds(settle_ms(random));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::vector<unsigned long> earlier = grab(display, window, whole);
         while (Clock::now() < settled) nextEvent(display, event, settled - Clock::now());
         Strip strip = whole;
         std::vector<unsigned long> before = grab(display, window, whole);
+        if (before != earlier) {
+            // Still moving without a key (an explosion, a new screen): no sample here.
+            if (++unsettled % 10 == 0)
+                for (KeyCode code : restart) tap(display, code);
+            --sample;
+            continue;
+        }
         if (near > 0) {
             const std::optional<Strip> part = around(whole, before, near);
             if (!part) {
@@ -239,6 +249,8 @@ int main(int argc, char** argv) {
     }
     if (std::getenv("INPUT_TO_PICTURE_ALL") != nullptr)
         for (double ms : latencies) std::fprintf(stderr, "%.2f\n", ms);
+    std::fprintf(stderr, "input_to_picture: %d times the strip moved by itself; not sampled\n",
+                 unsettled);
     std::printf("%zu %d %.2f %.2f\n", latencies.size(), missed, percentile(latencies, 0.5),
                 percentile(latencies, 0.99));
     return 0;
