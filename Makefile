@@ -116,11 +116,14 @@ soak: deps
 soak-long:
 	@$(MAKE) soak SOAK_HOURS=12
 
-# DOSBox is the yardstick for the window host's CPU use.
-BENCH_PACKAGES := dosbox procps
+# DOSBox is the yardstick for the window host's CPU use and its input to picture, measured
+# with XTest and X Damage.
+BENCH_PACKAGES := dosbox procps xdotool libxtst-dev libxdamage-dev
 
 bench: build proof-deps
 	@sh tools/ensure-packages $(BENCH_PACKAGES)
+	@cmake -S . -B $(BUILD) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target input_to_picture
 	@bash tools/bench.sh $(BUILD)
 
 # ---- Desktop: install into PREFIX, the README's screenshots ----
