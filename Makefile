@@ -109,7 +109,8 @@ fuzz: proof-deps game
 soak: deps
 	@cmake -S . -B build-soak -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEX_CHECK_INVARIANTS=ON \
 	    -DVEX_BUILD_SDL=OFF -DBUILD_TESTING=OFF >/dev/null
-	@cmake --build build-soak -j $(JOBS) --target vex_soak
+	@# The program too: a build without SDL must keep building (headless only, no --watch).
+	@cmake --build build-soak -j $(JOBS) --target vex_soak vexaron
 	./build-soak/tools/soak/vex_soak --hours $(SOAK_HOURS) --jobs 3
 
 soak-long:
