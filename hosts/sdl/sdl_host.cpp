@@ -100,6 +100,9 @@ void SdlHost::waitUntil(std::int64_t wall_ns, bool paused) {
     if (wait <= 0) return;
     if (paused) {
         SdlInput::waitForEvent(static_cast<int>(wait / 1'000'000) + 1);
+    } else if (eventsWaiting_) {
+        // Woken for them in a sleep of the last whole picture: read them before any other.
+        return;
     } else if (!machine_->pictureWhole()) {
         // Asleep now, the frames due meanwhile could not show; the game runs on to its next
         // whole picture (a fraction of a millisecond of game time) and sleeps there.
@@ -111,6 +114,7 @@ void SdlHost::waitUntil(std::int64_t wall_ns, bool paused) {
 }
 
 void SdlHost::sleepShowingFrames(std::int64_t wall_ns) {
+    if (pacer_.hurrying()) return;
     // A gamepad's events come through SDL, not the display: only its pump finds them.
     const bool displayOnly = !input_->mayHaveNewsOfItsOwn();
     for (;;) {
@@ -120,7 +124,7 @@ void SdlHost::sleepShowingFrames(std::int64_t wall_ns) {
         if (const std::int64_t wait = until - steadyNanos(); wait > 0) {
             if (displayOnly && window_->sleepUnlessEvents(wait)) {
                 // A key is read as soon as it comes, not at the next pacing wake-up.
-                nextPumpWall_ = 0;
+                eventsWaiting_ = true;
                 return;
             }
             if (!displayOnly) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
@@ -145,7 +149,7 @@ bool SdlHost::offerFrame() {
     if (!pacer_.offer(*machine_, wall)) return false;
     updateMouseCapture();
     presentFrame();
-    pacer_.shown(wall);
+    pacer_.shown(*machine_, wall);
     return true;
 }
 
@@ -192,13 +196,16 @@ void SdlHost::handleEvents(platform::GameTime now) {
     // Asking the display for events costs a system call or two; a few milliseconds is far
     // finer than any key the game reads.
     const std::int64_t wall = steadyNanos();
-    if (!sync_.paused() && wall < nextPumpWall_) return;
+    if (!sync_.paused() && !eventsWaiting_ && wall < nextPumpWall_) return;
     nextPumpWall_ = wall + kPumpPeriod_ns;
+    eventsWaiting_ = false;
     if (!sync_.paused() && wall < nextFullPumpWall_ && !input_->mayHaveNewsOfItsOwn() &&
         !window_->mayHaveEvents())
         return;
     nextFullPumpWall_ = wall + kQuietPumpPeriod_ns;
+    const std::uint64_t eventsBefore = machine_->inputEvents();
     input_->pump(*machine_, now, gate_, *this);
+    if (machine_->inputEvents() != eventsBefore) pacer_.inputDelivered(*machine_);
     if (player_) player_->applyPending(now);
 }
 

@@ -105,6 +105,7 @@ class SdlHost : public platform::Host, private SyncWindow, private WindowEvents 
     // clock; 0 for none).
     std::int64_t deferredWake_ = 0;
     std::int64_t nextPumpWall_ = 0;
+    bool eventsWaiting_ = false;         // a sleep ended for the display's events: pump them next
     std::int64_t nextFullPumpWall_ = 0;  // pumped by then even if the display says nothing
     // With VEXARON_PACING_LOG set: the drift of every sync in play, written at the end.
     std::optional<PacingLog> pacing_;
