@@ -109,17 +109,21 @@ fuzz: proof-deps game
 soak: deps
 	@cmake -S . -B build-soak -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEX_CHECK_INVARIANTS=ON \
 	    -DVEX_BUILD_SDL=OFF -DBUILD_TESTING=OFF >/dev/null
-	@cmake --build build-soak -j $(JOBS) --target vex_soak
+	@# The program too: a build without SDL must keep building (headless only, no --watch).
+	@cmake --build build-soak -j $(JOBS) --target vex_soak vexaron
 	./build-soak/tools/soak/vex_soak --hours $(SOAK_HOURS) --jobs 3
 
 soak-long:
 	@$(MAKE) soak SOAK_HOURS=12
 
-# DOSBox is the yardstick for the window host's CPU use.
-BENCH_PACKAGES := dosbox procps
+# DOSBox is the yardstick for the window host's CPU use and its input to picture, measured
+# with XTest and X Damage.
+BENCH_PACKAGES := dosbox procps xdotool libxtst-dev libxdamage-dev
 
 bench: build proof-deps
 	@sh tools/ensure-packages $(BENCH_PACKAGES)
+	@cmake -S . -B $(BUILD) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target input_to_picture
 	@bash tools/bench.sh $(BUILD)
 
 # ---- Desktop: install into PREFIX, the README's screenshots ----

@@ -273,9 +273,14 @@ int runVexaron(const std::vector<std::string>& arguments) {
     }
     if (!options.verifyFile.empty()) return verifyReplay(options);
     if (!options.submitFile.empty() || options.showScores) return runScoresCommand(options);
+    if (!options.watchFile.empty()) {
 #ifdef VEX_HAVE_SDL
-    if (!options.watchFile.empty()) return watchReplay(options);
+        return watchReplay(options);
+#else
+        reportProblem("--watch plays in the window, and this build has none");
+        return kBadUsage;
 #endif
+    }
 
     const std::string settingsPath = options.settingsFile.value_or(hosts::defaultSettingsPath());
     if (!outputsClearOfInputs(commandLineOutputs(options), options, settingsPath, error) ||

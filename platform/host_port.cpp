@@ -44,6 +44,8 @@ void HostPort::restore(const Snapshot& snapshot) {
     restored->keepToneLog = impl_->keepToneLog;
     // Versions only ever grow, or a host would take the restored rows for ones it has shown.
     restored->screenVersion = std::max(restored->screenVersion, impl_->screenVersion);
+    restored->inputEvents = impl_->inputEvents;
+    restored->inputReads = impl_->inputReads;
     restored->touchAllRows();
     impl_ = std::move(restored);
 }
@@ -92,6 +94,14 @@ bool HostPort::pictureWhole() const {
 
 void HostPort::callAtWholePicture() {
     impl_->wholePictureCallWanted = true;
+}
+
+std::uint64_t HostPort::inputEvents() const {
+    return impl_->inputEvents;
+}
+
+std::uint64_t HostPort::inputReads() const {
+    return impl_->inputReads;
 }
 
 std::span<const std::uint8_t> HostPort::graphicsRow(int y) const {
@@ -168,6 +178,7 @@ std::uint8_t HostPort::textAttribute(int row, int column) const {
 
 void HostPort::keyEvent(const KeyEvent& event) {
     auto& m = *impl_;
+    ++m.inputEvents;
     std::uint8_t scan = event.scanCode & 0x7F;
     m.held[event.extended][scan] = event.pressed;
     if (event.pressed) {
@@ -206,6 +217,7 @@ void HostPort::mouseMove(int dx, int dy) {
             std::clamp<long long>(static_cast<long long>(count) + delta, INT16_MIN, INT16_MAX));
     };
     impl_->lastInputChange = impl_->now;
+    ++impl_->inputEvents;
     impl_->motionX = add(impl_->motionX, dx);
     impl_->motionY = add(impl_->motionY, dy);
 }
@@ -213,6 +225,7 @@ void HostPort::mouseMove(int dx, int dy) {
 void HostPort::mouseButton(MouseButton button, bool down) {
     int bit = button == MouseButton::Left ? 1 : button == MouseButton::Right ? 2 : 4;
     impl_->lastInputChange = impl_->now;
+    ++impl_->inputEvents;
     if (down) {
         impl_->mouseButtonBits |= bit;
         impl_->unreadPresses |= bit;

@@ -97,6 +97,12 @@ class HostPort {
     // Asks for one Host::pictureWhole() call at the next boundary where the picture is whole.
     void callAtWholePicture();
 
+    // Counts that only grow: the input events handed to the machine, and the game's reads of
+    // the keyboard and mouse. A host that sees the second move after the first knows the game
+    // has looked at what it was given.
+    std::uint64_t inputEvents() const;
+    std::uint64_t inputReads() const;
+
     // The screen a row at a time. A graphics row is 320 colour numbers (all 0 in text mode);
     // a text row is the 80 cells of the visible page. Out of range: an empty span. Valid
     // until the next game operation.

@@ -59,12 +59,16 @@ printf '\xb8\x13\x00\xcd\x10\xb8\x00\xa0\x8e\xc0\x31\xdb\x31\xff\xb9\x00\xfa\x89
     > "$work/dos/BUSY.COM"  # mode 13h; es = A000; bx = 0; di = 0; cx = 64000; al = di + bl
 printf '\xaa\xe2\xf9\x43\xb4\x01\xcd\x16\x74\xed\xb8\x03\x00\xcd\x10\xc3' \
     >> "$work/dos/BUSY.COM"  # stosb; loop; bx++; no key: again; text mode; ret
-printf '[cpu]\ncore=normal\ncycles=20000\n[autoexec]\nmount c "%s"\nc:\nBUSY.COM\n' \
-    "$work/dos" > "$work/dosbox.conf"
-HOME="$work/dosbox-home" DISPLAY=$display SDL_AUDIODRIVER=disk \
-    SDL_DISKAUDIOFILE="$work/dosbox.raw" dosbox -conf "$work/dosbox.conf" -noconsole \
-    >"$work/dosbox.log" 2>&1 &
-dosbox=$!
+# Starts DOSBox at 20000 cycles on the display running the program $1; its pid in $dosbox.
+start_dosbox() {
+    printf '[cpu]\ncore=normal\ncycles=20000\n[autoexec]\nmount c "%s"\nc:\n%s\n' \
+        "$work/dos" "$1" > "$work/dosbox.conf"
+    HOME="$work/dosbox-home" DISPLAY=$display SDL_AUDIODRIVER=disk \
+        SDL_DISKAUDIOFILE="$work/dosbox.raw" dosbox -conf "$work/dosbox.conf" -noconsole \
+        >"$work/dosbox.log" 2>&1 &
+    dosbox=$!
+}
+start_dosbox BUSY.COM
 if ! dplay=$(cpu_between "$dosbox" "$play_from" "$play_for" 2>/dev/null); then
     echo "bench: DOSBox ended early; its last words:" >&2
     tail -n 5 "$work/dosbox.log" >&2
@@ -72,6 +76,41 @@ if ! dplay=$(cpu_between "$dosbox" "$play_from" "$play_for" 2>/dev/null); then
 fi
 kill "$dosbox" 2>/dev/null || true
 wait "$dosbox" 2>/dev/null || true
+# Input to picture: a key sent through XTest to the first X Damage event after which the
+# watched pixels show its effect (tests/bench/input_to_picture, 500 samples each). VEXARON's
+# base, moved by Right and Left, in a game started by hand (a new one whenever it ends);
+# DOSBox on the same display running a program that fills mode 13h with the next colour on
+# every key, and leaves on Esc.
+samples=500
+DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio3.raw" \
+    "$game" --settings "$work/vexaron.dat" --no-mouse >/dev/null 2>&1 &
+keyed=$!
+ip_game="0 0 0 0"
+if window=$(DISPLAY=$display timeout 20 xdotool search --sync --name VEXARON | head -n1); then
+    DISPLAY=$display xdotool windowfocus --sync "$window"
+    sleep 1; DISPLAY=$display xdotool key Return
+    sleep 1.5; DISPLAY=$display xdotool key 1
+    sleep 1
+    # The base's rows (176 to 184 of 200); the columns near it.
+    ip_game=$(DISPLAY=$display "$build/tests/input_to_picture" VEXARON Right,Left "$samples" \
+        0.875 0.93 40 1) || ip_game="0 0 0 0"
+fi
+kill "$keyed" 2>/dev/null || true
+wait "$keyed" 2>/dev/null || true
+printf '\xb8\x13\x00\xcd\x10\xb8\x00\xa0\x8e\xc0\x31\xdb' \
+    > "$work/dos/KEY.COM"  # mode 13h; es = A000; bx = 0
+printf '\xb4\x00\xcd\x16\x80\xfc\x01\x74\x0d\xfe\xc3\x88\xd8\x31\xff\xb9\x00\xfa\xf3\xaa\xeb\xea' \
+    >> "$work/dos/KEY.COM"  # wait for a key; Esc: out; bl++; fill 64000 bytes with it; again
+printf '\xb8\x03\x00\xcd\x10\xc3' >> "$work/dos/KEY.COM"  # text mode; ret
+start_dosbox KEY.COM
+sleep 3
+ip_dosbox=$(DISPLAY=$display "$build/tests/input_to_picture" DOSBox space "$samples" 0.4 0.6 0) ||
+    ip_dosbox="0 0 0 0"
+kill "$dosbox" 2>/dev/null || true
+wait "$dosbox" 2>/dev/null || true
+read -r ipn ipm ip50 ip99 <<< "$ip_game"
+read -r idn idm id50 id99 <<< "$ip_dosbox"
+
 # Game time minus wall time at every sync in play, in ns: the signed median, and the 99th
 # percentile of its size.
 n=$(wc -l < "$work/pacing.txt")
@@ -169,7 +208,9 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     -v wplay="$wplay" -v dplay="$dplay" -v pf="$play_from" -v pl="$play_for" \
     -v play_us="$play_s" -v start0_us="$start0_us" \
     -v sf="$seek_first" -v sx="$seek_end" -v sm="$seek_middle" -v wk="$watch_kib" \
-    -v vu="$verify_us" -v vlen="$length_ns" 'BEGIN {
+    -v vu="$verify_us" -v vlen="$length_ns" \
+    -v ipn="$ipn" -v ipm="$ipm" -v ip50="$ip50" -v ip99="$ip99" \
+    -v idn="$idn" -v idm="$idm" -v id50="$id50" -v id99="$id99" 'BEGIN {
     cpu = 100 * (wu + ws) / we
     speed = hours * 3600 / (he > 0 ? he : 0.01)
     printf "| measure | value | target |\n|---|---|---|\n"
@@ -195,6 +236,8 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     printf "| peak memory, headless run | %.1f MiB | |\n", hm / 1024
     printf "| tone onset error, window run (%d tones after silence, %d not heard, %d late) | %.3f ms (on time: %.3f ms) | <= 1 ms |\n", tn, tm, tk, te, to
     printf "| tone latency, game moment to the callback (aimed at %.1f ms) | median %.2f ms, largest %.2f ms | <= 20 ms |\n", tt, tl, tx
+    printf "| input to picture, window host: key to the base moved on screen (%d samples, %d showed nothing) | p50 %.1f ms, p99 %.1f ms | p50 <= 10 ms, p99 <= 19 ms, below DOSBox |\n", ipn, ipm, ip50, ip99
+    printf "| input to picture, DOSBox at 20000 cycles, same display: key to mode 13h redrawn (%d samples, %d showed nothing) | p50 %.1f ms, p99 %.1f ms | |\n", idn, idm, id50, id99
     printf "| pacing drift, game time minus wall time (%d syncs in play) | median %.2f ms, p99 %.2f ms | median <= 2 ms, p99 <= 10 ms |\n", n, dm, dp
 }'
 

@@ -35,6 +35,11 @@ constexpr std::int64_t kQuietPumpPeriod_ns = 100'000'000;
 // wake-ups.
 constexpr std::int64_t kAhead_ns = 6'000'000;
 constexpr std::int64_t kBehind_ns = 3'000'000;
+// A sleep that would end this soon after a frame shown ends with it.
+constexpr std::int64_t kMergedWake_ns = 3'000'000;
+// The game runs on without sleeping, looking for a whole picture to sleep at, for no longer
+// than this: beyond it a screen drawn piece by piece would appear at once.
+constexpr platform::GameTime kLongestDeferral = 2 * platform::kNanosPerMilli;
 
 }  // namespace
 
@@ -100,32 +105,47 @@ void SdlHost::waitUntil(std::int64_t wall_ns, bool paused) {
     if (wait <= 0) return;
     if (paused) {
         SdlInput::waitForEvent(static_cast<int>(wait / 1'000'000) + 1);
-    } else if (!machine_->pictureWhole()) {
+    } else if (eventsWaiting_) {
+        // Woken for them in a sleep of the last whole picture: read them before any other.
+        return;
+    } else if (!machine_->pictureWhole() &&
+               (deferredWake_ == 0 || machine_->now() - deferredAt_ < kLongestDeferral)) {
         // Asleep now, the frames due meanwhile could not show; the game runs on to its next
         // whole picture (a fraction of a millisecond of game time) and sleeps there.
+        if (deferredWake_ == 0) deferredAt_ = machine_->now();
         deferredWake_ = wall_ns;
         machine_->callAtWholePicture();
     } else {
+        // A screen drawn piece by piece is paced as it is drawn.
+        deferredWake_ = 0;
         sleepShowingFrames(wall_ns);
     }
 }
 
 void SdlHost::sleepShowingFrames(std::int64_t wall_ns) {
+    if (pacer_.hurrying()) return;
     // A gamepad's events come through SDL, not the display: only its pump finds them.
     const bool displayOnly = !input_->mayHaveNewsOfItsOwn();
-    for (;;) {
+    for (bool frameSkipped = false;;) {
         const std::int64_t frame = pacer_.nextDue();
-        const bool frameFirst = frame < wall_ns;
+        const bool frameFirst = !frameSkipped && frame < wall_ns;
         const std::int64_t until = frameFirst ? frame : wall_ns;
         if (const std::int64_t wait = until - steadyNanos(); wait > 0) {
             if (displayOnly && window_->sleepUnlessEvents(wait)) {
                 // A key is read as soon as it comes, not at the next pacing wake-up.
-                nextPumpWall_ = 0;
+                eventsWaiting_ = true;
                 return;
             }
             if (!displayOnly) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
         }
-        if (!frameFirst || !offerFrame()) return;
+        if (!frameFirst) return;
+        if (!offerFrame()) {
+            // The picture is not whole: the rest of the sleep without the frame.
+            frameSkipped = true;
+            continue;
+        }
+        // A wake-up saved: the game may be up to this much behind anyway.
+        if (wall_ns - steadyNanos() < kMergedWake_ns) return;
     }
 }
 
@@ -145,7 +165,7 @@ bool SdlHost::offerFrame() {
     if (!pacer_.offer(*machine_, wall)) return false;
     updateMouseCapture();
     presentFrame();
-    pacer_.shown(wall);
+    pacer_.shown(*machine_, wall);
     return true;
 }
 
@@ -192,13 +212,16 @@ void SdlHost::handleEvents(platform::GameTime now) {
     // Asking the display for events costs a system call or two; a few milliseconds is far
     // finer than any key the game reads.
     const std::int64_t wall = steadyNanos();
-    if (!sync_.paused() && wall < nextPumpWall_) return;
+    if (!sync_.paused() && !eventsWaiting_ && wall < nextPumpWall_) return;
     nextPumpWall_ = wall + kPumpPeriod_ns;
+    eventsWaiting_ = false;
     if (!sync_.paused() && wall < nextFullPumpWall_ && !input_->mayHaveNewsOfItsOwn() &&
         !window_->mayHaveEvents())
         return;
     nextFullPumpWall_ = wall + kQuietPumpPeriod_ns;
+    const std::uint64_t eventsBefore = machine_->inputEvents();
     input_->pump(*machine_, now, gate_, *this);
+    if (machine_->inputEvents() != eventsBefore) pacer_.inputDelivered(*machine_);
     if (player_) player_->applyPending(now);
 }
 

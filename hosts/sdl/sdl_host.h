@@ -106,7 +106,9 @@ class SdlHost : public platform::Host, private SyncWindow, private WindowEvents 
     // A sleep put off until the picture is whole, so that frames can show during it (steady
     // clock; 0 for none).
     std::int64_t deferredWake_ = 0;
+    platform::GameTime deferredAt_ = 0;
     std::int64_t nextPumpWall_ = 0;
+    bool eventsWaiting_ = false;         // a sleep ended for the display's events: pump them next
     std::int64_t nextFullPumpWall_ = 0;  // pumped by then even if the display says nothing
     // With VEXARON_PACING_LOG set: the drift of every sync in play, written at the end.
     std::optional<PacingLog> pacing_;

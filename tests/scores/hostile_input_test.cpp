@@ -84,7 +84,7 @@ TEST_P(ScoresHostileTest, AnUploadOfNoStatedLengthIsRefusedUnread) {
     EXPECT_EQ(get(*client, "/api/health").status, 200);
 }
 
-TEST_P(ScoresHostileTest, ASilentOrTricklingClientIsDroppedAndOthersAreServed) {
+TEST_P(ScoresHostileTest, AClientSilentMidRequestIsDroppedAndOthersAreServed) {
     auto server = startServer({"--threads", "2", "--read-timeout", "1"});
     std::vector<int> slow;
     for (int i = 0; i < 6; ++i) {

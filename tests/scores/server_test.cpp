@@ -259,9 +259,20 @@ TEST_P(ScoresServerTest, OnlyConfiguredOriginsMayCallFromAPage) {
 TEST_P(ScoresServerTest, ServersSharingADatabaseKeepOneTable) {
     // Started together, they bring the schema up once between them.
     std::vector<std::unique_ptr<ScoresServer>> servers(3);
+    std::vector<std::string> failures(servers.size());
     std::vector<std::thread> starting;
-    for (auto& server : servers) starting.emplace_back([&] { server = startServer(); });
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        // A server that does not start is a failure of this test, not the end of the run.
+        starting.emplace_back([&, i] {
+            try {
+                servers[i] = startServer();
+            } catch (const std::exception& error) {
+                failures[i] = error.what();
+            }
+        });
+    }
     for (auto& t : starting) t.join();
+    for (const auto& failure : failures) ASSERT_EQ(failure, "");
 
     const std::string replay = recordReplay();
     std::vector<Reply> replies(servers.size());

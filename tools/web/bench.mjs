@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The web page's figures for make bench: page weight, navigation to the title screen and the
 // renderer's CPU in play, in Debian's Chromium. node bench.mjs SITE; prints table rows.
-import { readFileSync } from "node:fs";
-import { join } from "node:path";
-import { gzipSync } from "node:zlib";
 import { chromium } from "playwright-core";
+import { WEIGHT_LIMIT_KB, firstVisitWeight } from "./first_visit.mjs";
 import { serveSite } from "./serve.mjs";
 
 const site = process.argv[2] || "build-web/site";
@@ -13,33 +11,13 @@ const args = ["--disable-gpu", "--disable-background-networking", "--disable-com
 const server = await serveSite(site, 0);
 const base = `http://127.0.0.1:${server.address().port}/`;
 const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args });
-const titleDrawn = () => window.vexaron.lastDrawAt > 0 && window.vexaron.dump().includes("V E X A R O N");
 
 async function freshPage() {
   const context = await browser.newContext({ viewport: { width: 1024, height: 800 } });
   return [context, await context.newPage()];
 }
 
-// Everything the first visit loads, as the server sent it in full (a 304 sends no body), each
-// file gzipped at zlib's default level as a static server sends it: the page's requests and
-// those of its service worker, which keeps the site for offline starts.
-let weight = 0;
-{
-  const sent = [];
-  const count = (request, response) => response.on("finish", () => {
-    if (response.statusCode === 200 && request.method === "GET") sent.push(new URL(request.url, base).pathname);
-  });
-  server.on("request", count);
-  const [context, page] = await freshPage();
-  await page.goto(base);
-  await page.waitForFunction(titleDrawn, null, { polling: "raf" });
-  await page.evaluate(() => navigator.serviceWorker.ready);
-  await page.waitForTimeout(500);
-  await context.close();
-  server.off("request", count);
-  for (const path of sent)
-    weight += gzipSync(readFileSync(join(site, path.endsWith("/") ? path + "index.html" : path))).length;
-}
+const { bytes: weight } = await firstVisitWeight(browser, site);
 
 // Navigation start to the title screen on the canvas: the median of 5 fresh visits.
 const loads = [];
@@ -83,6 +61,6 @@ let play = 0, gpu = 0;
 await browser.close();
 server.close();
 
-console.log(`| web page weight, everything it loads, gzipped | ${(weight / 1024).toFixed(1)} KB | <= 148 KB |`);
+console.log(`| web page weight, everything it loads, gzipped | ${(weight / 1024).toFixed(1)} KB | <= ${WEIGHT_LIMIT_KB} KB |`);
 console.log(`| web page, navigation to the title screen (median of 5 fresh visits) | ${loads[2].toFixed(0)} ms | <= 500 ms |`);
 console.log(`| web page, renderer CPU in play (10 s, 1024x800 window) | ${play.toFixed(1)} % of one core (GPU process ${gpu.toFixed(1)} %) | <= 10 % |`);

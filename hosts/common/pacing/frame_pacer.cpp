@@ -3,7 +3,26 @@
 
 namespace vex::hosts {
 
+void FramePacer::inputDelivered(const platform::HostPort& machine) {
+    hurry_ = true;
+    readSince_ = false;
+    inputAt_ = machine.now();
+    readsAtInput_ = machine.inputReads();
+}
+
 bool FramePacer::offer(platform::HostPort& machine, std::int64_t wall_ns) {
+    if (hurry_ && machine.now() - inputAt_ > kLongestHurry) hurry_ = false;
+    if (hurry_ && machine.pictureWhole()) {
+        // Every whole moment is looked at until then: the read is one, and the first one
+        // after it with anything drawn shows the game's answer.
+        if (!readSince_ && machine.inputReads() != readsAtInput_) {
+            readSince_ = true;
+            versionAtRead_ = machine.screenVersion();
+        } else if (readSince_ && machine.screenVersion() != versionAtRead_) {
+            return true;
+        }
+    }
+    if (hurry_) machine.callAtWholePicture();
     if (!due(wall_ns)) return false;
     if (machine.pictureWhole()) return true;
     if (heldSince_ < 0) heldSince_ = wall_ns;
@@ -12,10 +31,13 @@ bool FramePacer::offer(platform::HostPort& machine, std::int64_t wall_ns) {
     return false;
 }
 
-void FramePacer::shown(std::int64_t wall_ns) {
-    // On the beat while it keeps up; after a stall or a frame shown out of turn, a new beat
-    // from now rather than a run of frames to catch up.
+void FramePacer::shown(const platform::HostPort& machine, std::int64_t wall_ns) {
     heldSince_ = -1;
+    // A frame on the beat before the game has answered the input does not end the hurry.
+    if (readSince_ && machine.screenVersion() != versionAtRead_) hurry_ = false;
+    // On the beat while it keeps up; after a stall, a new beat from now rather than a run of
+    // frames to catch up. A frame shown early for input leaves the beat as it was.
+    if (wall_ns < next_) return;
     next_ += period_;
     if (next_ <= wall_ns) next_ = wall_ns + period_;
 }

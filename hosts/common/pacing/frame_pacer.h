@@ -27,14 +27,27 @@ class FramePacer {
     // True when a frame is to be shown now; then the caller shows it and calls shown(). A
     // due frame held back for a whole picture asks the machine to say when there is one.
     bool offer(platform::HostPort& machine, std::int64_t wall_ns);
-    void shown(std::int64_t wall_ns);
+    void shown(const platform::HostPort& machine, std::int64_t wall_ns);
     // The next offer shows a frame (the window must be drawn again at once).
     void dueNow() { next_ = 0; }
+
+    // Input just went to the machine: the first whole picture after the game has read it and
+    // drawn anything is shown at once, off the beat, so that a key's effect waits for no
+    // frame. Meanwhile the host should not sleep (the game may be ahead of the wall clock,
+    // and the read would wait for the next wake-up).
+    void inputDelivered(const platform::HostPort& machine);
+    bool hurrying() const { return hurry_; }
+    // The game may run this far past the input without reading it before the hurry ends.
+    static constexpr platform::GameTime kLongestHurry = 20 * platform::kNanosPerMilli;
 
   private:
     std::int64_t period_;
     std::int64_t next_ = 0;
     std::int64_t heldSince_ = -1;  // when the frame due began to wait for a whole picture
+    bool hurry_ = false;
+    bool readSince_ = false;  // the game has read its input since it came
+    platform::GameTime inputAt_ = 0;
+    std::uint64_t readsAtInput_ = 0, versionAtRead_ = 0;
 };
 
 }  // namespace vex::hosts

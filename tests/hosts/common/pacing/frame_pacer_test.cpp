@@ -8,6 +8,7 @@
 
 #include "game/base/base.h"
 #include "game/formation/formation.h"
+#include "game/input/input.h"
 #include "hosts/common/pacing/frame_pacer.h"
 #include "platform/costs.h"
 #include "support/play_fixture.h"
@@ -25,6 +26,12 @@ class FrameHost : public platform::Host {
 
     void sync(platform::HostPort& machine, platform::GameTime now) override {
         syncs.push_back({now, baseRows()});
+        if (pressAt >= 0 && now >= pressAt) {
+            machine.keyEvent(press);
+            pacer.inputDelivered(machine);
+            pressedAt = now;
+            pressAt = -1;
+        }
         offer(machine, now);
     }
     platform::GameTime nextInputTime(platform::GameTime now) override {
@@ -40,12 +47,15 @@ class FrameHost : public platform::Host {
     };
     std::vector<Frame> shown, syncs;
     hosts::FramePacer pacer;
+    // A key pressed at the first sync from pressAt on, as the window host delivers one.
+    platform::KeyEvent press;
+    platform::GameTime pressAt = -1, pressedAt = -1;
 
   private:
     void offer(platform::HostPort& machine, platform::GameTime now) {
         if (!pacer.offer(machine, now)) return;
         shown.push_back({now, baseRows()});
-        pacer.shown(now);
+        pacer.shown(machine, now);
     }
     std::vector<std::uint8_t> baseRows() const {
         std::vector<std::uint8_t> rows;
@@ -107,6 +117,53 @@ TEST_F(FramePacerTest, AHeldMoveNeverShowsTheBaseMissingOrTorn) {
         const std::int64_t gap = frames_->shown[i].at - frames_->shown[i - 1].at;
         EXPECT_LT(gap, period + 2 * platform::kNanosPerMilli) << "frame " << i;
         EXPECT_GT(gap, period - 2 * platform::kNanosPerMilli) << "frame " << i;
+    }
+}
+
+// Where the base's whole block starts in a frame's rows; -1 when there is none.
+int baseLeft(const std::vector<std::uint8_t>& rows, int colour) {
+    if (!wholeBase(rows, colour)) return -1;
+    for (int x = 0;; ++x)
+        if (rows[x] == colour) return x;
+}
+
+TEST_F(FramePacerTest, AKeysEffectIsShownAtOnceAndTheBeatGoesOn) {
+    gs.keyboardHandlerCode = kKeyboardHandlerWords;
+    installKeyboardHandler();
+    gs.baseX = gs.prevBaseX = 100;
+    machine().filledBox(0, 176, 319, 184, 0);
+    machine().putImage(100, 176, gs.images.baseImage, platform::PutAction::Xor);
+    runGameTick();  // frames on the beat
+    const platform::GameTime ms = platform::kNanosPerMilli;
+    // Pressed just before a frame on the beat (which comes before the game has read the key)
+    // and halfway between two. The game reads its latches once a cell, some 4.5 ms of game
+    // time apart.
+    struct Case {
+        platform::KeyEvent key;
+        platform::GameTime beforeBeat;
+    } cases[] = {{{0x4D, true, true, 0}, 1 * ms}, {{0x4B, true, true, 0}, 8 * ms}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.beforeBeat);
+        const int startX = gs.baseX;
+        std::size_t seen = frames_->shown.size();
+        frames_->press = c.key;
+        frames_->pressAt = frames_->pacer.nextDue() + frames_->pacer.period() - c.beforeBeat;
+        while (frames_->pressAt >= 0 || frames_->shown.size() < seen + 3) runGameTick();
+        std::size_t answer = seen;
+        while (baseLeft(frames_->shown[answer].rows, kBaseColour) == startX) ++answer;
+        EXPECT_GE(frames_->shown[answer].at, frames_->pressedAt);
+        EXPECT_LT(frames_->shown[answer].at - frames_->pressedAt, 6 * ms)
+            << "the first frame with the base moved";
+        // The beat goes on: the other frames stay a period apart.
+        std::vector<platform::GameTime> beat;
+        for (std::size_t i = seen - 1; i < frames_->shown.size(); ++i)
+            if (i != answer || frames_->shown[i].at - beat.back() >= frames_->pacer.period())
+                beat.push_back(frames_->shown[i].at);
+        for (std::size_t i = 1; i < beat.size(); ++i) {
+            EXPECT_GE(beat[i] - beat[i - 1], frames_->pacer.period() - 2 * ms);
+            EXPECT_LE(beat[i] - beat[i - 1], frames_->pacer.period() + 2 * ms);
+        }
+        machine().keyEvent({c.key.scanCode, true, false, 0});
     }
 }
 
