@@ -521,8 +521,9 @@ TEST(BadInput, AnOutputNobodyReadsYieldsToASignal) {
                           {},
                           dir,
                           false});
+        // Generous: under the sanitizers on a loaded machine the game takes seconds to get there.
         int waiting = 0;
-        for (int tries = 0; tries < 500 && waiting < 60000; ++tries) {
+        for (int tries = 0; tries < 6000 && waiting < 60000; ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             ::ioctl(reader, FIONREAD, &waiting);
         }
@@ -530,11 +531,11 @@ TEST(BadInput, AnOutputNobodyReadsYieldsToASignal) {
         game.signal(SIGTERM);
         // Ended long before this, or the write is still waiting for the reader.
         bool ended = false;
-        for (int tries = 0; tries < 100 && !ended; ++tries) {
+        for (int tries = 0; tries < 200 && !ended; ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             ended = game.ended();
         }
-        EXPECT_TRUE(ended) << "still writing 5 s after the signal";
+        EXPECT_TRUE(ended) << "still writing 10 s after the signal";
         const RunResult run = game.wait();
         ::close(reader);
         EXPECT_EQ(run.killedBy, 0);

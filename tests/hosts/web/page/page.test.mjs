@@ -188,8 +188,13 @@ describe("the page in Chromium", () => {
       await page.waitForTimeout(400);
       await page.keyboard.press("KeyP");
       await page.waitForSelector("#paused", { state: "hidden" });
-      await page.waitForTimeout(200);
-      resumed = await baseAt(page);
+      // A loaded machine may take a while to run the game on; a base that stands still never
+      // gets there.
+      for (let tries = 0; tries < 30; ++tries) {
+        await page.waitForTimeout(100);
+        resumed = await baseAt(page);
+        if (resumed >= 0 && resumed < paused) break;
+      }
       await page.keyboard.up("ArrowLeft");
     }
     assert.ok(resumed >= 0 && resumed < paused, `the base went from ${paused} to ${resumed}`);
