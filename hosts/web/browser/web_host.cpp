@@ -39,7 +39,7 @@ std::uint32_t toRgba(std::uint32_t argb) {
 }  // namespace
 
 WebHost::WebHost(InputFeed& feed, StoredSettings* settings, bool fast, bool pauseOnFocusLoss)
-    : feed_(feed), settings_(settings), fast_(fast), pauseOnFocusLoss_(pauseOnFocusLoss) {
+    : feed_(feed), settings_(settings), fast_(fast) {
     sync_.anchorChanged = [this](std::int64_t offset) { audio_.setWallOffset(offset); };
     gate_.setPausing(!fast);
     gate_.setPauseOnFocusLoss(pauseOnFocusLoss);

@@ -44,7 +44,6 @@ class WebHost : public platform::Host, private SyncWindow {
     InputFeed& feed_;
     StoredSettings* settings_;
     bool fast_;
-    bool pauseOnFocusLoss_;
     platform::HostPort* machine_ = nullptr;
     HostSync sync_;
     InputGate gate_{feed_, sync_, nullptr};
