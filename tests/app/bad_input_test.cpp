@@ -521,13 +521,22 @@ TEST(BadInput, AnOutputNobodyReadsYieldsToASignal) {
                           {},
                           dir,
                           false});
-        // Generous: under the sanitizers on a loaded machine the game takes seconds to get there.
+        // The signal must come while the game waits to write: the pipe holds all it can take
+        // and has held that for a while. A pipe nearly full still takes a few more lines, and
+        // a run stopped then ends with its record whole. Generous: under the sanitizers on a
+        // loaded machine the game takes seconds to get there.
+        const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
+        ASSERT_GT(capacity, 0);
         int waiting = 0;
-        for (int tries = 0; tries < 6000 && waiting < 60000; ++tries) {
+        int steady = 0;
+        for (int tries = 0; tries < 6000 && steady < 30; ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            ::ioctl(reader, FIONREAD, &waiting);
+            int now = 0;
+            ::ioctl(reader, FIONREAD, &now);
+            steady = now == waiting && now > capacity - 512 ? steady + 1 : 0;
+            waiting = now;
         }
-        ASSERT_GE(waiting, 60000) << "the pipe never filled";
+        ASSERT_GE(steady, 30) << "the pipe never filled: " << waiting << " of " << capacity;
         game.signal(SIGTERM);
         // Ended long before this, or the write is still waiting for the reader.
         bool ended = false;
