@@ -13,11 +13,12 @@ namespace vex::test {
 namespace {
 
 TEST(ReplayLinkVerify, ALinkVerifiesAsItsReplayDoes) {
-    const fs::path file = fs::path(VEX_SOURCE_DIR) / "tests/replays/two-players-vga-medium.vexreplay";
+    const fs::path file =
+        fs::path(VEX_SOURCE_DIR) / "tests/replays/two-players-vga-medium.vexreplay";
     std::ifstream in(file, std::ios::binary);
     const std::string replay((std::istreambuf_iterator<char>(in)), {});
-    const std::string link =
-        "http://127.0.0.1:8000/" + std::string(hosts::kLinkFragmentStart) + hosts::replayLinkData(replay);
+    const std::string link = "http://127.0.0.1:8000/" + std::string(hosts::kLinkFragmentStart) +
+                             hosts::replayLinkData(replay);
     ScratchDir dir;
     const fs::path linkFile = dir.path() / "link.txt";
     std::ofstream(linkFile) << link << "\n";
@@ -27,8 +28,10 @@ TEST(ReplayLinkVerify, ALinkVerifiesAsItsReplayDoes) {
         EXPECT_NE(r.output.find("\"verified\":true"), std::string::npos) << r.output;
     }
     // A link cut short is one line and the status of a file that is no replay.
-    const RunResult cut = runGame({{"--verify", link.substr(0, link.size() / 2)}, {}, dir.path(), false});
-    const RunResult plain = runGame({{"--verify", (dir.path() / "none").string()}, {}, dir.path(), false});
+    const RunResult cut =
+        runGame({{"--verify", link.substr(0, link.size() / 2)}, {}, dir.path(), false});
+    const RunResult plain =
+        runGame({{"--verify", (dir.path() / "none").string()}, {}, dir.path(), false});
     EXPECT_NE(cut.exitStatus, 0);
     EXPECT_EQ(cut.exitStatus, plain.exitStatus);
     EXPECT_NE(cut.errorText.find("replay link"), std::string::npos) << cut.errorText;

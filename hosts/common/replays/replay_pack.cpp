@@ -183,8 +183,7 @@ std::optional<ReplayOutcome> readFooter(Reader& in) {
         at += static_cast<std::int64_t>(step);
         tones += toneStep;
         if (at > kLongestTime) return std::nullopt;
-        o.checkpoints.push_back(
-            {at, static_cast<int>(score1), static_cast<int>(score2), tones});
+        o.checkpoints.push_back({at, static_cast<int>(score1), static_cast<int>(score2), tones});
     }
     o.players = static_cast<int>(in.number() & 0xFF);
     const std::int64_t score1 = in.signedNumber(), score2 = in.signedNumber();
@@ -241,8 +240,8 @@ std::vector<std::uint8_t> packReplay(std::string_view text) {
     const Parts parts = partsOf(text);
     std::string ignored;
     const std::optional<ReplayText> fields = readReplayText(text, ignored);
-    const bool headerPacked = fields && !parts.header.empty() &&
-                              replayHeaderText(fields->header) == parts.header;
+    const bool headerPacked =
+        fields && !parts.header.empty() && replayHeaderText(fields->header) == parts.header;
     const bool footerPacked =
         fields && fields->outcome && replayFooterText(*fields->outcome) == parts.footer;
 

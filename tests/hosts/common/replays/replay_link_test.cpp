@@ -46,10 +46,9 @@ TEST(ReplayLink, CorpusComesBackWhole) {
         const std::string text = readText(file);
         const std::string data = replayLinkData(text);
         std::string error;
-        for (const std::string& link :
-             {data, std::string(kLinkFragmentStart) + data,
-              "http://127.0.0.1:8000/index.html?headless" + std::string(kLinkFragmentStart) + data +
-                  "\n"}) {
+        for (const std::string& link : {data, std::string(kLinkFragmentStart) + data,
+                                        "http://127.0.0.1:8000/index.html?headless" +
+                                            std::string(kLinkFragmentStart) + data + "\n"}) {
             const auto back = replayFromLink(link, error);
             ASSERT_TRUE(back) << error;
             EXPECT_EQ(*back, text);
@@ -114,11 +113,13 @@ std::vector<std::uint8_t> withVarint(std::vector<std::uint8_t> bytes, std::uint6
 // A link that holds no replay is one line naming what is wrong, never a crash, a hang or a
 // buffer as large as the link claims.
 TEST(ReplayLink, HostileLinksAreOneLineEach) {
-    const std::string replay = readText(fs::path(VEX_SOURCE_DIR) /
-                                        "tests/replays/one-player-vga-medium.vexreplay");
+    const std::string replay =
+        readText(fs::path(VEX_SOURCE_DIR) / "tests/replays/one-player-vga-medium.vexreplay");
     const std::string data = replayLinkData(replay);
     const std::vector<std::uint8_t> packed = packReplay(replay);
-    auto link = [](const std::vector<std::uint8_t>& bytes) { return toBase64Url(deflateRaw(bytes)); };
+    auto link = [](const std::vector<std::uint8_t>& bytes) {
+        return toBase64Url(deflateRaw(bytes));
+    };
     const std::vector<std::uint8_t> header = {kReplayPackVersion, 0};
     const struct {
         const char* what;
@@ -168,7 +169,7 @@ TEST(ReplayLink, HostileLinksAreOneLineEach) {
 // instead of building it.
 TEST(ReplayLink, ALinkThatGrowsPastAnyReplayStops) {
     std::vector<std::uint8_t> bytes = {kReplayPackVersion, 0, 0};  // no header
-    bytes = withVarint(bytes, 1);                                   // one kind of event
+    bytes = withVarint(bytes, 1);                                  // one kind of event
     bytes = withVarint(bytes, 4000);
     bytes.insert(bytes.end(), 4000, 'x');
     const std::size_t lines = 8000;  // 8000 lines of 4000 characters: 32 MB
@@ -182,8 +183,8 @@ TEST(ReplayLink, ALinkThatGrowsPastAnyReplayStops) {
 
 // A flipped bit anywhere gives back a replay or one line, never a fault; most are refused.
 TEST(ReplayLink, FlippedBitsAreRefusedOrHarmless) {
-    const std::string replay = readText(fs::path(VEX_SOURCE_DIR) /
-                                        "tests/replays/two-players-vga-medium.vexreplay");
+    const std::string replay =
+        readText(fs::path(VEX_SOURCE_DIR) / "tests/replays/two-players-vga-medium.vexreplay");
     const std::vector<std::uint8_t> packed = packReplay(replay);
     int refused = 0;
     for (std::size_t at = 0; at < packed.size(); ++at) {
