@@ -227,7 +227,10 @@ std::vector<MenuLine> ScoresPage::lines() const {
     for (int i = first; i < std::min(rows, first + kShownRows); ++i)
         out.push_back({rowText((*shown_.rows)[static_cast<std::size_t>(i)]), true});
     out.push_back({"Back", true});
-    out.push_back({!foot_.empty() ? foot_ : "Enter: watch  Left, Right: board", false});
+    out.push_back({!foot_.empty() ? foot_
+                   : rows > 0     ? "Enter: watch  Left, Right: board"
+                                  : "Left, Right: another board",
+                   false});
     return out;
 }
 
