@@ -68,7 +68,8 @@ NamedOutputs commandLineOutputs(const hosts::Options& options) {
                             {"--tone-log", options.toneLogFile}};
     // The window's measuring logs are outputs like any other.
     if (!options.headless) {
-        for (const char* variable : {"VEXARON_PACING_LOG", "VEXARON_AUDIO_LOG"}) {
+        for (const char* variable :
+             {"VEXARON_PACING_LOG", "VEXARON_AUDIO_LOG", "VEXARON_SEEK_LOG"}) {
             const char* value = std::getenv(variable);
             outputs.push_back({variable, value != nullptr ? value : ""});
         }
@@ -100,6 +101,10 @@ bool outputsClearOfInputs(const NamedOutputs& outputs, const hosts::Options& opt
         }
         if (!options.inputFile.empty() && hosts::sameFile(path, options.inputFile)) {
             error = namedBy + " " + path + " would overwrite the input script";
+            return false;
+        }
+        if (!options.watchFile.empty() && hosts::sameFile(path, options.watchFile)) {
+            error = namedBy + " " + path + " would overwrite the replay being watched";
             return false;
         }
     }
@@ -305,6 +310,12 @@ int runVexaron(const std::vector<std::string>& arguments) {
     if (!options.verifyFile.empty()) return verifyReplay(options);
     if (!options.submitFile.empty() || options.showScores) return runScoresCommand(options);
     if (!options.watchFile.empty()) {
+        // A replay watched plays in a settings file of its own: the player's is not in reach.
+        if (!outputsClearOfInputs(commandLineOutputs(options), options, "", error) ||
+            !outputsApart(commandLineOutputs(options), {}, true, error)) {
+            reportProblem(error);
+            return kBadUsage;
+        }
 #ifdef VEX_HAVE_SDL
         return watchReplay(options);
 #else
