@@ -147,8 +147,7 @@ TEST_F(WindowScoresTest, TheMenuListsTheServersBoardAndWatchPlaysTheEntryChosenT
     auto client = server.client();
     const fs::path corpus = fs::path(VEX_SOURCE_DIR) / "tests" / "replays";
     // Three entries on the board being played, one on another.
-    for (const auto& [file, name] :
-         std::vector<std::pair<std::string, std::string>>{
+    for (const auto& [file, name] : std::vector<std::pair<std::string, std::string>>{
              {"high-score-over-10-vga-medium", "Second"},
              {"one-player-vga-medium", "First"},
              {"one-player-vga-low", "Elsewhere"},
@@ -204,11 +203,11 @@ TEST_F(WindowScoresTest, TheMenuListsTheServersBoardAndWatchPlaysTheEntryChosenT
     const Reply replay = get(*client, "/api/replays/" + id);
     ASSERT_EQ(replay.status, 200);
     writeFile(home_ / "entry.vexreplay", replay.text);
-    const RunResult headless = runGame({{"--headless", "--input", "entry.vexreplay",
-                                         "--screenshot", "headless.png"},
-                                        {},
-                                        home_.path(),
-                                        false});
+    const RunResult headless =
+        runGame({{"--headless", "--input", "entry.vexreplay", "--screenshot", "headless.png"},
+                 {},
+                 home_.path(),
+                 false});
     ASSERT_EQ(headless.exitStatus, 0) << headless.errorText;
     std::vector<fs::path> shots;
     if (fs::exists(home_ / "pictures" / "vexaron"))
