@@ -58,6 +58,18 @@ class ScoresHostileTest : public ::testing::TestWithParam<ScoresStore::Kind> {
         args.insert(args.end(), extra.begin(), extra.end());
         return std::make_unique<ScoresServer>(args);
     }
+    // `replay` is refused within `within`, its run stopped by `limit`, and the server goes on.
+    static void expectStoppedBy(httplib::Client& client, const std::string& replay,
+                                const std::string& limit, std::chrono::seconds within) {
+        const auto start = Clock::now();
+        const Reply r = submit(client, replay, "Costly");
+        EXPECT_EQ(r.status, 422) << r.text;
+        EXPECT_EQ(r.body.value("error", ""),
+                  "does not verify: the replay's run used too much " + limit)
+            << r.text;
+        EXPECT_LT(Clock::now() - start, within);
+        EXPECT_EQ(get(client, "/api/health").status, 200);
+    }
     ScoresStore store_;
 };
 
@@ -122,13 +134,7 @@ TEST_P(ScoresHostileTest, AReplayThatRunsForHoursIsStoppedByItsTimeLimit) {
     ASSERT_NE(gameTime, std::string::npos) << replay;
     replay.replace(gameTime, replay.find('\n', gameTime) - gameTime, "# game-time 39600.000000000");
     auto client = server->client();
-    const auto start = Clock::now();
-    const Reply r = submit(*client, replay, "A");
-    EXPECT_EQ(r.status, 422) << r.text;
-    EXPECT_EQ(r.body.value("error", ""), "does not verify: the replay's run used too much time")
-        << r.text;
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
-    EXPECT_EQ(get(*client, "/api/health").status, 200);
+    expectStoppedBy(*client, replay, "time", std::chrono::seconds(5));
 }
 
 // A replay asks for as long a run as a file can: twelve hours of game time, the most a replay
@@ -147,13 +153,7 @@ TEST_P(ScoresHostileTest, AReplayThatWouldRunLongIsStoppedByTheCpuLimitNotTheWal
         replay += line + "\n";
     }
     auto client = server->client(320);
-    const auto start = Clock::now();
-    const Reply r = submit(*client, replay, "Endless");
-    EXPECT_EQ(r.status, 422) << r.text;
-    EXPECT_EQ(r.body.value("error", ""), "does not verify: the replay's run used too much CPU time")
-        << r.text;
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(60));
-    EXPECT_EQ(get(*client, "/api/health").status, 200);
+    expectStoppedBy(*client, replay, "CPU time", std::chrono::seconds(60));
     EXPECT_EQ(submit(*client, recordReplay(), "Next").status, 201);
 }
 
@@ -174,11 +174,7 @@ TEST_P(ScoresHostileTest, AReplayWhoseRunNeedsMoreMemoryThanAllowedIsRefused) {
         ordinary.substr(0, afterClock) + padding + ordinary.substr(afterClock);
 
     auto client = server->client();
-    const Reply r = submit(*client, padded, "Heavy");
-    EXPECT_EQ(r.status, 422) << r.text;
-    EXPECT_EQ(r.body.value("error", ""), "does not verify: the replay's run used too much memory")
-        << r.text;
-    EXPECT_EQ(get(*client, "/api/health").status, 200);
+    expectStoppedBy(*client, padded, "memory", std::chrono::seconds(60));
     EXPECT_EQ(submit(*client, ordinary, "Light").status, 201);
 }
 
