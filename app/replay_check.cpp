@@ -10,6 +10,7 @@
 #include "hosts/common/prefs/version.h"
 #include "hosts/common/replays/replay_compare.h"
 #include "hosts/common/replays/replay_format.h"
+#include "hosts/common/replays/replay_link.h"
 #include "hosts/common/session/session.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/font.h"
@@ -71,8 +72,13 @@ int verifyReplayWhole(const hosts::Options& options) {
         return kBadUsage;
     }
     std::string error;
-    const auto text = hosts::readScriptText(path, error, kLargestReplay);
-    if (!text) return refuse(path, "not a replay: " + error.substr(error.rfind(": ") + 2));
+    const auto text =
+        hosts::replayOrLinked(path, hosts::readScriptText(path, error, kLargestReplay), error);
+    if (!text) {
+        const std::size_t colon = error.rfind(": ");
+        return refuse(path, "not a replay: " +
+                                (colon == std::string::npos ? error : error.substr(colon + 2)));
+    }
     const auto replay = hosts::readReplayText(*text, error);
     if (!replay)
         return refuse(path,
