@@ -13,8 +13,10 @@
 
 namespace vex::hosts {
 
-// The names of a binding's list, "space, lctrl", each without the spaces around it.
-inline std::vector<std::string_view> listedNames(std::string_view text) {
+// Calls `take` with each name of a binding's list, "space, lctrl", without the spaces around
+// it, until it says false; false then.
+template <typename Take>
+bool eachListedName(std::string_view text, Take take) {
     auto trimmed = [](std::string_view name) {
         while (!name.empty() && std::isspace(static_cast<unsigned char>(name.front())))
             name.remove_prefix(1);
@@ -22,13 +24,12 @@ inline std::vector<std::string_view> listedNames(std::string_view text) {
             name.remove_suffix(1);
         return name;
     };
-    std::vector<std::string_view> names;
-    for (std::size_t comma = 0; comma != std::string_view::npos; text.remove_prefix(comma + 1)) {
-        comma = text.find(',');
-        names.push_back(trimmed(text.substr(0, comma)));
-        if (comma == std::string_view::npos) break;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        if (!take(trimmed(text.substr(0, comma)))) return false;
+        if (comma == std::string_view::npos) return true;
+        text.remove_prefix(comma + 1);
     }
-    return names;
 }
 
 // The lines of a file of bindings (keys or pad buttons), weighed all at once over the defaults

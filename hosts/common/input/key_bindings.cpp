@@ -35,20 +35,43 @@ constexpr platform::KeyEvent kGameKeys[kActionCount] = {
     {0x03, false, true, '2'}, {0x30, false, true, 'b'}, {0, false, true, 0},
 };
 
+// The default keys, read from the table's names when compiling: a name not in the key table
+// does not compile, and no names are looked up at run time.
+struct DefaultKeys {
+    std::array<BoundKey, 2> keys{};
+    std::size_t count = 0;
+};
+consteval std::array<DefaultKeys, kActionCount> defaultKeysOf() {
+    std::array<DefaultKeys, kActionCount> all{};
+    for (std::size_t i = 0; i < kActionCount; ++i) {
+        for (std::string_view text = kActions[i].defaultKeys; !text.empty();) {
+            const std::size_t comma = text.find(',');
+            std::string_view name = text.substr(0, comma);
+            while (name.starts_with(' ')) name.remove_prefix(1);
+            all[i].keys.at(all[i].count++) = pcKey(name);
+            text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        }
+    }
+    return all;
+}
+constexpr std::array<DefaultKeys, kActionCount> kDefaultKeys = defaultKeysOf();
+
 std::size_t indexOf(Action action) {
     return static_cast<std::size_t>(action);
 }
 
 std::optional<std::vector<BoundKey>> parseKeys(std::string_view text, std::string& error) {
     std::vector<BoundKey> keys;
-    for (std::string_view name : listedNames(text)) {
+    const bool known = eachListedName(text, [&](std::string_view name) {
         auto key = boundKeyFromName(name);
         if (!key) {
             error = "unknown key '" + std::string(name) + "'";
-            return std::nullopt;
+            return false;
         }
         if (std::find(keys.begin(), keys.end(), *key) == keys.end()) keys.push_back(*key);
-    }
+        return true;
+    });
+    if (!known) return std::nullopt;
     return keys;
 }
 
@@ -70,9 +93,9 @@ std::optional<Action> actionFromName(std::string_view name) {
 }
 
 KeyBindings::KeyBindings() {
-    std::string error;
-    for (const ActionInfo& info : kActions)
-        keys_[indexOf(info.action)] = *parseKeys(info.defaultKeys, error);
+    for (std::size_t i = 0; i < kActionCount; ++i)
+        keys_[i].assign(kDefaultKeys[i].keys.begin(),
+                        kDefaultKeys[i].keys.begin() + kDefaultKeys[i].count);
 }
 
 const std::vector<BoundKey>& KeyBindings::keysOf(Action action) const {
@@ -124,8 +147,7 @@ std::string KeyBindings::text(Action action) const {
 }
 
 bool KeyBindings::isDefault(Action action) const {
-    std::string error;
-    return keys_[indexOf(action)] == *parseKeys(actionInfo(action).defaultKeys, error);
+    return keys_[indexOf(action)] == KeyBindings().keys_[indexOf(action)];
 }
 
 std::vector<std::pair<std::size_t, std::string>> KeyBindings::bindAll(

@@ -47,16 +47,20 @@ std::size_t indexOf(Action action) {
 
 std::optional<std::vector<PadButton>> parseButtons(std::string_view text, std::string& error) {
     std::vector<PadButton> buttons;
-    const std::vector<std::string_view> names = listedNames(text);
-    if (names.size() == 1 && (names[0].empty() || names[0] == "none")) return buttons;
-    for (std::string_view name : names) {
+    const bool known = eachListedName(text, [&](std::string_view name) {
+        // "" or "none" alone: no button.
+        if ((name.empty() || name == "none") && buttons.empty() &&
+            text.find(',') == std::string_view::npos)
+            return true;
         auto button = padButtonFromName(name);
         if (!button) {
             error = "unknown pad button '" + std::string(name) + "'";
-            return std::nullopt;
+            return false;
         }
         buttons.push_back(*button);
-    }
+        return true;
+    });
+    if (!known) return std::nullopt;
     return buttons;
 }
 
@@ -136,8 +140,8 @@ std::string PadBindings::text(Action action) const {
 std::vector<std::pair<std::size_t, std::string>> PadBindings::bindAll(
     const std::vector<KeyBindings::Line>& lines) {
     return settleBindingLines(
-        *this, lines, [](PadBindings& trial, Action action) { trial.buttons_[indexOf(action)] = 0; },
-        nullptr);
+        *this, lines,
+        [](PadBindings& trial, Action action) { trial.buttons_[indexOf(action)] = 0; }, nullptr);
 }
 
 }  // namespace vex::hosts
