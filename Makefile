@@ -77,7 +77,7 @@ replays: build
 PROOF_PACKAGES := clang libclang-rt-14-dev time
 FUZZ_SECONDS ?= 60
 SOAK_HOURS ?= 1
-FUZZERS := settings_record input_script font scores_submission
+FUZZERS := settings_record input_script font replay_link scores_submission
 
 .PHONY: proof-deps test-sanitize fuzz soak soak-long bench test-proof
 

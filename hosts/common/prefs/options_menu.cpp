@@ -56,8 +56,21 @@ int OptionsMenu::submitEntry() const {
     return submit_ ? static_cast<int>(shownPrefs().size()) : -1;
 }
 
+int OptionsMenu::scoresEntry() const {
+    return scores_ ? static_cast<int>(shownPrefs().size()) + (submit_ ? 1 : 0) : -1;
+}
+
 int OptionsMenu::keysEntry() const {
-    return static_cast<int>(shownPrefs().size()) + (submit_ ? 1 : 0);
+    return static_cast<int>(shownPrefs().size()) + (submit_ ? 1 : 0) + (scores_ ? 1 : 0);
+}
+
+bool OptionsMenu::fromScores(ScoresPage::Answer answer) {
+    if (answer == ScoresPage::Answer::Leave) {
+        page_ = Page::Main;
+        selected_ = scoresEntry();
+        return true;
+    }
+    return answer == ScoresPage::Answer::Changed;
 }
 
 void OptionsMenu::offerSubmit(std::function<void()> send) {
@@ -84,6 +97,7 @@ bool OptionsMenu::press(MenuKey key, WindowSettings& settings) {
         waitingFor_.reset();
         return true;
     }
+    if (page_ == Page::Scores) return fromScores(scores_->press(key));
     message_.clear();
     shownPost_.clear();
     switch (key) {
@@ -135,6 +149,9 @@ bool OptionsMenu::choose(int entry, int direction, WindowSettings& settings) {
         selected_ = keysEntry();
         message_ = "Sending the game...";
         send();
+    } else if (entry == scoresEntry()) {
+        page_ = Page::Scores;
+        scores_->show();
     } else if (entry == keysEntry()) {
         page_ = Page::Keys;
         selected_ = 0;
@@ -163,6 +180,10 @@ bool OptionsMenu::point(int line, bool click, WindowSettings& settings) {
     const bool cameOver = pointerLine_ && *pointerLine_ != line;
     pointerLine_ = line;
     if (!open_ || waitingFor_) return false;
+    if (page_ == Page::Scores) {
+        if (!click && !cameOver) return false;
+        return fromScores(scores_->point(line, click));
+    }
     const int entry = line - 1;  // under the title
     if (entry < 0 || entry >= entryCount() || (!click && !cameOver)) return false;
     const bool moved = entry != selected_;
@@ -176,10 +197,12 @@ bool OptionsMenu::point(int line, bool click, WindowSettings& settings) {
 }
 
 int OptionsMenu::selectedLine() const {
+    if (page_ == Page::Scores) return scores_->selectedLine();
     return selected_ + 1;
 }
 
 std::vector<OptionsMenu::Line> OptionsMenu::lines(const WindowSettings& settings) const {
+    if (page_ == Page::Scores) return scores_->lines();
     std::vector<Line> out;
     if (page_ == Page::Main) {
         out.push_back({"OPTIONS", false});
@@ -191,6 +214,7 @@ std::vector<OptionsMenu::Line> OptionsMenu::lines(const WindowSettings& settings
             out.push_back({row(std::string(pref->label), shown), true});
         }
         if (submit_) out.push_back({"Submit last game", true});
+        if (scores_) out.push_back({"High scores...", true});
         out.push_back({"Keys...", true});
         out.push_back({"Reset to defaults", true});
         out.push_back({"Close", true});

@@ -9,13 +9,11 @@
 
 #include "hosts/common/input/key_bindings.h"
 #include "hosts/common/pacing/host_sync.h"
+#include "hosts/common/prefs/menu_line.h"
+#include "hosts/common/prefs/scores_page.h"
 #include "hosts/common/prefs/window_settings.h"
 
 namespace vex::hosts {
-
-// What moves about the options menu, from the keyboard's arrows, Enter and Esc or the pad's
-// D-pad, A and B.
-enum class MenuKey { Up, Down, Left, Right, Choose, Back };
 
 // The options the host draws over the picture (F1, the pad's Guide button). It changes the
 // player's settings in place; the host applies whatever changed. The game stands still while
@@ -44,18 +42,19 @@ class OptionsMenu {
     void offerSubmit(std::function<void()> send);
     // The one line of how the sending went, from any thread; shown at the menu's foot.
     void post(std::string line);
+    // With a high-score server: "High scores..." opens `page` (kept by the caller).
+    void offerScores(ScoresPage* page) { scores_ = page; }
 
-    struct Line {
-        std::string text;
-        bool choosable = false;
-    };
+    using Line = MenuLine;
     std::vector<Line> lines(const WindowSettings& settings) const;
     int selectedLine() const;  // index into lines()
 
   private:
-    enum class Page { Main, Keys };
+    enum class Page { Main, Keys, Scores };
     int entryCount() const;
     int submitEntry() const;  // -1 when there is nothing to submit
+    int scoresEntry() const;  // -1 without a server
+    bool fromScores(ScoresPage::Answer answer);
     int keysEntry() const;
     bool choose(int entry, int direction, WindowSettings& settings);
 
@@ -68,6 +67,7 @@ class OptionsMenu {
     std::optional<int> pointerLine_;  // where the pointer was last seen since the menu opened
     bool soundDevice_ = true;
     std::function<void()> submit_;
+    ScoresPage* scores_ = nullptr;
     mutable std::mutex postedLock_;
     mutable std::optional<std::string> posted_;
     mutable std::string shownPost_;  // the last posted line, until another message
