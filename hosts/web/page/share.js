@@ -19,6 +19,7 @@ window.vexaronShare = ({ stage, ready, endShown }) => {
     #kept h2 { font-size: 1.2em; margin: 0 0 .3em; color: #fff; }
     #kept ol { margin: 0; padding: 0; list-style: none; }
     #kept li { margin: 0 0 .3em; }
+    #kept button { margin: .1em .2em 0 0; }
     #kept li:first-child { color: #fff; }
     #kept .link { font: inherit; width: 100%; background: #111; color: #ddd; border: 1px solid #555;
       user-select: text; -webkit-user-select: text; }
