@@ -2,6 +2,7 @@
 #include "app/replay_check.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "hosts/common/files/decimal_time.h"
@@ -59,7 +60,9 @@ int refuse(const std::string& path, const std::string& why, int status = kNotARe
 
 }  // namespace
 
-int verifyReplay(const hosts::Options& options) {
+namespace {
+
+int verifyReplayWhole(const hosts::Options& options) {
     const std::string& path = options.verifyFile;
     if (!options.inputFile.empty() || !options.recordFile.empty() ||
         !options.screenshotFile.empty() || !options.dumpFile.empty() ||
@@ -145,6 +148,20 @@ int verifyReplay(const hosts::Options& options) {
     std::printf("%s}\n", json.c_str());
     if (end.status != 0 && !difference) return hosts::finalStatus(end.status);
     return difference ? kReplayDiffers : hosts::finalStatus(0);
+}
+
+}  // namespace
+
+int verifyReplay(const hosts::Options& options) {
+    // A verifying run is given little memory (the scores server limits it): a replay that asks
+    // for more is refused, as one that asks for too much time is.
+    try {
+        return verifyReplayWhole(options);
+    } catch (const std::bad_alloc&) {
+        reportProblem(options.verifyFile + ": the replay's run ran out of memory");
+        std::printf("{\"verified\":false,\"error\":\"out of memory\"}\n");
+        return kOutOfMemory;
+    }
 }
 
 }  // namespace vex::app

@@ -6,7 +6,9 @@ set -euo pipefail
 build=${1:-build}
 game="$build/vexaron"
 work=$(mktemp -d)
-trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+pulse=""
+trap 'kill "$xvfb" ${pulse:+"$pulse"} 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM HUP  # so that the servers started here end with the bench
 
 printf 'VEXARON settings: high score, adapter, speed. 4.0%4s\n     0           2m' '' > "$work/vexaron.dat"
 {
@@ -109,6 +111,57 @@ ip_dosbox=$(DISPLAY=$display "$build/tests/input_to_picture" DOSBox space "$samp
 kill "$dosbox" 2>/dev/null || true
 wait "$dosbox" 2>/dev/null || true
 read -r ipn ipm ip50 ip99 <<< "$ip_game"
+
+# Input to sound: a private PulseAudio server (its own socket and state in the scratch folder,
+# never the user's; killed with this script, even by SIGKILL) with a null sink; the window plays
+# through SDL's pulseaudio driver, and tests/bench/input_to_sound presses Space through XTest and
+# finds the shot's first sample in the sink's monitor (100 samples). The sound thread's
+# wake-ups are its context switches over that run.
+sound_samples=100
+is_sound="0 0 0 0" is_note="" sound_wakes=0
+mkdir -m 700 "$work/pulse"
+if [ ! -x "$build/tests/input_to_sound" ] || ! command -v pulseaudio >/dev/null; then
+    is_note="no pulseaudio or $build/tests/input_to_sound"
+else
+    HOME="$work/pulse" XDG_RUNTIME_DIR="$work/pulse" PULSE_RUNTIME_PATH="$work/pulse" \
+        PULSE_STATE_PATH="$work/pulse" setpriv --pdeathsig KILL pulseaudio -n --daemonize=no \
+        --exit-idle-time=-1 --log-target=stderr -L "module-null-sink sink_name=bench" \
+        -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
+        2>"$work/pulse.log" &
+    pulse=$!
+    for _ in $(seq 50); do [ -S "$work/pulse/native" ] && break; sleep 0.1; done
+    [ -S "$work/pulse/native" ] || is_note="the sound server did not start: $(tail -n1 "$work/pulse.log")"
+fi
+if [ -z "$is_note" ]; then
+    DISPLAY=$display SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$work/pulse/native" \
+        "$game" --settings "$work/vexaron.dat" --no-mouse >/dev/null 2>&1 &
+    sounding=$!
+    if window=$(DISPLAY=$display timeout 20 xdotool search --sync --name VEXARON | head -n1); then
+        DISPLAY=$display xdotool windowfocus --sync "$window"
+        sleep 1; DISPLAY=$display xdotool key Return
+        sleep 1.5; DISPLAY=$display xdotool key 1
+        sleep 1
+        # SDL's sound thread; all its context switches, as one of them is a wake-up
+        switches() { awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "$1"; }
+        sound_task=$(grep -l '^SDLAudio' /proc/"$sounding"/task/*/comm | head -n1)
+        sound_task=${sound_task%/comm}/status
+        w0=$(switches "$sound_task") t0=$(date +%s%N)
+        is_sound=$(DISPLAY=$display PULSE_SERVER="unix:$work/pulse/native" \
+            "$build/tests/input_to_sound" VEXARON space "$sound_samples" bench.monitor 1) ||
+            is_sound="0 0 0 0"
+        w1=$(switches "$sound_task") t1=$(date +%s%N)
+        sound_wakes=$(awk -v a="$w0" -v b="$w1" -v t="$((t1 - t0))" 'BEGIN { printf "%.0f", (b - a) / (t / 1e9) }')
+    fi
+    kill "$sounding" 2>/dev/null || true
+    wait "$sounding" 2>/dev/null || true
+fi
+if [ -n "$pulse" ]; then
+    kill "$pulse" 2>/dev/null || true
+    wait "$pulse" 2>/dev/null || true
+    pulse=""
+fi
+[ -n "$is_note" ] && echo "bench: input to sound not measured: $is_note" >&2
+read -r isn ism is50 is99 <<< "$is_sound"
 read -r idn idm id50 id99 <<< "$ip_dosbox"
 
 # Game time minus wall time at every sync in play, in ns: the signed median, and the 99th
@@ -219,7 +272,9 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     -v vu="$verify_us" -v vlen="$length_ns" \
     -v lt="$link_text" -v lc="$link_chars" -v lp="$link_plain" \
     -v ipn="$ipn" -v ipm="$ipm" -v ip50="$ip50" -v ip99="$ip99" \
-    -v idn="$idn" -v idm="$idm" -v id50="$id50" -v id99="$id99" 'BEGIN {
+    -v idn="$idn" -v idm="$idm" -v id50="$id50" -v id99="$id99" \
+    -v isn="$isn" -v ism="$ism" -v is50="$is50" -v is99="$is99" -v isnote="$is_note" \
+    -v swakes="$sound_wakes" 'BEGIN {
     cpu = 100 * (wu + ws) / we
     speed = hours * 3600 / (he > 0 ? he : 0.01)
     printf "| measure | value | target |\n|---|---|---|\n"
@@ -248,6 +303,11 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     printf "| tone latency, game moment to the callback (aimed at %.1f ms) | median %.2f ms, largest %.2f ms | <= 20 ms |\n", tt, tl, tx
     printf "| input to picture, window host: key to the base moved on screen (%d samples, %d showed nothing) | p50 %.1f ms, p99 %.1f ms | p50 <= 10 ms, p99 <= 19 ms, below DOSBox |\n", ipn, ipm, ip50, ip99
     printf "| input to picture, DOSBox at 20000 cycles, same display: key to mode 13h redrawn (%d samples, %d showed nothing) | p50 %.1f ms, p99 %.1f ms | |\n", idn, idm, id50, id99
+    if (isnote != "") printf "| input to sound | not measured: %s | p99 <= 30 ms |\n", isnote
+    else {
+        printf "| input to sound, window host, SDL pulseaudio driver, private PulseAudio server with a null sink: key to the first sample of the shot at the sink (%d samples, %d brought no tone) | p50 %.1f ms, p99 %.1f ms | p99 <= 30 ms |\n", isn, ism, is50, is99
+        printf "| wake-ups of the window host sound thread in that run | %d per s | |\n", swakes
+    }
     printf "| pacing drift, game time minus wall time (%d syncs in play) | median %.2f ms, p99 %.2f ms | median <= 2 ms, p99 <= 10 ms |\n", n, dm, dp
 }'
 
