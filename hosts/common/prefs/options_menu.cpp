@@ -43,6 +43,7 @@ void OptionsMenu::open() {
     message_.clear();
     shownPost_.clear();
     pointerLine_.reset();
+    unsentShown_ = unsentCount_ && unsentCount_() > 0;
     sync_.setPaused(PauseReason::Menu, true);
 }
 
@@ -56,12 +57,24 @@ int OptionsMenu::submitEntry() const {
     return submit_ ? static_cast<int>(shownPrefs().size()) : -1;
 }
 
+int OptionsMenu::unsentEntry() const {
+    return unsentShown_ ? static_cast<int>(shownPrefs().size()) + (submit_ ? 1 : 0) : -1;
+}
+
 int OptionsMenu::scoresEntry() const {
-    return scores_ ? static_cast<int>(shownPrefs().size()) + (submit_ ? 1 : 0) : -1;
+    return scores_
+               ? static_cast<int>(shownPrefs().size()) + (submit_ ? 1 : 0) + (unsentShown_ ? 1 : 0)
+               : -1;
 }
 
 int OptionsMenu::keysEntry() const {
-    return static_cast<int>(shownPrefs().size()) + (submit_ ? 1 : 0) + (scores_ ? 1 : 0);
+    return static_cast<int>(shownPrefs().size()) + (submit_ ? 1 : 0) + (unsentShown_ ? 1 : 0) +
+           (scores_ ? 1 : 0);
+}
+
+void OptionsMenu::offerUnsent(std::function<int()> count, std::function<void()> send) {
+    unsentCount_ = std::move(count);
+    sendUnsent_ = std::move(send);
 }
 
 bool OptionsMenu::fromScores(ScoresPage::Answer answer) {
@@ -149,6 +162,13 @@ bool OptionsMenu::choose(int entry, int direction, WindowSettings& settings) {
         selected_ = keysEntry();
         message_ = "Sending the game...";
         send();
+    } else if (entry == unsentEntry()) {
+        if (unsentCount_() > 0) {
+            message_ = "Sending the unsent games...";
+            sendUnsent_();
+        } else {
+            message_ = "No unsent games left";
+        }
     } else if (entry == scoresEntry()) {
         page_ = Page::Scores;
         scores_->show();
@@ -214,6 +234,12 @@ std::vector<OptionsMenu::Line> OptionsMenu::lines(const WindowSettings& settings
             out.push_back({row(std::string(pref->label), shown), true});
         }
         if (submit_) out.push_back({"Submit last game", true});
+        if (unsentShown_) {
+            const int unsent = unsentCount_();
+            out.push_back({unsent > 0 ? "Submit unsent games (" + std::to_string(unsent) + ")"
+                                      : std::string("Unsent games: all sent"),
+                           true});
+        }
         if (scores_) out.push_back({"High scores...", true});
         out.push_back({"Keys...", true});
         out.push_back({"Reset to defaults", true});
