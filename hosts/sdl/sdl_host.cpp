@@ -56,6 +56,7 @@ std::unique_ptr<SdlHost> SdlHost::create(const WindowSettings& settings, InputFe
         host->pacingPath_ = pacing;
     }
     host->gate_.setBindings(&host->live_.keys);
+    host->gate_.setPadBindings(&host->live_.pad);
     host->gate_.setPauseOnFocusLoss(host->live_.pauseOnFocusLoss);
     // Muted, the device is open all the same, so that F10 can bring the sound back.
     std::string audioError;
@@ -256,6 +257,9 @@ void SdlHost::act(const GateAction& action) {
             return menuKey(action.menuKey);
         case GateAction::Kind::MenuTyped:
             return menuTyped(action.typed);
+        case GateAction::Kind::MenuPadTyped:
+            menu_.padPressed(action.padButton, live_);
+            return;
         case GateAction::Kind::MenuPointer:
             return menuPointer(action.x, action.y, action.click);
     }

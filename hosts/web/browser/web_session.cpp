@@ -74,6 +74,9 @@ void runOnce(const platform::FontPair& fonts, bool fast, StoredSettings& setting
     } else {
         settings.prepare();
         setup.settingsPath = StoredSettings::kPath;
+        // The page's Game speed stands in for the desktop's NUMBER, and the replay says so.
+        if (pageInput().busyLoops > 0)
+            setup.commandLineText = std::to_string(pageInput().busyLoops);
         setup.clockStart = clockStartOf(std::nullopt, scriptClock, !scripted && !fast);
     }
     setup.keepToneLog = scripted;

@@ -13,6 +13,7 @@
   const endedBox = document.getElementById("ended");
   const soundNote = document.getElementById("sound");
   const touch = document.getElementById("touch");
+  const speedChoice = document.querySelector("#speed select");
   const draw = canvas.getContext("2d", { alpha: false });
   let image = null;
   let screen = -1;
@@ -56,6 +57,7 @@
       }, (e) => failed("cannot load the fonts: " + e.message));
     }],
     onRuntimeInitialized: () => {
+      Module._vex_game_speed(speedChoice.value);
       started = true;
       resize();
       markReady();
@@ -152,6 +154,24 @@
     toggleFullscreen();
     e.currentTarget.blur();
   });
+
+  // ---- the game speed, for players who need more time: the desktop's busy-loop counts before
+  // every formation cell, from the next start on, written into the replays it makes ----
+  const SPEED_KEY = "vexaron.game-speed";
+  try {
+    speedChoice.value = localStorage.getItem(SPEED_KEY) || 0;
+  } catch (e) { /* no storage: the normal speed */ }
+  speedChoice.onchange = () => {
+    try {
+      localStorage.setItem(SPEED_KEY, speedChoice.value);
+    } catch (e) {
+      console.warn("vexaron: the game speed cannot be kept: " + e.message);
+    }
+    if (started) Module._vex_game_speed(speedChoice.value);
+    speedChoice.blur();
+  };
+  // Its arrow keys are the list's, not the game's.
+  speedChoice.onkeydown = speedChoice.onkeyup = (e) => e.stopPropagation();
 
   // ---- keys ----
   function restart() {

@@ -202,6 +202,30 @@ describe("the page in Chromium", () => {
     assert.deepEqual(page.warnings, []);
   });
 
+  test("Game speed is kept and slows the next start as the desktop's NUMBER does", { timeout: 120000 }, async () => {
+    const page = await chrome.page("?headless");
+    const chosen = await page.evaluate(() => document.querySelector("#speed select").value);
+    assert.equal(chosen, "0");
+    await page.selectOption("#speed select", { label: "Slower" });
+    // The list takes its own arrow keys (the game's handler would swallow them).
+    await page.focus("#speed select");
+    await page.keyboard.press("ArrowUp");
+    assert.equal(await page.evaluate(() => localStorage.getItem("vexaron.game-speed")), "1000");
+
+    const [slow, normal] = await Promise.all([desktopRun(GAME, ["1000"]), desktopRun(GAME)]);
+    assert.notEqual(slow.dump, normal.dump, "NUMBER 1000 changes nothing in this game");
+    assert.equal(await runScript(page, GAME), "script");
+    assert.equal(await page.evaluate(() => window.vexaron.dump()), slow.dump);
+
+    await page.reload();
+    await page.evaluate(() => window.vexaron.ready);
+    assert.equal(await page.evaluate(() => document.querySelector("#speed select").value), "1000");
+    await page.selectOption("#speed select", { label: "Normal" });
+    assert.equal(await runScript(page, GAME), "script");
+    assert.equal(await page.evaluate(() => window.vexaron.dump()), normal.dump);
+    assert.deepEqual(page.warnings, []);
+  });
+
   test("an empty record is a first visit; a damaged one is set aside until a good one is stored",
        { timeout: 90000 }, async () => {
     const fresh = record(" ", "").slice(0, 64) + "\0".repeat(9);
@@ -562,6 +586,26 @@ describe("the page and a high-score server", () => {
                                null, { timeout: 120000 });
     assert.ok(urls.includes(`${server.url}/api/replays/${listed.entries[0].id}`), urls.join("\n"));
     await waitForScreen(page, (d) => d.startsWith("text"));
+    assert.deepEqual(page.warnings, []);
+  });
+
+  test("a game played at Slow is kept with its number and listed as assisted", { ...withServer, timeout: 180000 }, async () => {
+    const page = await chrome.page("?server=" + encodeURIComponent(server.url));
+    await page.selectOption("#speed select", { label: "Slow" });
+    await page.reload();
+    await page.evaluate(() => window.vexaron.ready);
+    await playAndLeaveAGame(page);
+    const kept = await page.evaluate(() => localStorage.getItem("vexaron.unsent-game"));
+    assert.match(kept, /^# number 1000$/m);
+    // The page plays the kept game back as the desktop does, at its own number.
+    const desktop = await desktopRun(kept);
+    assert.equal(await runScript(page, kept), "script");
+    assert.equal(await page.evaluate(() => window.vexaron.dump()), desktop.dump);
+    await page.fill("#scores input", "Slow Ace");
+    await page.click("#scores form button");
+    await page.waitForFunction(() =>
+      /^Accepted: place \d+ on vga-medium-1p-assisted$/.test(document.querySelector("#scores .line").textContent),
+      null, { timeout: 60000 }).catch(async (e) => { throw new Error(e.message + ": " + await scoresLine(page)); });
     assert.deepEqual(page.warnings, []);
   });
 
