@@ -381,7 +381,8 @@
   const UNSENT_KEY = "vexaron.unsent-game";
   const scores = scoresServer();
   let pendingGame = null;
-  Module.page.gameKept = (replay) => {
+  Module.page.gameKept = (replay, score, high) => {
+    sharing().then((s) => s.keep({ end: Date.now(), score, high, replay }));
     if (scores) gameToSubmit(replay);
   };
   if (scores) setUpScores();
@@ -507,6 +508,38 @@
     }, (e) => scoresLine("entry " + id + " cannot be played: " + e.message));
   }
 
+  // ---- the games played, kept in the browser, saved and linked: share.js, fetched once a
+  // game is kept or a link is opened, so that a first visit stays light ----
+  let share = null;
+  function sharing() {
+    share ||= new Promise((resolve, reject) => {
+      const script = document.createElement("script");
+      script.src = "share.js";
+      script.onload = () => resolve(window.vexaronShare({ stage, ready, endShown }));
+      script.onerror = () => reject(new Error("cannot load share.js"));
+      document.head.append(script);
+    }).catch((e) => {
+      share = null;
+      console.warn("vexaron: " + e.message);
+      throw e;
+    });
+    return share;
+  }
+  // A replay's last screen stays, as a closed game's does, until a key starts a game.
+  function endShown() {
+    ended = true;
+    endedBox.hidden = false;
+  }
+  const LINK_START = "#r=";
+  const linked = () => location.hash.startsWith(LINK_START);
+  function openLink() {
+    if (linked()) return sharing().then((s) => s.openLink(location.hash.slice(LINK_START.length)));
+  }
+  window.addEventListener("hashchange", openLink);
+  try {
+    if (localStorage.getItem("vexaron.kept-games")) sharing();
+  } catch (e) { /* storage switched off: nothing kept */ }
+
   // ---- the hook for automated tests ----
   window.vexaron = {
     lastDrawAt: 0,
@@ -524,6 +557,9 @@
     dump: () => Module.UTF8ToString(Module._vex_dump()),
     toneLog: () => Module.UTF8ToString(Module._vex_tone_log()),
     gameTime: () => Module._vex_game_time(),
+    link: (text) => sharing().then((s) => s.linkOf(text)),
+    linkOpened: null,
   };
+  window.vexaron.linkOpened = openLink();
 
 })();

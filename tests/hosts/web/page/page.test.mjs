@@ -10,8 +10,9 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { chromium } from "playwright-core";
 import { serveSite } from "../../../../tools/web/serve.mjs";
-import { chromiumArgs, chromiumPath, desktopBinary, desktopRun, openBrowser, runScript, site,
-  storedRecord, waitForScreen } from "./browser.mjs";
+import { attractReady, chromiumArgs, chromiumPath, desktopBinary, desktopRun, leaveTitle,
+  menuShown, openBrowser, runScript, screenIs, site, startAGameByKeys, storedRecord,
+  waitForScreen } from "./browser.mjs";
 
 // Picks VGA at medium speed, starts a one-player game, shoots an alien and leaves with Esc.
 const GAME = `clock 12:00:00
@@ -52,14 +53,6 @@ const titleBlue = (page) => page.evaluate(() => {
   return count / (data.length / 4);
 });
 
-const menuShown = (dump) => dump.startsWith("text") && dump.includes("HARDWARE CONFIGURATION");
-// After the hardware choice the title screen waits for a key, unless the choice's own key
-// already counted as one: `press` gives it one when it still waits.
-async function leaveTitle(page, press) {
-  await page.waitForTimeout(1000);
-  if ((await page.evaluate(() => window.vexaron.dump())).startsWith("text")) await press();
-  await waitForScreen(page, (d) => d.startsWith("graphics vga"));
-}
 
 // A finger on a touch key, once the key is shown and nothing covers its middle for the page's
 // own hit test. Not page.tap: Chromium's emulated touches now and then give their pointer events
@@ -76,25 +69,8 @@ async function touchKey(page, code) {
   await page.touchscreen.tap(x, y);
 }
 
-// The attract screen takes 1 and 2 once its last line is drawn: keys pressed while it is set up
-// are flushed with the BIOS buffer, as on the PC.
-const attractReady = (page) =>
-  waitForScreen(page, (d) => d.startsWith("graphics") && /[^0\n]/.test(d.split("\n")[1 + 188]));
 
-const screenIs = (page, which) =>
-  page.waitForFunction((w) => document.body.dataset.screen === String(w), which, { timeout: 20000 });
 
-// From the first-run menu, as a player does: the eighth choice, the title, the attract screen,
-// then 1 for a game.
-async function startAGameByKeys(page) {
-  for (let i = 0; i < 7; ++i) await page.keyboard.press("ArrowDown");
-  await page.keyboard.press("Enter");
-  await leaveTitle(page, () => page.keyboard.press("Enter"));
-  await screenIs(page, 1);
-  await attractReady(page);
-  await page.keyboard.press("Digit1");
-  await screenIs(page, 2);
-}
 
 // Where the base stands: the start of the first run of 8 lit pixels in its row (a bomb is
 // narrower), or -1.
