@@ -70,17 +70,13 @@ SdlAudio::~SdlAudio() {
 }
 
 void SdlAudio::queueTone(const platform::ToneRecord& tone) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    incoming_.push_back(tone);
+    incoming_.push(tone);  // full only when the device no longer calls back
 }
 
 void SdlAudio::setWallOffset(std::int64_t offset_ns) {
     wallOffset_.store(offset_ns);
     anchored_.store(true);
-    if (!logPath_.empty()) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        anchors_.push_back({steadyNanos(), offset_ns});
-    }
+    if (!logPath_.empty()) anchors_.push_back({steadyNanos(), offset_ns});
 }
 
 void SdlAudio::callback(void* self, Uint8* stream, int length) {
@@ -91,16 +87,10 @@ void SdlAudio::callback(void* self, Uint8* stream, int length) {
 void SdlAudio::fill(float* out, int count) {
     // What this buffer holds is heard from about now (plus the device's own delay).
     const std::int64_t wall = steadyNanos();
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        arrived_.swap(incoming_);
-    }
-    for (const platform::ToneRecord& tone : arrived_) {
+    const int arrived = incoming_.drain([this](const platform::ToneRecord& tone) {
         placement_->add(tone);
         if (!logPath_.empty()) arrivals_.push_back(tone.start);
-    }
-    const int arrived = static_cast<int>(arrived_.size());
-    arrived_.clear();
+    });
     // Made here, on the sound thread, so that its few milliseconds of set-up do not delay the
     // window's first frame.
     if (!synth_) synth_ = std::make_unique<ToneSynth>(kRate);
