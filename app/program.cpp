@@ -196,6 +196,7 @@ struct Window {
         const std::string server = scoresServer(options);
         if (!server.empty() && !opened.playerName.empty()) {
             submitter = std::make_unique<GameSubmitter>(server, opened.playerName, shelf);
+            submitter->offerUnsent(host->menu());
             return [onShelf, offer = submitter.get(),
                     menu = &host->menu()](const hosts::KeptGame& game) mutable {
                 onShelf(game);
