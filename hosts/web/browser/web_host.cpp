@@ -158,7 +158,8 @@ void WebHost::handleEvents(platform::GameTime now) {
     // A key let go before the game has looked at the keyboard since it went down is let go
     // after it has: a quick tap must last long enough for the game's poll to see it, as on a
     // real keyboard.
-    if (machine_->inputReads() != readsAtPress_) unread_.clear();
+    // Paused, the game reads nothing: a key goes up as it comes.
+    if (sync_.paused() || machine_->inputReads() != readsAtPress_) unread_.clear();
     std::vector<PageInput::Event> events;
     events.swap(page.events);
     for (std::size_t i = 0; i < events.size(); ++i) {
