@@ -21,6 +21,8 @@ constexpr std::int64_t kMostAhead_ns = 34'000'000;
 constexpr platform::GameTime kLongestDeferral = 2 * platform::kNanosPerMilli;
 // Paused, the game waits for the page; this only bounds a wait nothing ends.
 constexpr double kPausedNap_ms = 1000;
+// The shortest key press the game is given (the longest its poll leaves between two looks).
+constexpr platform::GameTime kShortestTap = 16 * platform::kNanosPerMilli;
 // How often the settings file is looked at for a change to keep (and at the run's end).
 constexpr int kFramesPerSettingsCheck = 30;
 
@@ -155,11 +157,10 @@ void WebHost::handleEvents(platform::GameTime now) {
         page.pauseToggle = false;
         gate_.pauseAsked(*machine_);
     }
-    // A key let go before the game has looked at the keyboard since it went down is let go
-    // after it has: a quick tap must last long enough for the game's poll to see it, as on a
-    // real keyboard.
-    // Paused, the game reads nothing: a key goes up as it comes.
-    if (sync_.paused() || machine_->inputReads() != readsAtPress_) unread_.clear();
+    // A key let go within kShortestTap of game time after it went down is let go then: a quick
+    // tap must last long enough for the game's poll to see it, as on a real keyboard. Paused,
+    // the game reads nothing: a key goes up as it comes.
+    if (sync_.paused() || now - pressedAt_ >= kShortestTap) pressedNow_.clear();
     std::vector<PageInput::Event> events;
     events.swap(page.events);
     for (std::size_t i = 0; i < events.size(); ++i) {
@@ -168,15 +169,15 @@ void WebHost::handleEvents(platform::GameTime now) {
             return k.scanCode == event.key.scanCode && k.extended == event.key.extended;
         };
         if (event.kind == PageInput::Kind::Key && !event.key.pressed &&
-            std::any_of(unread_.begin(), unread_.end(), same)) {
+            std::any_of(pressedNow_.begin(), pressedNow_.end(), same)) {
             page.events.insert(page.events.begin(), events.begin() + i, events.end());
             break;
         }
         switch (event.kind) {
             case PageInput::Kind::Key:
                 if (event.key.pressed) {
-                    unread_.push_back(event.key);
-                    readsAtPress_ = machine_->inputReads();
+                    pressedNow_.push_back(event.key);
+                    pressedAt_ = now;
                 }
                 gate_.key(*machine_, now, event.key);
                 break;

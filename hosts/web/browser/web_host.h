@@ -63,9 +63,9 @@ class WebHost : public platform::Host, private SyncWindow {
     platform::GameTime deferredAt_ = 0;
     bool shownSinceYield_ = false;
     std::uint64_t shownVersion_ = ~std::uint64_t{0};  // the screen's version the canvas shows
-    // Keys pressed since the game last read its input, and its count of reads then.
-    std::vector<platform::KeyEvent> unread_;
-    std::uint64_t readsAtPress_ = 0;
+    // Keys pressed lately, the last of them at pressedAt_ (game time).
+    std::vector<platform::KeyEvent> pressedNow_;
+    platform::GameTime pressedAt_ = 0;
     int shownScreen_ = -1;
     int framesSinceSave_ = 0;
     bool paused_ = false;
