@@ -105,7 +105,7 @@ int OptionsMenu::entryCount() const {
 bool OptionsMenu::press(MenuKey key, WindowSettings& settings) {
     if (!open_) return false;
     if (waitingFor_) {
-        // Only Esc (or the pad's B) leaves the question; any other key is the answer.
+        // Only Esc (or the pad's D-pad) leaves the question; any other key is the answer.
         if (key != MenuKey::Back) return false;
         waitingFor_.reset();
         return true;
@@ -184,16 +184,29 @@ bool OptionsMenu::choose(int entry, int direction, WindowSettings& settings) {
     return true;
 }
 
-bool OptionsMenu::keyPressed(BoundKey key, WindowSettings& settings) {
+bool OptionsMenu::answered(const std::function<bool(Action, std::string&)>& bind,
+                           const std::string& bound) {
     if (!open_ || !waitingFor_) return false;
     const Action action = *waitingFor_;
     waitingFor_.reset();
     std::string error;
-    if (settings.keys.bind(action, {key}, error))
-        message_ = std::string(actionInfo(action).label) + ": " + boundKeyName(key);
+    if (bind(action, error))
+        message_ = std::string(actionInfo(action).label) + ": " + bound;
     else
         message_ = "Refused: " + error;
     return true;
+}
+
+bool OptionsMenu::keyPressed(BoundKey key, WindowSettings& settings) {
+    return answered(
+        [&](Action action, std::string& error) { return settings.keys.bind(action, {key}, error); },
+        boundKeyName(key));
+}
+
+bool OptionsMenu::padPressed(PadButton button, WindowSettings& settings) {
+    return answered([&](Action action,
+                        std::string& error) { return settings.pad.bind(action, {button}, error); },
+                    "pad " + std::string(padButtonName(button)));
 }
 
 bool OptionsMenu::point(int line, bool click, WindowSettings& settings) {
@@ -251,6 +264,8 @@ std::vector<OptionsMenu::Line> OptionsMenu::lines(const WindowSettings& settings
             // The game itself ends a game on Q too, unless Q was given to another action.
             if (info.action == Action::Quit && !settings.keys.actionOf(*boundKeyFromName("q")))
                 keys += "; q in play";
+            if (!settings.pad.buttonsOf(info.action).empty())
+                keys += "; pad " + settings.pad.text(info.action);
             out.push_back({row(std::string(info.label), keys), true});
         }
         out.push_back({"Back", true});
@@ -261,9 +276,9 @@ std::vector<OptionsMenu::Line> OptionsMenu::lines(const WindowSettings& settings
         posted_.reset();
     }
     if (waitingFor_)
-        out.push_back(
-            {"Press a key for " + std::string(actionInfo(*waitingFor_).label) + ", Esc cancels",
-             false});
+        out.push_back({"Press a key for " + std::string(actionInfo(*waitingFor_).label) +
+                           " (or a pad button), Esc cancels",
+                       false});
     else
         out.push_back({!shownPost_.empty()   ? shownPost_
                        : !message_.empty()   ? message_

@@ -30,6 +30,8 @@ class OptionsMenu {
     bool press(MenuKey key, WindowSettings& settings);
     // A key of the keyboard: the new key of an action while one is asked for, else nothing.
     bool keyPressed(BoundKey key, WindowSettings& settings);
+    // A pad button, likewise: the action's new pad button.
+    bool padPressed(PadButton button, WindowSettings& settings);
     bool waitingForKey() const { return waitingFor_.has_value(); }
     // The pointer over line `line` of lines() (-1: off the menu); a click chooses it too. The
     // highlight follows the pointer only once it moves to another line: where a hidden pointer
@@ -62,6 +64,8 @@ class OptionsMenu {
     bool fromScores(ScoresPage::Answer answer);
     int keysEntry() const;
     bool choose(int entry, int direction, WindowSettings& settings);
+    // The answer to the question for a key: `bound` names it once `bind` took it.
+    bool answered(const std::function<bool(Action, std::string&)>& bind, const std::string& bound);
 
     HostSync& sync_;
     bool open_ = false;

@@ -29,6 +29,9 @@ struct PageInput {
     // A script to run, or a fresh game: the running one ends at its next sync.
     std::optional<std::string> script;
     bool restart = false;
+    // The page's Game speed as the busy-loop count it stands for (0: the hardware choice's),
+    // taken when the next run starts.
+    int busyLoops = 0;
 };
 
 PageInput& pageInput();

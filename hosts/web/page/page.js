@@ -13,6 +13,7 @@
   const endedBox = document.getElementById("ended");
   const soundNote = document.getElementById("sound");
   const touch = document.getElementById("touch");
+  const speedChoice = document.querySelector("#speed select");
   const draw = canvas.getContext("2d", { alpha: false });
   let image = null;
   let screen = -1;
@@ -56,6 +57,7 @@
       }, (e) => failed("cannot load the fonts: " + e.message));
     }],
     onRuntimeInitialized: () => {
+      Module._vex_game_speed(speedChoice.value);
       started = true;
       resize();
       markReady();
@@ -152,6 +154,24 @@
     toggleFullscreen();
     e.currentTarget.blur();
   });
+
+  // ---- the game speed, for players who need more time: the desktop's busy-loop counts before
+  // every formation cell, from the next start on, written into the replays it makes ----
+  const SPEED_KEY = "vexaron.game-speed";
+  try {
+    speedChoice.value = localStorage.getItem(SPEED_KEY) || 0;
+  } catch (e) { /* no storage: the normal speed */ }
+  speedChoice.onchange = () => {
+    try {
+      localStorage.setItem(SPEED_KEY, speedChoice.value);
+    } catch (e) {
+      console.warn("vexaron: the game speed cannot be kept: " + e.message);
+    }
+    if (started) Module._vex_game_speed(speedChoice.value);
+    speedChoice.blur();
+  };
+  // Its arrow keys are the list's, not the game's.
+  speedChoice.onkeydown = speedChoice.onkeyup = (e) => e.stopPropagation();
 
   // ---- keys ----
   function restart() {
@@ -361,7 +381,8 @@
   const UNSENT_KEY = "vexaron.unsent-game";
   const scores = scoresServer();
   let pendingGame = null;
-  Module.page.gameKept = (replay) => {
+  Module.page.gameKept = (replay, score, high) => {
+    sharing().then((s) => s.keep({ end: Date.now(), score, high, replay }));
     if (scores) gameToSubmit(replay);
   };
   if (scores) setUpScores();
@@ -487,6 +508,38 @@
     }, (e) => scoresLine("entry " + id + " cannot be played: " + e.message));
   }
 
+  // ---- the games played, kept in the browser, saved and linked: share.js, fetched once a
+  // game is kept or a link is opened, so that a first visit stays light ----
+  let share = null;
+  function sharing() {
+    share ||= new Promise((resolve, reject) => {
+      const script = document.createElement("script");
+      script.src = "share.js";
+      script.onload = () => resolve(window.vexaronShare({ stage, ready, endShown }));
+      script.onerror = () => reject(new Error("cannot load share.js"));
+      document.head.append(script);
+    }).catch((e) => {
+      share = null;
+      console.warn("vexaron: " + e.message);
+      throw e;
+    });
+    return share;
+  }
+  // A replay's last screen stays, as a closed game's does, until a key starts a game.
+  function endShown() {
+    ended = true;
+    endedBox.hidden = false;
+  }
+  const LINK_START = "#r=";
+  const linked = () => location.hash.startsWith(LINK_START);
+  function openLink() {
+    if (linked()) return sharing().then((s) => s.openLink(location.hash.slice(LINK_START.length)));
+  }
+  window.addEventListener("hashchange", openLink);
+  try {
+    if (localStorage.getItem("vexaron.kept-games")) sharing();
+  } catch (e) { /* storage switched off: nothing kept */ }
+
   // ---- the hook for automated tests ----
   window.vexaron = {
     lastDrawAt: 0,
@@ -504,6 +557,9 @@
     dump: () => Module.UTF8ToString(Module._vex_dump()),
     toneLog: () => Module.UTF8ToString(Module._vex_tone_log()),
     gameTime: () => Module._vex_game_time(),
+    link: (text) => sharing().then((s) => s.linkOf(text)),
+    linkOpened: null,
   };
+  window.vexaron.linkOpened = openLink();
 
 })();
