@@ -218,6 +218,14 @@ for i in 1 2 3 4 5 6 7 8 9 10 11; do
 done | sort -n | sed -n 6p > "$work/start0.us"
 start0_us=$(cat "$work/start0.us")
 
+# The first five minutes of that game as a replay, and its link: the characters after "#".
+cp "$work/vexaron.dat" "$work/play5.dat"
+"$game" --headless --input "$work/play.txt" --run-for 300 --settings "$work/play5.dat" \
+    --record "$work/play5.vexreplay" 2>/dev/null
+"$build/tests/link_bench" "$work/play5.vexreplay" > "$work/link.txt" ||
+    echo "bench: the 5-minute game's link does not give it back" >&2
+read -r _ link_text link_chars link_plain < "$work/link.txt"
+
 # That game recorded as a replay, and verified: the median wall time of five --verify runs.
 cp "$work/vexaron.dat" "$work/play.dat"
 "$game" --headless --input "$work/play.txt" --run-for 1800 --settings "$work/play.dat" \
@@ -262,6 +270,7 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     -v play_us="$play_s" -v start0_us="$start0_us" \
     -v sf="$seek_first" -v sx="$seek_end" -v sm="$seek_middle" -v wk="$watch_kib" \
     -v vu="$verify_us" -v vlen="$length_ns" \
+    -v lt="$link_text" -v lc="$link_chars" -v lp="$link_plain" \
     -v ipn="$ipn" -v ipm="$ipm" -v ip50="$ip50" -v ip99="$ip99" \
     -v idn="$idn" -v idm="$idm" -v id50="$id50" -v id99="$id99" \
     -v isn="$isn" -v ism="$ism" -v is50="$is50" -v is99="$is99" -v isnote="$is_note" \
@@ -283,6 +292,7 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     printf "| headless speed, scripted 30-minute one-player game | %.0f game s per wall s (%.3f s) | >= 10000 |\n", 1800e6 / (play_us > 0 ? play_us : 1), play_us / 1e6
     printf "| cost of a process start, headless, nothing to play (median of 11) | %.1f ms | |\n", start0_us / 1000
     printf "| verifying that game as a replay (--verify, median of 5) | %.0f ms, %.0f game s per wall s | 30 minutes in <= 0.2 s |\n", vu / 1000, (vlen / 1e9) / (vu > 0 ? vu / 1e6 : 1e-6)
+    printf "| link to the first 5 minutes of that game as a replay (%d characters of text; merely deflated: %d) | %d characters in the fragment | <= 2,000 |\n", lt, lp, lc
     printf "| watching that game in the window: first pass through all 30 minutes, keeping key frames | %.1f ms | |\n", sf
     printf "| seek to the end of that 30-minute replay, window | %.1f ms | <= 100 ms |\n", sx
     printf "| seek to the middle of that 30-minute replay, window | %.1f ms | <= 100 ms |\n", sm

@@ -16,6 +16,7 @@ constexpr std::string_view kOutcomeLine = "# outcome\n";
 constexpr std::string_view kReplayStart = "# vexaron replay ";
 // Far beyond any replay's length, and far from overflowing when added up.
 constexpr platform::GameTime kLongestTime = 2 * kLongestReplay;
+constexpr platform::GameTime kMilli = platform::kNanosPerMilli;
 constexpr std::int64_t kMostTones = std::int64_t{1} << 41;
 
 bool isScore(std::int64_t value) {
@@ -245,10 +246,10 @@ std::vector<std::uint8_t> packReplay(std::string_view text) {
     const bool footerPacked =
         fields && fields->outcome && replayFooterText(*fields->outcome) == parts.footer;
 
-    // The events in four streams, each of like bytes, which a compressor then packs best.
+    // The events in five streams, each of like bytes, which a compressor then packs best.
     std::map<std::string_view, std::size_t> kinds;
     std::vector<std::string_view> kindList;
-    Writer codes, micros, nanos, rawLines;
+    Writer codes, millis, micros, nanos, rawLines;
     std::size_t lines = 0;
     platform::GameTime last = 0;
     std::string_view events = parts.events;
@@ -273,8 +274,12 @@ std::vector<std::uint8_t> packReplay(std::string_view text) {
         auto [place, added] = kinds.try_emplace(kind, kindList.size());
         if (added) kindList.push_back(kind);
         codes.number(place->second + 1);
-        micros.number(static_cast<std::uint64_t>((*time - last) / 1000));
-        nanos.number(static_cast<std::uint64_t>((*time - last) % 1000));
+        // The milliseconds since the line before, then where in its millisecond the event
+        // fell: the game syncs at the first operation after each millisecond, so those places
+        // repeat, and each stream packs best apart.
+        millis.number(static_cast<std::uint64_t>(*time / kMilli - last / kMilli));
+        micros.number(static_cast<std::uint64_t>(*time % kMilli / 1000));
+        nanos.number(static_cast<std::uint64_t>(*time % 1000));
         last = *time;
     }
 
@@ -292,6 +297,7 @@ std::vector<std::uint8_t> packReplay(std::string_view text) {
     for (std::string_view kind : kindList) out.text(kind);
     out.number(lines);
     out.append(codes);
+    out.append(millis);
     out.append(micros);
     out.append(nanos);
     out.append(rawLines);
@@ -340,26 +346,31 @@ std::optional<std::string> unpackReplay(const std::vector<std::uint8_t>& packed,
         if (code != 0) ++timed;
     }
     if (in.failed || timed > in.left()) return damaged("its events");
-    std::vector<platform::GameTime> steps(timed);
+    // Each timed line's millisecond step, then its place in its millisecond.
+    std::vector<platform::GameTime> steps(timed), places(timed);
     for (platform::GameTime& step : steps) {
-        const std::uint64_t micros = in.number();
-        if (micros > static_cast<std::uint64_t>(kLongestTime)) return damaged("an event's time");
-        step = static_cast<platform::GameTime>(micros) * 1000;
+        const std::uint64_t millis = in.number();
+        if (millis > static_cast<std::uint64_t>(kLongestTime / kMilli))
+            return damaged("an event's time");
+        step = static_cast<platform::GameTime>(millis) * kMilli;
     }
-    for (platform::GameTime& step : steps) {
-        const std::uint64_t nanos = in.number();
-        if (nanos >= 1000) return damaged("an event's time");
-        step += static_cast<platform::GameTime>(nanos);
+    for (int scale : {1000, 1}) {
+        for (platform::GameTime& place : places) {
+            const std::uint64_t part = in.number();
+            if (part >= 1000) return damaged("an event's time");
+            place += static_cast<platform::GameTime>(part) * scale;
+        }
     }
     if (in.failed) return damaged("its events' times");
-    platform::GameTime time = 0;
+    platform::GameTime millis = 0;
     std::size_t step = 0;
     for (std::size_t line = 0; line < lines; ++line) {
         if (line > 0) text += '\n';
         if (codes[line] == 0) {
             text += in.text();
         } else {
-            time += steps[step++];
+            millis += steps[step];
+            const platform::GameTime time = millis + places[step++];
             if (time > kLongestTime) return damaged("an event past any game's end");
             text += formatSeconds(time);
             text += ' ';
@@ -403,10 +414,6 @@ std::optional<std::vector<std::uint8_t>> fromBase64Url(std::string_view text, st
     std::array<int, 256> value{};
     value.fill(-1);
     for (int i = 0; i < 64; ++i) value[static_cast<unsigned char>(kBase64Url[i])] = i;
-    if (text.size() % 4 == 1) {
-        error = "the replay link is cut short";
-        return std::nullopt;
-    }
     std::vector<std::uint8_t> out;
     out.reserve(text.size() * 3 / 4);
     std::uint32_t group = 0;
@@ -424,6 +431,10 @@ std::optional<std::vector<std::uint8_t>> fromBase64Url(std::string_view text, st
             bits -= 8;
             out.push_back(static_cast<std::uint8_t>(group >> bits));
         }
+    }
+    if (text.size() % 4 == 1) {
+        error = "the replay link is cut short";
+        return std::nullopt;
     }
     return out;
 }

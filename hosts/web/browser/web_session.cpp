@@ -12,6 +12,7 @@
 #include "hosts/common/replays/replay_format.h"
 #include "hosts/common/session/session.h"
 #include "hosts/web/browser/page_input.h"
+#include "hosts/web/browser/page_nap.h"
 #include "hosts/web/browser/web_host.h"
 #include "hosts/web/browser/web_storage.h"
 
@@ -24,8 +25,8 @@ namespace {
 EM_JS(void, vexRunEnded, (int how, const char* problem),
       { Module.page.runEnded(how, problem ? UTF8ToString(problem) : ""); });
 // Each game the player plays, as a replay the page may send to a high-score server.
-EM_JS(void, vexGameKept, (const char* replay),
-      { Module.page.gameKept(UTF8ToString(replay)); });
+EM_JS(void, vexGameKept, (const char* replay, int score, int highScore),
+      { Module.page.gameKept(UTF8ToString(replay), score, highScore !== 0); });
 // clang-format on
 
 struct Current {
@@ -34,6 +35,7 @@ struct Current {
 };
 
 std::optional<Current> current;
+constexpr double kBetweenRuns_ms = 1000;
 std::string reply;
 
 int howItEnded(RunEnd::How how) {
@@ -88,7 +90,9 @@ void runOnce(const platform::FontPair& fonts, bool fast, StoredSettings& setting
     std::optional<GameKeeper> keeper;
     if (!scripted)
         keeper.emplace(*current->session, current->session->replaySetup(setup),
-                       [](const KeptGame& game) { vexGameKept(game.replay.c_str()); });
+                       [](const KeptGame& game) {
+                           vexGameKept(game.replay.c_str(), game.score, game.highScore ? 1 : 0);
+                       });
     const RunEnd end = current->session->run(*current->host, setup);
     keeper.reset();
     current->host->finish(current->session->machine());
@@ -106,10 +110,8 @@ void runSessions(const platform::FontPair& fonts, bool fast) {
         page.script.reset();
         page.restart = false;
         runOnce(fonts, fast, settings, script);
-        while (!page.script && !page.restart) {
-            emscripten_sleep(50);
-            if (current) current->host->idle(current->session->machine());
-        }
+        // Between runs the game sleeps until the page asks for another.
+        while (!page.script && !page.restart) napUnlessWoken(kBetweenRuns_ms);
     }
 }
 

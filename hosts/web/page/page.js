@@ -14,7 +14,10 @@
   const soundNote = document.getElementById("sound");
   const touch = document.getElementById("touch");
   const speedChoice = document.querySelector("#speed select");
-  const draw = canvas.getContext("2d", { alpha: false });
+  // Desynchronized: a frame drawn goes to the screen without the page's own rendering steps
+  // (style, layout, paint, commit), which cost the browser more than the game itself. The
+  // game draws each frame with one call, at a moment its picture is whole.
+  const draw = canvas.getContext("2d", { alpha: false, desynchronized: true });
   let image = null;
   let screen = -1;
   let ended = false;
@@ -59,12 +62,12 @@
     onRuntimeInitialized: () => {
       Module._vex_game_speed(speedChoice.value);
       started = true;
-      resize();
       markReady();
     },
     page: {
-      // The picture stays in the game's memory: the canvas takes the changed rows from there.
-      drawRows(heap, at, width, height, first, last) {
+      // The picture stays in the game's memory: the canvas takes the part that changed from
+      // there.
+      drawArea(heap, at, width, height, x, y, w, h) {
         if (canvas.width !== width || canvas.height !== height) {
           canvas.width = width;
           canvas.height = height;
@@ -75,12 +78,13 @@
                                 width, height);
           image.at = at;
         }
-        draw.putImageData(image, 0, 0, 0, first, width, last - first);
+        draw.putImageData(image, 0, 0, x, y, w, h);
         window.vexaron.lastDrawAt = performance.now();
       },
       screenShown(which) {
         screen = which;
         document.body.dataset.screen = which;
+        listenForPads(which !== PLAY);
         for (const b of touch.querySelectorAll("button"))
           b.classList.toggle("off", !b.dataset.on.includes(String(which)));
         if (which === PLAY && document.pointerLockElement !== canvas && document.hasFocus()) {
@@ -133,18 +137,6 @@
       soundNote.classList.add("on");
     });
   }
-
-  // ---- the picture: the canvas's own pixels match the screen's ----
-  function resize() {
-    if (!started) return;
-    const box = canvas.getBoundingClientRect();
-    const ratio = window.devicePixelRatio || 1;
-    let width = Math.round(box.width * ratio);
-    let height = Math.round(width * 3 / 4);
-    if (width < 1 || height < 1) return;
-    Module._vex_resize(width, height);
-  }
-  new ResizeObserver(resize).observe(canvas);
 
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
@@ -308,12 +300,20 @@
     reading = seen.size > 0 || !started;
     if (reading) requestAnimationFrame(readPads);
   }
-  window.addEventListener("gamepadconnected", () => {
+  function padConnected() {
     if (!reading) {
       reading = true;
       requestAnimationFrame(readPads);
     }
-  });
+  }
+  // While the page listens for one, the browser looks for gamepads many times a second, at a
+  // cost of its own in play: only the screens before a game listen, and a pad found there is
+  // read through the game.
+  function listenForPads(on) {
+    if (on) window.addEventListener("gamepadconnected", padConnected);
+    else window.removeEventListener("gamepadconnected", padConnected);
+  }
+  listenForPads(true);
 
   // ---- touch keys, on touch screens only (the key guide is for keyboards) ----
   function setUpTouchKeys() {
@@ -381,7 +381,8 @@
   const UNSENT_KEY = "vexaron.unsent-game";
   const scores = scoresServer();
   let pendingGame = null;
-  Module.page.gameKept = (replay) => {
+  Module.page.gameKept = (replay, score, high) => {
+    sharing().then((s) => s.keep({ end: Date.now(), score, high, replay }));
     if (scores) gameToSubmit(replay);
   };
   if (scores) setUpScores();
@@ -507,6 +508,38 @@
     }, (e) => scoresLine("entry " + id + " cannot be played: " + e.message));
   }
 
+  // ---- the games played, kept in the browser, saved and linked: share.js, fetched once a
+  // game is kept or a link is opened, so that a first visit stays light ----
+  let share = null;
+  function sharing() {
+    share ||= new Promise((resolve, reject) => {
+      const script = document.createElement("script");
+      script.src = "share.js";
+      script.onload = () => resolve(window.vexaronShare({ stage, ready, endShown }));
+      script.onerror = () => reject(new Error("cannot load share.js"));
+      document.head.append(script);
+    }).catch((e) => {
+      share = null;
+      console.warn("vexaron: " + e.message);
+      throw e;
+    });
+    return share;
+  }
+  // A replay's last screen stays, as a closed game's does, until a key starts a game.
+  function endShown() {
+    ended = true;
+    endedBox.hidden = false;
+  }
+  const LINK_START = "#r=";
+  const linked = () => location.hash.startsWith(LINK_START);
+  function openLink() {
+    if (linked()) return sharing().then((s) => s.openLink(location.hash.slice(LINK_START.length)));
+  }
+  window.addEventListener("hashchange", openLink);
+  try {
+    if (localStorage.getItem("vexaron.kept-games")) sharing();
+  } catch (e) { /* storage switched off: nothing kept */ }
+
   // ---- the hook for automated tests ----
   window.vexaron = {
     lastDrawAt: 0,
@@ -524,6 +557,9 @@
     dump: () => Module.UTF8ToString(Module._vex_dump()),
     toneLog: () => Module.UTF8ToString(Module._vex_tone_log()),
     gameTime: () => Module._vex_game_time(),
+    link: (text) => sharing().then((s) => s.linkOf(text)),
+    linkOpened: null,
   };
+  window.vexaron.linkOpened = openLink();
 
 })();

@@ -175,7 +175,7 @@ TEST(ReplayLink, ALinkThatGrowsPastAnyReplayStops) {
     const std::size_t lines = 8000;  // 8000 lines of 4000 characters: 32 MB
     bytes = withVarint(bytes, lines);
     bytes.insert(bytes.end(), lines, 1);      // each of that kind
-    bytes.insert(bytes.end(), 2 * lines, 0);  // at time 0
+    bytes.insert(bytes.end(), 3 * lines, 0);  // at time 0
     std::string error;
     EXPECT_FALSE(replayFromLink(toBase64Url(deflateRaw(bytes)), error));
     EXPECT_NE(error.find("longer than any replay"), std::string::npos) << error;

@@ -103,3 +103,32 @@ export async function runScript(page, script, timeout = 60000) {
     clearTimeout(timer);
   }
 }
+
+export const menuShown = (dump) => dump.startsWith("text") && dump.includes("HARDWARE CONFIGURATION");
+// After the hardware choice the title screen waits for a key, unless the choice's own key
+// already counted as one: `press` gives it one when it still waits.
+export async function leaveTitle(page, press) {
+  await page.waitForTimeout(1000);
+  if ((await page.evaluate(() => window.vexaron.dump())).startsWith("text")) await press();
+  await waitForScreen(page, (d) => d.startsWith("graphics vga"));
+}
+
+// The attract screen takes 1 and 2 once its last line is drawn: keys pressed while it is set up
+// are flushed with the BIOS buffer, as on the PC.
+export const attractReady = (page) =>
+  waitForScreen(page, (d) => d.startsWith("graphics") && /[^0\n]/.test(d.split("\n")[1 + 188]));
+
+export const screenIs = (page, which) =>
+  page.waitForFunction((w) => document.body.dataset.screen === String(w), which, { timeout: 20000 });
+
+// From the first-run menu, as a player does: the eighth choice, the title, the attract screen,
+// then 1 for a game.
+export async function startAGameByKeys(page) {
+  for (let i = 0; i < 7; ++i) await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  await leaveTitle(page, () => page.keyboard.press("Enter"));
+  await screenIs(page, 1);
+  await attractReady(page);
+  await page.keyboard.press("Digit1");
+  await screenIs(page, 2);
+}

@@ -10,8 +10,9 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { chromium } from "playwright-core";
 import { serveSite } from "../../../../tools/web/serve.mjs";
-import { chromiumArgs, chromiumPath, desktopBinary, desktopRun, openBrowser, runScript, site,
-  storedRecord, waitForScreen } from "./browser.mjs";
+import { attractReady, chromiumArgs, chromiumPath, desktopBinary, desktopRun, leaveTitle,
+  menuShown, openBrowser, runScript, screenIs, site, startAGameByKeys, storedRecord,
+  waitForScreen } from "./browser.mjs";
 
 // Picks VGA at medium speed, starts a one-player game, shoots an alien and leaves with Esc.
 const GAME = `clock 12:00:00
@@ -52,14 +53,6 @@ const titleBlue = (page) => page.evaluate(() => {
   return count / (data.length / 4);
 });
 
-const menuShown = (dump) => dump.startsWith("text") && dump.includes("HARDWARE CONFIGURATION");
-// After the hardware choice the title screen waits for a key, unless the choice's own key
-// already counted as one: `press` gives it one when it still waits.
-async function leaveTitle(page, press) {
-  await page.waitForTimeout(1000);
-  if ((await page.evaluate(() => window.vexaron.dump())).startsWith("text")) await press();
-  await waitForScreen(page, (d) => d.startsWith("graphics vga"));
-}
 
 // A finger on a touch key, once the key is shown and nothing covers its middle for the page's
 // own hit test. Not page.tap: Chromium's emulated touches now and then give their pointer events
@@ -76,25 +69,8 @@ async function touchKey(page, code) {
   await page.touchscreen.tap(x, y);
 }
 
-// The attract screen takes 1 and 2 once its last line is drawn: keys pressed while it is set up
-// are flushed with the BIOS buffer, as on the PC.
-const attractReady = (page) =>
-  waitForScreen(page, (d) => d.startsWith("graphics") && /[^0\n]/.test(d.split("\n")[1 + 188]));
 
-const screenIs = (page, which) =>
-  page.waitForFunction((w) => document.body.dataset.screen === String(w), which, { timeout: 20000 });
 
-// From the first-run menu, as a player does: the eighth choice, the title, the attract screen,
-// then 1 for a game.
-async function startAGameByKeys(page) {
-  for (let i = 0; i < 7; ++i) await page.keyboard.press("ArrowDown");
-  await page.keyboard.press("Enter");
-  await leaveTitle(page, () => page.keyboard.press("Enter"));
-  await screenIs(page, 1);
-  await attractReady(page);
-  await page.keyboard.press("Digit1");
-  await screenIs(page, 2);
-}
 
 // Where the base stands: the start of the first run of 8 lit pixels in its row (a bomb is
 // narrower), or -1.
@@ -198,6 +174,70 @@ describe("the page in Chromium", () => {
       await page.keyboard.up("ArrowLeft");
     }
     assert.ok(resumed >= 0 && resumed < paused, `the base went from ${paused} to ${resumed}`);
+    assert.deepEqual(page.warnings, []);
+  });
+
+  test("a held move never shows the base missing or torn in a frame the page presents",
+       { timeout: 90000 }, async () => {
+    const page = await chrome.page();
+    await waitForScreen(page, menuShown);
+    await startAGameByKeys(page);
+    // Each frame the page hands the canvas is looked at as the canvas gets it, in the screen's
+    // own pixels: the base's rows hold the base as it stood before the move (the columns of its
+    // sprite, black around it), at one place. The place, or -1 when not.
+    const watch = () => page.evaluate(() => {
+      let picture = null;  // the canvas's bytes in the game's memory
+      const band = () => picture.subarray(176 * 320, 185 * 320);
+      const lit = (b, x, y) => (b[y * 320 + x] & 0xffffff) !== 0;
+      // The base is the first run of 8 lit pixels in its middle row (a bomb is narrower).
+      const leftOf = (b) => {
+        for (let x = 0, run = 0; x < 320; ++x)
+          if ((run = lit(b, x, 4) ? run + 1 : 0) === 8) return x - 7;
+        return -1;
+      };
+      const litColumn = (b, x) => x >= 0 && x < 320 && [...Array(9).keys()].some((y) => lit(b, x, y));
+      const context = document.getElementById("screen").getContext("2d");
+      picture = new Uint32Array(context.getImageData(0, 0, 320, 200).data.buffer);
+      const before = band();
+      const x0 = leftOf(before);
+      let from = x0, to = x0;
+      while (litColumn(before, from - 1)) --from;
+      while (litColumn(before, to)) ++to;
+      const sprite = (b, x) => {
+        const pixels = [];
+        for (let y = 0; y < 9; ++y)
+          for (let dx = from - x0 - 1; dx <= to - x0; ++dx)
+            pixels.push(x + dx >= 0 && x + dx < 320 ? b[y * 320 + x + dx] : 0);
+        return pixels.join();
+      };
+      const base = sprite(before, x0);
+      window.vexFrames = [];
+      window.vexDraw ??= Module.page.drawArea;
+      Module.page.drawArea = (...args) => {
+        window.vexDraw(...args);
+        const [heap, at] = args;
+        picture = new Uint32Array(heap.buffer, at, 320 * 200);
+        const b = band();
+        const x = leftOf(b);
+        window.vexFrames.push(x >= 0 && sprite(b, x) === base ? x : -1);
+      };
+    });
+    // A bomb may hit the base while it moves: the next base tries again.
+    let frames = [];
+    for (let lives = 0; lives < 3; ++lives) {
+      const key = (await nextBaseAt(page)) < 160 ? "ArrowRight" : "ArrowLeft";
+      await watch();
+      await page.keyboard.down(key);
+      await page.waitForTimeout(1200);
+      await page.keyboard.up(key);
+      await page.waitForTimeout(100);
+      frames = await page.evaluate(() => window.vexFrames);
+      if (await baseAt(page) >= 0) break;
+    }
+    const places = new Set(frames.filter((x) => x >= 0));
+    assert.ok(places.size >= 10, `the base showed at only ${places.size} places`);
+    const torn = frames.map((x, i) => [x, i]).filter(([x]) => x < 0).map(([, i]) => i);
+    assert.deepEqual(torn, [], `of ${frames.length} frames these showed no whole base`);
     assert.deepEqual(page.warnings, []);
   });
 
