@@ -12,6 +12,7 @@
 #include "hosts/common/replays/replay_format.h"
 #include "hosts/common/session/session.h"
 #include "hosts/web/browser/page_input.h"
+#include "hosts/web/browser/page_nap.h"
 #include "hosts/web/browser/web_host.h"
 #include "hosts/web/browser/web_storage.h"
 
@@ -34,6 +35,7 @@ struct Current {
 };
 
 std::optional<Current> current;
+constexpr double kBetweenRuns_ms = 1000;
 std::string reply;
 
 int howItEnded(RunEnd::How how) {
@@ -108,10 +110,8 @@ void runSessions(const platform::FontPair& fonts, bool fast) {
         page.script.reset();
         page.restart = false;
         runOnce(fonts, fast, settings, script);
-        while (!page.script && !page.restart) {
-            emscripten_sleep(50);
-            if (current) current->host->idle(current->session->machine());
-        }
+        // Between runs the game sleeps until the page asks for another.
+        while (!page.script && !page.restart) napUnlessWoken(kBetweenRuns_ms);
     }
 }
 

@@ -14,7 +14,10 @@
   const soundNote = document.getElementById("sound");
   const touch = document.getElementById("touch");
   const speedChoice = document.querySelector("#speed select");
-  const draw = canvas.getContext("2d", { alpha: false });
+  // Desynchronized: a frame drawn goes to the screen without the page's own rendering steps
+  // (style, layout, paint, commit), which cost the browser more than the game itself. The
+  // game draws each frame with one call, at a moment its picture is whole.
+  const draw = canvas.getContext("2d", { alpha: false, desynchronized: true });
   let image = null;
   let screen = -1;
   let ended = false;
@@ -59,12 +62,12 @@
     onRuntimeInitialized: () => {
       Module._vex_game_speed(speedChoice.value);
       started = true;
-      resize();
       markReady();
     },
     page: {
-      // The picture stays in the game's memory: the canvas takes the changed rows from there.
-      drawRows(heap, at, width, height, first, last) {
+      // The picture stays in the game's memory: the canvas takes the part that changed from
+      // there.
+      drawArea(heap, at, width, height, x, y, w, h) {
         if (canvas.width !== width || canvas.height !== height) {
           canvas.width = width;
           canvas.height = height;
@@ -75,12 +78,13 @@
                                 width, height);
           image.at = at;
         }
-        draw.putImageData(image, 0, 0, 0, first, width, last - first);
+        draw.putImageData(image, 0, 0, x, y, w, h);
         window.vexaron.lastDrawAt = performance.now();
       },
       screenShown(which) {
         screen = which;
         document.body.dataset.screen = which;
+        listenForPads(which !== PLAY);
         for (const b of touch.querySelectorAll("button"))
           b.classList.toggle("off", !b.dataset.on.includes(String(which)));
         if (which === PLAY && document.pointerLockElement !== canvas && document.hasFocus()) {
@@ -133,18 +137,6 @@
       soundNote.classList.add("on");
     });
   }
-
-  // ---- the picture: the canvas's own pixels match the screen's ----
-  function resize() {
-    if (!started) return;
-    const box = canvas.getBoundingClientRect();
-    const ratio = window.devicePixelRatio || 1;
-    let width = Math.round(box.width * ratio);
-    let height = Math.round(width * 3 / 4);
-    if (width < 1 || height < 1) return;
-    Module._vex_resize(width, height);
-  }
-  new ResizeObserver(resize).observe(canvas);
 
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
@@ -308,12 +300,20 @@
     reading = seen.size > 0 || !started;
     if (reading) requestAnimationFrame(readPads);
   }
-  window.addEventListener("gamepadconnected", () => {
+  function padConnected() {
     if (!reading) {
       reading = true;
       requestAnimationFrame(readPads);
     }
-  });
+  }
+  // While the page listens for one, the browser looks for gamepads many times a second, at a
+  // cost of its own in play: only the screens before a game listen, and a pad found there is
+  // read through the game.
+  function listenForPads(on) {
+    if (on) window.addEventListener("gamepadconnected", padConnected);
+    else window.removeEventListener("gamepadconnected", padConnected);
+  }
+  listenForPads(true);
 
   // ---- touch keys, on touch screens only (the key guide is for keyboards) ----
   function setUpTouchKeys() {
