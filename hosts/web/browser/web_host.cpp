@@ -30,6 +30,18 @@ EM_JS(void, vexScreenShown, (int screen), { Module.page.screenShown(screen); });
 // clang-format off
 EM_JS(void, vexPausedShown, (int paused), { Module.page.pausedShown(paused !== 0); });
 // clang-format on
+// clang-format off
+EM_JS(void, vexWatchShown, (int now, int length, int speed, int paused, int ended, int players,
+                            int score1, int score2),
+      { Module.page.watchShown(now, length, speed, paused, ended, players, score1, score2); });
+// clang-format on
+
+// A replay racing to a point sought gives the page its turn this often.
+constexpr std::int64_t kRaceYield_ns = 50'000'000;
+
+std::int64_t pageNanos() {
+    return static_cast<std::int64_t>(emscripten_get_now() * 1e6);
+}
 
 // ARGB words to the canvas's RGBA bytes.
 std::uint32_t toRgba(std::uint32_t argb) {
@@ -46,30 +58,44 @@ WebHost::WebHost(InputFeed& feed, StoredSettings* settings, bool fast, bool paus
 }
 
 std::int64_t WebHost::wallNanos() {
-    return static_cast<std::int64_t>(emscripten_get_now() * 1e6);
+    return player_ ? player_->pacedWall(pageNanos()) : pageNanos();
 }
 
 void WebHost::waitUntil(std::int64_t wall_ns, bool /*paused*/) {
-    const std::int64_t wait = wall_ns - wallNanos();
+    const std::int64_t until = player_ ? player_->realWall(wall_ns) : wall_ns;
+    const std::int64_t wait = until - pageNanos();
     if (wait > 0) emscripten_sleep(static_cast<unsigned>((wait + 999'999) / 1'000'000));
 }
 
 void WebHost::sync(platform::HostPort& machine, platform::GameTime now) {
     if (machine_ == nullptr) {
-        machine.setToneListener(
-            [this](const platform::ToneRecord& tone) { audio_.queueTone(tone); });
+        // Sound at the replay's real pace only: muted while sped up or seeking.
+        machine.setToneListener([this](const platform::ToneRecord& tone) {
+            if (!player_ || player_->audible()) audio_.queueTone(tone);
+        });
     }
     machine_ = &machine;
     PageInput& page = pageInput();
-    if (page.script || page.restart)
+    if (page.script || page.restart || page.watch)
         throw platform::ProgramExit{platform::ProgramExit::Reason::HostClosed, 0};
-    if (fast_) {
+    const bool racing = player_ && player_->racing(now);
+    if (racing) {
+    } else if (fast_) {
         handleEvents(now);
     } else if (now >= nextPace_) {
         sync_.sync(*this, now);
         nextPace_ = now + kPaceStep;
     }
     feed_.service(machine, now);
+    if (racing) {
+        // To a point sought with no pacing and no picture; the page still gets its turn.
+        if (const std::int64_t wall = pageNanos(); wall >= nextYieldWall_) {
+            nextYieldWall_ = wall + kRaceYield_ns;
+            emscripten_sleep(0);
+            handleViewer(page, now);
+        }
+        return;
+    }
     const std::int64_t wall = wallNanos();
     if (wall >= nextFrameWall_) {
         presentFrame();
@@ -80,13 +106,19 @@ void WebHost::sync(platform::HostPort& machine, platform::GameTime now) {
 }
 
 platform::GameTime WebHost::nextInputTime(platform::GameTime now) {
+    // Racing to a point sought, the game is woken only for the replay's next input, as a
+    // headless run is.
+    if (player_ && player_->stillRacing(now)) {
+        const platform::GameTime next = player_->racingUntil(feed_.nextEventTime());
+        return next <= now ? now + 1 : next;
+    }
     const platform::GameTime next = std::min(now + platform::kNanosPerMilli, feed_.nextEventTime());
     return next <= now ? now + 1 : next;
 }
 
 void WebHost::handleEvents(platform::GameTime now) {
     PageInput& page = pageInput();
-    if (page.script || page.restart)
+    if (page.script || page.restart || page.watch)
         throw platform::ProgramExit{platform::ProgramExit::Reason::HostClosed, 0};
     if (page.audioChanged) {
         page.audioChanged = false;
@@ -95,6 +127,7 @@ void WebHost::handleEvents(platform::GameTime now) {
         else
             audio_.stop();
     }
+    if (player_) return handleViewer(page, now);
     // Running flat out, nothing waits for the page's focus.
     if (!fast_ && page.focused != focused_) {
         focused_ = page.focused;
@@ -157,6 +190,7 @@ void WebHost::pauseChanged(bool paused, platform::GameTime /*now*/) {
 void WebHost::presentFrame() {
     if (machine_ == nullptr) return;
     draw(*machine_);
+    if (player_) showWatchState(machine_->now());
     if (++framesSinceSave_ >= kFramesPerSettingsCheck) {
         framesSinceSave_ = 0;
         if (settings_ != nullptr) settings_->save();
@@ -193,6 +227,52 @@ void WebHost::finish(const platform::HostPort& machine) {
     draw(machine);
     if (settings_ != nullptr) settings_->save();
     audio_.stop();
+}
+
+// ---- watching a replay ----
+
+void WebHost::watch(WatchControl& control) {
+    gate_.setPauseOnFocusLoss(false);
+    player_ = std::make_unique<WatchPlayer>(control, sync_, pageNanos, [this] {
+        picture_.invalidate();
+        nextFrameWall_ = 0;
+        // Put back to an earlier moment, the game is paced from there, not from where it was.
+        nextPace_ = 0;
+        shownWatchState_ = {-1};
+    });
+}
+
+// The viewer's controls; the page's game input is dropped, none of it reaches the game.
+void WebHost::handleViewer(PageInput& page, platform::GameTime now) {
+    page.events.clear();
+    page.pauseToggle = false;
+    std::vector<int> keys;
+    keys.swap(page.viewerKeys);
+    for (int key : keys)
+        if (key >= 0 && key <= static_cast<int>(ViewerKey::Quit))
+            player_->key(static_cast<ViewerKey>(key), now);
+    if (page.seekShare) {
+        player_->seekToShare(*page.seekShare);
+        page.seekShare.reset();
+    }
+    player_->applyPending(now);
+}
+
+// For the page's bar, when any of it changed: game time and length (ms), speed, paused,
+// ended, players and the two scores.
+void WebHost::showWatchState(platform::GameTime now) {
+    const WatchBarState state = player_->barState(now);
+    const std::array<int, 8> shown = {static_cast<int>(now / platform::kNanosPerMilli),
+                                      static_cast<int>(state.length / platform::kNanosPerMilli),
+                                      state.speed,
+                                      state.paused,
+                                      state.ended,
+                                      state.players,
+                                      state.scores[0],
+                                      state.scores[1]};
+    if (shown == shownWatchState_) return;
+    shownWatchState_ = shown;
+    vexWatchShown(shown[0], shown[1], shown[2], shown[3], shown[4], shown[5], shown[6], shown[7]);
 }
 
 void WebHost::idle(const platform::HostPort& machine) {

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "hosts/common/input/input_feed.h"
 #include "hosts/common/input/input_gate.h"
 #include "hosts/common/pacing/host_sync.h"
 #include "hosts/common/picture/picture.h"
+#include "hosts/common/replays/watch_player.h"
+#include "hosts/web/browser/page_input.h"
 #include "hosts/web/browser/web_audio.h"
 #include "hosts/web/browser/web_storage.h"
 #include "platform/host.h"
@@ -27,6 +31,9 @@ class WebHost : public platform::Host, private SyncWindow {
     void sync(platform::HostPort& machine, platform::GameTime now) override;
     platform::GameTime nextInputTime(platform::GameTime now) override;
 
+    // Plays a replay: the page's viewer controls drive `control`; nothing reaches the game.
+    void watch(WatchControl& control);
+
     // After the run: the screen as it was left, and the settings as the game left them.
     void finish(const platform::HostPort& machine);
     // Between runs: redraws after a resize.
@@ -40,6 +47,8 @@ class WebHost : public platform::Host, private SyncWindow {
     void pauseChanged(bool paused, platform::GameTime now) override;
 
     void draw(const platform::HostPort& machine);
+    void handleViewer(PageInput& page, platform::GameTime now);
+    void showWatchState(platform::GameTime now);
 
     InputFeed& feed_;
     StoredSettings* settings_;
@@ -56,6 +65,9 @@ class WebHost : public platform::Host, private SyncWindow {
     int shownScreen_ = -1;
     int framesSinceSave_ = 0;
     bool paused_ = false;
+    std::unique_ptr<WatchPlayer> player_;  // watching a replay
+    std::array<int, 8> shownWatchState_{-1};
+    std::int64_t nextYieldWall_ = 0;
 };
 
 }  // namespace vex::hosts

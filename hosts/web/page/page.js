@@ -13,6 +13,7 @@
   const endedBox = document.getElementById("ended");
   const soundNote = document.getElementById("sound");
   const touch = document.getElementById("touch");
+  const note = document.getElementById("note");
   const draw = canvas.getContext("2d", { alpha: false });
   let image = null;
   let screen = -1;
@@ -20,6 +21,7 @@
   let audio = null;
   let streamStart = 0;  // audio clock time of the stream's sample 0
   let scriptRun = null;
+  let watching = null;  // the replay player, while a replay plays
   let started = false;
   let markReady;
   const ready = new Promise((resolve) => { markReady = resolve; });
@@ -81,7 +83,9 @@
         document.body.dataset.screen = which;
         for (const b of touch.querySelectorAll("button"))
           b.classList.toggle("off", !b.dataset.on.includes(String(which)));
-        if (which === PLAY && document.pointerLockElement !== canvas && document.hasFocus()) {
+        // A replay's play wants the pointer free for the viewer's controls.
+        if (which === PLAY && !watching && document.pointerLockElement !== canvas &&
+            document.hasFocus()) {
           const lock = canvas.requestPointerLock();
           if (lock && lock.catch) lock.catch(() => {});
         } else if (which !== PLAY && document.pointerLockElement === canvas) {
@@ -89,11 +93,12 @@
         }
       },
       pausedShown(paused) {
-        pausedBox.hidden = !paused;
+        pausedBox.hidden = !paused || !!watching;
       },
       runEnded(how, problem) {
         if (problem) console.warn("vexaron: " + problem);
         if (how === 2) return;  // another run was asked for
+        if (watching) return watching.ended(how, problem);
         if (scriptRun) {
           const run = scriptRun;
           scriptRun = null;
@@ -155,6 +160,7 @@
 
   // ---- keys ----
   function restart() {
+    if (watching) watching.stop();
     ended = false;
     endedBox.hidden = true;
     Module._vex_restart();
@@ -177,13 +183,14 @@
   }
 
   function sendKey(code, key, down) {
-    return started &&
+    return started && !watching &&
         withStrings([code, key], (c, k) => Module._vex_key(c, k, down ? 1 : 0)) === 1;
   }
 
   window.addEventListener("keydown", (e) => {
     startSound();
     if (!started) return;
+    if (watching) return watching.keyDown(e);
     if (ended) {
       e.preventDefault();
       if (!e.repeat) restart();
@@ -224,7 +231,7 @@
   canvas.addEventListener("mousedown", (e) => {
     startSound();
     if (ended) return restart();
-    if (!(e.button in BUTTONS) || !started) return;
+    if (!(e.button in BUTTONS) || !started || watching) return;
     if (screen === PLAY && document.pointerLockElement !== canvas) {
       const lock = canvas.requestPointerLock();
       if (lock && lock.catch) lock.catch(() => {});
@@ -481,11 +488,73 @@
     if (!answer.ok) return scoresLine("entry " + id + ": HTTP " + answer.status);
     const replay = await answer.text();
     scoresLine("Watching entry " + id);
-    window.vexaron.runScript(replay).then(() => {
-      scoresLine("");
-      restart();
-    }, (e) => scoresLine("entry " + id + " cannot be played: " + e.message));
+    watchReplay(replay, "entry " + id).then(() => scoresLine(""));
   }
+
+  // ---- replays: the player (player.js) loads with the first replay opened ----
+  let player = null;  // the promise of it
+  const playerPage = {
+    Module, stage, note, withStrings, startSound, restart,
+    started: () => started,
+    // The page's own run gives way: nothing the viewer presses reaches the game.
+    begin(viewer) {
+      if (scriptRun) scriptRun.reject(new Error("a replay was opened"));
+      scriptRun = null;
+      ended = false;
+      endedBox.hidden = pausedBox.hidden = true;
+      held.clear();
+      watching = viewer;
+      if (document.pointerLockElement === canvas) document.exitPointerLock();
+    },
+    end() {
+      watching = null;
+    },
+  };
+
+  // Plays a replay (the text of a .vexreplay file) in the page as the desktop's --watch does:
+  // in its own set-up, at its own pace, with the viewer's controls under the picture; the
+  // stored high score is never touched and nothing the viewer presses reaches the game.
+  // Other page code calls it (a High scores entry's Watch, a link's #fragment); `name` names
+  // the replay in what is said of it. It resolves true when the viewer goes back to the game,
+  // false for a replay that cannot be played (said in one line on the page and the console);
+  // the player's own game starts afresh after either.
+  async function watchReplay(text, name = "replay") {
+    await ready;
+    player = player || new Promise((resolve, reject) => {
+      const script = document.createElement("script");
+      script.src = "player.js";
+      script.onload = () => resolve(window.vexaronPlayer(playerPage));
+      script.onerror = () => reject(new Error("cannot load player.js"));
+      document.head.append(script);
+    });
+    try {
+      return (await player).watch(text, name);
+    } catch (e) {
+      player = null;
+      note.textContent = name + ": " + e.message;
+      console.warn("vexaron: " + name + ": " + e.message);
+      return false;
+    }
+  }
+  window.watchReplay = watchReplay;
+
+  function openFile(file) {
+    if (file) file.text().then((text) => watchReplay(text, file.name));
+  }
+  const chooser = document.getElementById("file");
+  document.getElementById("open").addEventListener("click", (e) => {
+    chooser.click();
+    e.currentTarget.blur();
+  });
+  chooser.addEventListener("change", () => {
+    openFile(chooser.files[0]);
+    chooser.value = "";
+  });
+  window.addEventListener("dragover", (e) => e.preventDefault());
+  window.addEventListener("drop", (e) => {
+    e.preventDefault();
+    openFile(e.dataTransfer.files[0]);
+  });
 
   // ---- the hook for automated tests ----
   window.vexaron = {
@@ -493,6 +562,7 @@
     ready,
     // Plays an input script (the --input format) from a fresh start; resolves at its end.
     runScript(text) {
+      if (watching) watching.stop();
       if (scriptRun) scriptRun.reject(new Error("another script was started"));
       ended = false;
       endedBox.hidden = true;

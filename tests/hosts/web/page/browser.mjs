@@ -65,19 +65,20 @@ export function waitForScreen(page, test, timeout = 20000) {
 export const storedRecord = (page) =>
   page.evaluate(() => window.localStorage.getItem("vexaron.dat"));
 
-// The desktop build's headless run of `script` with a fresh settings file: its screen dump,
-// tone log and settings record.
-export async function desktopRun(script) {
+// The desktop build's headless run of `script` with a fresh settings file (and `args`, e.g.
+// --run-for): its screen dump, tone log and settings record.
+export async function desktopRun(script, args = []) {
   const dir = await mkdtemp(join(tmpdir(), "vexaron-web-"));
   try {
     const file = (name) => join(dir, name);
     await import("node:fs/promises").then((fs) => fs.writeFile(file("script.txt"), script));
     await promisify(execFile)(desktopBinary, ["--headless", "--input", file("script.txt"),
-      "--dump", file("dump.txt"), "--tone-log", file("tones.csv"), "--settings", file("s.dat")]);
+      "--dump", file("dump.txt"), "--tone-log", file("tones.csv"), "--settings", file("s.dat"),
+      ...args]);
     return {
       dump: await readFile(file("dump.txt"), "utf8"),
       toneLog: await readFile(file("tones.csv"), "utf8"),
-      record: await readFile(file("s.dat"), "latin1"),
+      record: await readFile(file("s.dat"), "latin1").catch(() => null),  // none for a replay
     };
   } finally {
     await rm(dir, { recursive: true, force: true });
