@@ -77,7 +77,7 @@ replays: build
 PROOF_PACKAGES := clang libclang-rt-14-dev time
 FUZZ_SECONDS ?= 60
 SOAK_HOURS ?= 1
-FUZZERS := settings_record input_script font scores_submission
+FUZZERS := settings_record input_script font replay_link scores_submission
 
 .PHONY: proof-deps test-sanitize fuzz soak soak-long bench test-proof
 
@@ -117,13 +117,13 @@ soak-long:
 	@$(MAKE) soak SOAK_HOURS=12
 
 # DOSBox is the yardstick for the window host's CPU use and its input to picture, measured
-# with XTest and X Damage.
-BENCH_PACKAGES := dosbox procps xdotool libxtst-dev libxdamage-dev
+# with XTest and X Damage; input to sound goes through a PulseAudio server of the bench's own.
+BENCH_PACKAGES := dosbox procps xdotool libxtst-dev libxdamage-dev pulseaudio libpulse-dev
 
 bench: build proof-deps
 	@sh tools/ensure-packages $(BENCH_PACKAGES)
 	@cmake -S . -B $(BUILD) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target input_to_picture
+	@cmake --build $(BUILD) -j $(JOBS) --target input_to_picture input_to_sound link_bench
 	@bash tools/bench.sh $(BUILD)
 
 # ---- Desktop: install into PREFIX, the README's screenshots ----

@@ -29,6 +29,8 @@
 #include "app/watch_program.h"
 #ifdef VEX_HAVE_SCORES_CLIENT
 #include "app/game_submitter.h"
+#include "app/score_table.h"
+#include "game/state/game_state.h"
 #endif
 #include "hosts/common/files/config_paths.h"
 #include "hosts/common/replays/game_keeper.h"
@@ -66,7 +68,8 @@ NamedOutputs commandLineOutputs(const hosts::Options& options) {
                             {"--tone-log", options.toneLogFile}};
     // The window's measuring logs are outputs like any other.
     if (!options.headless) {
-        for (const char* variable : {"VEXARON_PACING_LOG", "VEXARON_AUDIO_LOG"}) {
+        for (const char* variable :
+             {"VEXARON_PACING_LOG", "VEXARON_AUDIO_LOG", "VEXARON_SEEK_LOG"}) {
             const char* value = std::getenv(variable);
             outputs.push_back({variable, value != nullptr ? value : ""});
         }
@@ -98,6 +101,10 @@ bool outputsClearOfInputs(const NamedOutputs& outputs, const hosts::Options& opt
         }
         if (!options.inputFile.empty() && hosts::sameFile(path, options.inputFile)) {
             error = namedBy + " " + path + " would overwrite the input script";
+            return false;
+        }
+        if (!options.watchFile.empty() && hosts::sameFile(path, options.watchFile)) {
+            error = namedBy + " " + path + " would overwrite the replay being watched";
             return false;
         }
     }
@@ -151,7 +158,34 @@ struct Window {
     std::unique_ptr<hosts::GameKeeper> keeper;
 #ifdef VEX_HAVE_SCORES_CLIENT
     std::unique_ptr<GameSubmitter> submitter;
+    std::unique_ptr<ScoreTable> scoreTable;
 #endif
+
+    std::string scoresServer(const hosts::Options& options) const {
+        return options.scoresServer.empty() ? opened.scoresServer : options.scoresServer;
+    }
+
+    // With a high-score server, the F1 menu shows its table, at the board of what is played.
+    void offerScores(const hosts::Options& options, const hosts::RunSetup& setup,
+                     const hosts::ReplaySetup& started) {
+#ifdef VEX_HAVE_SCORES_CLIENT
+        if (scoresServer(options).empty()) return;
+        const bool assisted = hosts::replayNumber(setup.commandLineText) != "0";
+        auto current = [assisted, started] {
+            // Before the game has read its settings, the ones it will read.
+            const bool read = hosts::speedName(gs.speedLetter) != "none";
+            return hosts::adapterName(read ? gs.adapterChoice : started.settings.adapterChoice) +
+                   "-" + hosts::speedName(read ? gs.speedLetter : started.settings.speedLetter) +
+                   "-1p" + (assisted ? "-assisted" : "");
+        };
+        scoreTable = std::make_unique<ScoreTable>(scoresServer(options), options.fontDir, current);
+        host->menu().offerScores(&scoreTable->page());
+#else
+        static_cast<void>(options);
+        static_cast<void>(setup);
+        static_cast<void>(started);
+#endif
+    }
 
     // Each game kept on the shelf, and offered in the F1 menu when a high-score server and a
     // player's name are set.
@@ -159,10 +193,10 @@ struct Window {
                                                         const std::string& shelf) {
         auto onShelf = hosts::keepOnShelf(shelf);
 #ifdef VEX_HAVE_SCORES_CLIENT
-        const std::string& server =
-            options.scoresServer.empty() ? opened.scoresServer : options.scoresServer;
+        const std::string server = scoresServer(options);
         if (!server.empty() && !opened.playerName.empty()) {
             submitter = std::make_unique<GameSubmitter>(server, opened.playerName, shelf);
+            submitter->offerUnsent(host->menu());
             return [onShelf, offer = submitter.get(),
                     menu = &host->menu()](const hosts::KeptGame& game) mutable {
                 onShelf(game);
@@ -186,6 +220,8 @@ struct Window {
                                                          keeping(options, *shelf));
             sdlHost->onMouseSwitched([kept = keeper.get()] { kept->setupChanged(); });
         }
+        if (sdlHost && options.inputFile.empty())
+            offerScores(options, setup, session.replaySetup(setup));
         return sdlHost;
     }
 
@@ -208,6 +244,7 @@ struct Window {
         }
 #ifdef VEX_HAVE_SCORES_CLIENT
         if (submitter) submitter->finish();
+        if (scoreTable) scoreTable->finish();
 #endif
         hosts::SdlHost::leaveDevicesToExit();
         return kept;
@@ -274,6 +311,12 @@ int runVexaron(const std::vector<std::string>& arguments) {
     if (!options.verifyFile.empty()) return verifyReplay(options);
     if (!options.submitFile.empty() || options.showScores) return runScoresCommand(options);
     if (!options.watchFile.empty()) {
+        // A replay watched plays in a settings file of its own: the player's is not in reach.
+        if (!outputsClearOfInputs(commandLineOutputs(options), options, "", error) ||
+            !outputsApart(commandLineOutputs(options), {}, true, error)) {
+            reportProblem(error);
+            return kBadUsage;
+        }
 #ifdef VEX_HAVE_SDL
         return watchReplay(options);
 #else

@@ -2,6 +2,7 @@
 #include "app/replay_check.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "hosts/common/files/decimal_time.h"
@@ -9,6 +10,7 @@
 #include "hosts/common/prefs/version.h"
 #include "hosts/common/replays/replay_compare.h"
 #include "hosts/common/replays/replay_format.h"
+#include "hosts/common/replays/replay_link.h"
 #include "hosts/common/session/session.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/font.h"
@@ -58,7 +60,9 @@ int refuse(const std::string& path, const std::string& why, int status = kNotARe
 
 }  // namespace
 
-int verifyReplay(const hosts::Options& options) {
+namespace {
+
+int verifyReplayWhole(const hosts::Options& options) {
     const std::string& path = options.verifyFile;
     if (!options.inputFile.empty() || !options.recordFile.empty() ||
         !options.screenshotFile.empty() || !options.dumpFile.empty() ||
@@ -68,8 +72,13 @@ int verifyReplay(const hosts::Options& options) {
         return kBadUsage;
     }
     std::string error;
-    const auto text = hosts::readScriptText(path, error, kLargestReplay);
-    if (!text) return refuse(path, "not a replay: " + error.substr(error.rfind(": ") + 2));
+    const auto text =
+        hosts::replayOrLinked(path, hosts::readScriptText(path, error, kLargestReplay), error);
+    if (!text) {
+        const std::size_t colon = error.rfind(": ");
+        return refuse(path, "not a replay: " +
+                                (colon == std::string::npos ? error : error.substr(colon + 2)));
+    }
     const auto replay = hosts::readReplayText(*text, error);
     if (!replay)
         return refuse(path,
@@ -139,6 +148,20 @@ int verifyReplay(const hosts::Options& options) {
     std::printf("%s}\n", json.c_str());
     if (end.status != 0 && !difference) return hosts::finalStatus(end.status);
     return difference ? kReplayDiffers : hosts::finalStatus(0);
+}
+
+}  // namespace
+
+int verifyReplay(const hosts::Options& options) {
+    // A verifying run is given little memory (the scores server limits it): a replay that asks
+    // for more is refused, as one that asks for too much time is.
+    try {
+        return verifyReplayWhole(options);
+    } catch (const std::bad_alloc&) {
+        reportProblem(options.verifyFile + ": the replay's run ran out of memory");
+        std::printf("{\"verified\":false,\"error\":\"out of memory\"}\n");
+        return kOutOfMemory;
+    }
 }
 
 }  // namespace vex::app

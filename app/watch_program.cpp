@@ -20,6 +20,7 @@
 #include "hosts/common/pacing/stop_signal.h"
 #include "hosts/common/prefs/host_prefs.h"
 #include "hosts/common/replays/replay_format.h"
+#include "hosts/common/replays/replay_link.h"
 #include "hosts/common/replays/watch_session.h"
 #include "hosts/sdl/sdl_host.h"
 #include "report/report.h"
@@ -35,11 +36,15 @@ constexpr std::size_t kLargestReplay = std::size_t{256} << 20;
 // The replay read whole; nothing, and `error`, when it cannot be.
 std::optional<hosts::ReplayToWatch> loadReplay(const std::string& path, std::string& error) {
     std::string text, problem;
-    if (hosts::readRegularFile(path, kLargestReplay, text, problem) != hosts::ReadOutcome::Read) {
+    std::optional<std::string> read;
+    if (hosts::readRegularFile(path, kLargestReplay, text, problem) == hosts::ReadOutcome::Read)
+        read = std::move(text);
+    const auto replay = hosts::replayOrLinked(path, std::move(read), problem);
+    if (!replay) {
         error = path + ": cannot read the replay: " + (problem.empty() ? "no such file" : problem);
         return std::nullopt;
     }
-    return hosts::replayToWatch(text, path, error);
+    return hosts::replayToWatch(*replay, path, error);
 }
 
 // A settings file of the replay's own, in the temporary folder; nothing there, as on a first

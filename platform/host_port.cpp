@@ -45,7 +45,7 @@ void HostPort::restore(const Snapshot& snapshot) {
     // Versions only ever grow, or a host would take the restored rows for ones it has shown.
     restored->screenVersion = std::max(restored->screenVersion, impl_->screenVersion);
     restored->inputEvents = impl_->inputEvents;
-    restored->inputReads = impl_->inputReads;
+    restored->inputNoticed = impl_->inputNoticed;
     restored->touchAllRows();
     impl_ = std::move(restored);
 }
@@ -100,8 +100,8 @@ std::uint64_t HostPort::inputEvents() const {
     return impl_->inputEvents;
 }
 
-std::uint64_t HostPort::inputReads() const {
-    return impl_->inputReads;
+std::uint64_t HostPort::inputNoticed() const {
+    return impl_->inputNoticed;
 }
 
 std::span<const std::uint8_t> HostPort::graphicsRow(int y) const {

@@ -98,10 +98,11 @@ class HostPort {
     void callAtWholePicture();
 
     // Counts that only grow: the input events handed to the machine, and the game's reads of
-    // the keyboard and mouse. A host that sees the second move after the first knows the game
-    // has looked at what it was given.
+    // the keyboard and mouse that found something new (a key, a latch unlike its last read, a
+    // move). A host that sees the second move after the first knows the game has acted on
+    // what it was given, not merely polled past it.
     std::uint64_t inputEvents() const;
-    std::uint64_t inputReads() const;
+    std::uint64_t inputNoticed() const;
 
     // The screen a row at a time. A graphics row is 320 colour numbers (all 0 in text mode);
     // a text row is the 80 cells of the visible page. Out of range: an empty span. Valid

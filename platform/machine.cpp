@@ -56,7 +56,7 @@ void MachineState::finish(GameTime cost) {
 void MachineState::finishPoll(GameTime cost, bool idle, PollKind kind) {
     now += cost;
     pictureWhole = true;
-    if (kind != PollKind::Clock) ++inputReads;
+    if (kind != PollKind::Clock && !idle) ++inputNoticed;
     if (!idle) {
         idleRun = 0;
     } else {

@@ -62,7 +62,7 @@ struct MachineState {
     // a wait) rather than after a drawing or other step of one; see HostPort::pictureWhole().
     bool pictureWhole = false;
     bool wholePictureCallWanted = false;
-    std::uint64_t inputEvents = 0, inputReads = 0;  // see HostPort
+    std::uint64_t inputEvents = 0, inputNoticed = 0;  // see HostPort
 
     // Video
     ScreenMode mode = ScreenMode::Text80;

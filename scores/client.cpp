@@ -53,9 +53,10 @@ Submitted submitReplayText(const std::string& url, const std::string& replay,
         httplib::append_query_params("/api/replays", httplib::Params{{"name", name}});
     nlohmann::json body;
     Submitted result;
-    if (!answerOf(client->Post(path.c_str(), replay, "text/plain"), url, body, result.line))
-        return result;
+    const auto answer = client->Post(path.c_str(), replay, "text/plain");
+    if (!answerOf(answer, url, body, result.line)) return result;
     result.reached = true;
+    result.status = answer->status;
     if (body.contains("id") && body.contains("rank")) {
         result.accepted = true;
         result.line = std::string(body.contains("error") ? "already listed" : "accepted") +

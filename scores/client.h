@@ -16,6 +16,12 @@ struct Submitted {
     bool reached = false;   // false: no answer (no server there, a timeout, not a scores server)
     bool accepted = false;  // listed, now or by an earlier submission
     std::string line;       // what to tell: the place when accepted, else why not
+    int status = 0;         // the HTTP status, when reached
+    // Refused for what the replay is (not a replay, does not verify, the name), so that
+    // sending it again would be refused again; not for a busy or broken server.
+    bool refusedForGood() const {
+        return reached && !accepted && status >= 400 && status < 500 && status != 429;
+    }
 };
 Submitted submitReplayText(const std::string& url, const std::string& replay,
                            const std::string& name);

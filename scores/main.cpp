@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -44,6 +45,7 @@ struct Options {
     int postgresConnections = 16;
     HttpLimits http;
     VerifyLimits verify;
+    std::optional<std::chrono::milliseconds> verifyWall;
     // As a client of a running server.
     std::string submitFile;
     std::string scoresBoard;
@@ -73,6 +75,8 @@ constexpr const char* kUsage =
     "  --read-timeout S       seconds a client may stay silent mid-request (default 5)\n"
     "  --verify-seconds S     CPU seconds one replay's run may take, and twice that from start\n"
     "                         to end (default 20)\n"
+    "  --verify-wall S        seconds from start to end one replay's run may take (default:\n"
+    "                         twice --verify-seconds)\n"
     "  --verify-memory MB     memory one replay's run may take (default 512; 0: no limit)\n"
     "  --help                 this text\n"
     "\n"
@@ -152,6 +156,11 @@ Options parse(int argc, char** argv) {
                  options.verify.wall = std::chrono::milliseconds(
                      static_cast<long long>(std::llround(2000 * seconds)));
              }},
+            {"--verify-wall",
+             [&](auto v) {
+                 const auto seconds = number<int>(flag, v, 1);
+                 options.verifyWall = std::chrono::milliseconds(1000LL * seconds);
+             }},
             {"--verify-memory",
              [&](auto v) {
                  // 0: no limit, for builds whose sanitizers reserve terabytes of address space.
@@ -172,6 +181,7 @@ Options parse(int argc, char** argv) {
         if (setter == std::end(setters)) usageError("unknown option: " + std::string(flag));
         setter->second(value);
     }
+    if (options.verifyWall) options.verify.wall = *options.verifyWall;
     if (options.program.empty()) options.program = besideThisProgram();
     if (options.threads == 0) options.threads = std::max(16, 4 * options.verifiers);
     return options;

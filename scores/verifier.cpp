@@ -17,6 +17,9 @@
 namespace vex::scores {
 namespace {
 
+// vexaron --verify's status when its run ran out of memory (past the address-space limit).
+constexpr int kOutOfMemory = 5;
+
 // The replay reaches the child as an unnamed in-memory file on this descriptor.
 constexpr int kReplayFd = 3;
 
@@ -48,8 +51,8 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
-void setLimit(int resource, rlim_t value) {
-    const rlimit limit{value, value};
+void setLimit(int resource, rlim_t value, rlim_t hard = 0) {
+    const rlimit limit{value, hard > value ? hard : value};
     ::setrlimit(resource, &limit);
 }
 
@@ -119,7 +122,10 @@ VerifyOutcome Verifier::runChild(std::string_view replay) const {
         ::close_range(kReplayFd + 1, ~0U, 0);
         // Verifying waits its turn behind the server's own threads, which answer reads.
         ::setpriority(PRIO_PROCESS, 0, 10);
-        setLimit(RLIMIT_CPU, static_cast<rlim_t>(limits_.cpuSeconds));
+        // SIGXCPU at the limit, which says why the run ended; SIGKILL a second later, were it
+        // ever caught.
+        setLimit(RLIMIT_CPU, static_cast<rlim_t>(limits_.cpuSeconds),
+                 static_cast<rlim_t>(limits_.cpuSeconds) + 1);
         setLimit(RLIMIT_AS, limits_.memoryBytes);
         setLimit(RLIMIT_FSIZE, 0);
         setLimit(RLIMIT_CORE, 0);
@@ -176,14 +182,14 @@ VerifyOutcome Verifier::runChild(std::string_view replay) const {
     if (overflow) return refused("the replay's run wrote too much");
     if (WIFSIGNALED(status)) {
         const int signal = WTERMSIG(status);
-        if (signal == SIGXCPU || signal == SIGKILL) {
-            return refused("the replay's run used too much time");
-        }
+        if (signal == SIGXCPU) return refused("the replay's run used too much CPU time");
+        if (signal == SIGKILL) return refused("the replay's run used too much time");
         return refused(std::string("the replay's run stopped by signal ") + ::strsignal(signal));
     }
     const int code = WEXITSTATUS(status);
     if (code == 127) return broken("cannot run " + program_);
     if (code == 2) return broken(program_ + " does not take --verify");
+    if (code == kOutOfMemory) return refused("the replay's run used too much memory");
 
     nlohmann::json report = nlohmann::json::parse(output, nullptr, false);
     VerifyOutcome outcome;

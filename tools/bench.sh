@@ -6,7 +6,9 @@ set -euo pipefail
 build=${1:-build}
 game="$build/vexaron"
 work=$(mktemp -d)
-trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+pulse=""
+trap 'kill "$xvfb" ${pulse:+"$pulse"} 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM HUP  # so that the servers started here end with the bench
 
 printf 'VEXARON settings: high score, adapter, speed. 4.0%4s\n     0           2m' '' > "$work/vexaron.dat"
 {
@@ -109,6 +111,57 @@ ip_dosbox=$(DISPLAY=$display "$build/tests/input_to_picture" DOSBox space "$samp
 kill "$dosbox" 2>/dev/null || true
 wait "$dosbox" 2>/dev/null || true
 read -r ipn ipm ip50 ip99 <<< "$ip_game"
+
+# Input to sound: a private PulseAudio server (its own socket and state in the scratch folder,
+# never the user's; killed with this script, even by SIGKILL) with a null sink; the window plays
+# through SDL's pulseaudio driver, and tests/bench/input_to_sound presses Space through XTest and
+# finds the shot's first sample in the sink's monitor (100 samples). The sound thread's
+# wake-ups are its context switches over that run.
+sound_samples=100
+is_sound="0 0 0 0" is_note="" sound_wakes=0
+mkdir -m 700 "$work/pulse"
+if [ ! -x "$build/tests/input_to_sound" ] || ! command -v pulseaudio >/dev/null; then
+    is_note="no pulseaudio or $build/tests/input_to_sound"
+else
+    HOME="$work/pulse" XDG_RUNTIME_DIR="$work/pulse" PULSE_RUNTIME_PATH="$work/pulse" \
+        PULSE_STATE_PATH="$work/pulse" setpriv --pdeathsig KILL pulseaudio -n --daemonize=no \
+        --exit-idle-time=-1 --log-target=stderr -L "module-null-sink sink_name=bench" \
+        -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
+        2>"$work/pulse.log" &
+    pulse=$!
+    for _ in $(seq 50); do [ -S "$work/pulse/native" ] && break; sleep 0.1; done
+    [ -S "$work/pulse/native" ] || is_note="the sound server did not start: $(tail -n1 "$work/pulse.log")"
+fi
+if [ -z "$is_note" ]; then
+    DISPLAY=$display SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$work/pulse/native" \
+        "$game" --settings "$work/vexaron.dat" --no-mouse >/dev/null 2>&1 &
+    sounding=$!
+    if window=$(DISPLAY=$display timeout 20 xdotool search --sync --name VEXARON | head -n1); then
+        DISPLAY=$display xdotool windowfocus --sync "$window"
+        sleep 1; DISPLAY=$display xdotool key Return
+        sleep 1.5; DISPLAY=$display xdotool key 1
+        sleep 1
+        # SDL's sound thread; all its context switches, as one of them is a wake-up
+        switches() { awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "$1"; }
+        sound_task=$(grep -l '^SDLAudio' /proc/"$sounding"/task/*/comm | head -n1)
+        sound_task=${sound_task%/comm}/status
+        w0=$(switches "$sound_task") t0=$(date +%s%N)
+        is_sound=$(DISPLAY=$display PULSE_SERVER="unix:$work/pulse/native" \
+            "$build/tests/input_to_sound" VEXARON space "$sound_samples" bench.monitor 1) ||
+            is_sound="0 0 0 0"
+        w1=$(switches "$sound_task") t1=$(date +%s%N)
+        sound_wakes=$(awk -v a="$w0" -v b="$w1" -v t="$((t1 - t0))" 'BEGIN { printf "%.0f", (b - a) / (t / 1e9) }')
+    fi
+    kill "$sounding" 2>/dev/null || true
+    wait "$sounding" 2>/dev/null || true
+fi
+if [ -n "$pulse" ]; then
+    kill "$pulse" 2>/dev/null || true
+    wait "$pulse" 2>/dev/null || true
+    pulse=""
+fi
+[ -n "$is_note" ] && echo "bench: input to sound not measured: $is_note" >&2
+read -r isn ism is50 is99 <<< "$is_sound"
 read -r idn idm id50 id99 <<< "$ip_dosbox"
 
 # Game time minus wall time at every sync in play, in ns: the signed median, and the 99th
@@ -165,6 +218,14 @@ for i in 1 2 3 4 5 6 7 8 9 10 11; do
 done | sort -n | sed -n 6p > "$work/start0.us"
 start0_us=$(cat "$work/start0.us")
 
+# The first five minutes of that game as a replay, and its link: the characters after "#".
+cp "$work/vexaron.dat" "$work/play5.dat"
+"$game" --headless --input "$work/play.txt" --run-for 300 --settings "$work/play5.dat" \
+    --record "$work/play5.vexreplay" 2>/dev/null
+"$build/tests/link_bench" "$work/play5.vexreplay" > "$work/link.txt" ||
+    echo "bench: the 5-minute game's link does not give it back" >&2
+read -r _ link_text link_chars link_plain < "$work/link.txt"
+
 # That game recorded as a replay, and verified: the median wall time of five --verify runs.
 cp "$work/vexaron.dat" "$work/play.dat"
 "$game" --headless --input "$work/play.txt" --run-for 1800 --settings "$work/play.dat" \
@@ -209,8 +270,11 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     -v play_us="$play_s" -v start0_us="$start0_us" \
     -v sf="$seek_first" -v sx="$seek_end" -v sm="$seek_middle" -v wk="$watch_kib" \
     -v vu="$verify_us" -v vlen="$length_ns" \
+    -v lt="$link_text" -v lc="$link_chars" -v lp="$link_plain" \
     -v ipn="$ipn" -v ipm="$ipm" -v ip50="$ip50" -v ip99="$ip99" \
-    -v idn="$idn" -v idm="$idm" -v id50="$id50" -v id99="$id99" 'BEGIN {
+    -v idn="$idn" -v idm="$idm" -v id50="$id50" -v id99="$id99" \
+    -v isn="$isn" -v ism="$ism" -v is50="$is50" -v is99="$is99" -v isnote="$is_note" \
+    -v swakes="$sound_wakes" 'BEGIN {
     cpu = 100 * (wu + ws) / we
     speed = hours * 3600 / (he > 0 ? he : 0.01)
     printf "| measure | value | target |\n|---|---|---|\n"
@@ -228,6 +292,7 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     printf "| headless speed, scripted 30-minute one-player game | %.0f game s per wall s (%.3f s) | >= 10000 |\n", 1800e6 / (play_us > 0 ? play_us : 1), play_us / 1e6
     printf "| cost of a process start, headless, nothing to play (median of 11) | %.1f ms | |\n", start0_us / 1000
     printf "| verifying that game as a replay (--verify, median of 5) | %.0f ms, %.0f game s per wall s | 30 minutes in <= 0.2 s |\n", vu / 1000, (vlen / 1e9) / (vu > 0 ? vu / 1e6 : 1e-6)
+    printf "| link to the first 5 minutes of that game as a replay (%d characters of text; merely deflated: %d) | %d characters in the fragment | <= 2,000 |\n", lt, lp, lc
     printf "| watching that game in the window: first pass through all 30 minutes, keeping key frames | %.1f ms | |\n", sf
     printf "| seek to the end of that 30-minute replay, window | %.1f ms | <= 100 ms |\n", sx
     printf "| seek to the middle of that 30-minute replay, window | %.1f ms | <= 100 ms |\n", sm
@@ -238,6 +303,11 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     printf "| tone latency, game moment to the callback (aimed at %.1f ms) | median %.2f ms, largest %.2f ms | <= 20 ms |\n", tt, tl, tx
     printf "| input to picture, window host: key to the base moved on screen (%d samples, %d showed nothing) | p50 %.1f ms, p99 %.1f ms | p50 <= 10 ms, p99 <= 19 ms, below DOSBox |\n", ipn, ipm, ip50, ip99
     printf "| input to picture, DOSBox at 20000 cycles, same display: key to mode 13h redrawn (%d samples, %d showed nothing) | p50 %.1f ms, p99 %.1f ms | |\n", idn, idm, id50, id99
+    if (isnote != "") printf "| input to sound | not measured: %s | p99 <= 30 ms |\n", isnote
+    else {
+        printf "| input to sound, window host, SDL pulseaudio driver, private PulseAudio server with a null sink: key to the first sample of the shot at the sink (%d samples, %d brought no tone) | p50 %.1f ms, p99 %.1f ms | p99 <= 30 ms |\n", isn, ism, is50, is99
+        printf "| wake-ups of the window host sound thread in that run | %d per s | |\n", swakes
+    }
     printf "| pacing drift, game time minus wall time (%d syncs in play) | median %.2f ms, p99 %.2f ms | median <= 2 ms, p99 <= 10 ms |\n", n, dm, dp
 }'
 

@@ -56,6 +56,7 @@ std::unique_ptr<SdlHost> SdlHost::create(const WindowSettings& settings, InputFe
         host->pacingPath_ = pacing;
     }
     host->gate_.setBindings(&host->live_.keys);
+    host->gate_.setPadBindings(&host->live_.pad);
     host->gate_.setPauseOnFocusLoss(host->live_.pauseOnFocusLoss);
     // Muted, the device is open all the same, so that F10 can bring the sound back.
     std::string audioError;
@@ -128,7 +129,8 @@ void SdlHost::sleepShowingFrames(std::int64_t wall_ns) {
     const bool displayOnly = !input_->mayHaveNewsOfItsOwn();
     for (bool frameSkipped = false;;) {
         const std::int64_t frame = pacer_.nextDue();
-        const bool frameFirst = !frameSkipped && frame < wall_ns;
+        // Asleep, the game draws nothing: a frame with no news now has none when it is due.
+        const bool frameFirst = !frameSkipped && frame < wall_ns && frameHasNews();
         const std::int64_t until = frameFirst ? frame : wall_ns;
         if (const std::int64_t wait = until - steadyNanos(); wait > 0) {
             if (displayOnly && window_->sleepUnlessEvents(wait)) {
@@ -158,6 +160,11 @@ void SdlHost::pictureWhole(platform::HostPort& /*machine*/, platform::GameTime /
         sleepShowingFrames(wake);
     }
     offerFrame();
+}
+
+bool SdlHost::frameHasNews() const {
+    return machine_->screenVersion() != shownVersion_ || window_->redrawWanted() ||
+           !message_.empty() || menu_.isOpen() || player_ != nullptr;
 }
 
 bool SdlHost::offerFrame() {
@@ -256,6 +263,9 @@ void SdlHost::act(const GateAction& action) {
             return menuKey(action.menuKey);
         case GateAction::Kind::MenuTyped:
             return menuTyped(action.typed);
+        case GateAction::Kind::MenuPadTyped:
+            menu_.padPressed(action.padButton, live_);
+            return;
         case GateAction::Kind::MenuPointer:
             return menuPointer(action.x, action.y, action.click);
     }
@@ -375,6 +385,7 @@ void SdlHost::updateMouseCapture() {
 }
 
 void SdlHost::presentFrame() {
+    shownVersion_ = machine_->screenVersion();
     if (!message_.empty() && steadyNanos() >= messageUntil_) {
         message_.clear();
         window_->redraw();

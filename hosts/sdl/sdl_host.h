@@ -74,6 +74,9 @@ class SdlHost : public platform::Host, private SyncWindow, private WindowEvents 
     void sleepShowingFrames(std::int64_t wall_ns);
     // Shows a frame if one is due and the picture is whole; true when it did.
     bool offerFrame();
+    // Whether a frame now would show anything new: an unchanged screen is not worth a
+    // wake-up (the title screen waits for a key for minutes).
+    bool frameHasNews() const;
 
     void togglePause();
     void windowKey(WindowKey key);
@@ -108,6 +111,7 @@ class SdlHost : public platform::Host, private SyncWindow, private WindowEvents 
     std::int64_t deferredWake_ = 0;
     platform::GameTime deferredAt_ = 0;
     std::int64_t nextPumpWall_ = 0;
+    std::uint64_t shownVersion_ = ~std::uint64_t{0};  // the screen version last presented
     bool eventsWaiting_ = false;         // a sleep ended for the display's events: pump them next
     std::int64_t nextFullPumpWall_ = 0;  // pumped by then even if the display says nothing
     // With VEXARON_PACING_LOG set: the drift of every sync in play, written at the end.

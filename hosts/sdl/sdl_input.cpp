@@ -20,6 +20,16 @@ std::optional<PadButton> padButton(Uint8 button) {
             return PadButton::Start;
         case SDL_CONTROLLER_BUTTON_X:
             return PadButton::X;
+        case SDL_CONTROLLER_BUTTON_Y:
+            return PadButton::Y;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            return PadButton::LeftShoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            return PadButton::RightShoulder;
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+            return PadButton::LeftStick;
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+            return PadButton::RightStick;
         case SDL_CONTROLLER_BUTTON_DPAD_UP:
             return PadButton::DpadUp;
         case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
@@ -148,7 +158,7 @@ void SdlInput::handleController(const SDL_Event& event, platform::HostPort& mach
             if (!controller) return;
             const SDL_JoystickID id =
                 SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller.get()));
-            if (pads_.count(id) == 0) pads_.emplace(id, std::move(controller));
+            if (pads_.count(id) == 0) pads_.emplace(id, Pad{std::move(controller), {}});
             return;
         }
         case SDL_CONTROLLERDEVICEREMOVED: {
@@ -167,7 +177,21 @@ void SdlInput::handleController(const SDL_Event& event, platform::HostPort& mach
             return;
         }
         case SDL_CONTROLLERAXISMOTION: {
-            if (pads_.count(event.caxis.which) == 0) return;
+            auto pad = pads_.find(event.caxis.which);
+            if (pad == pads_.end()) return;
+            // The triggers are buttons to bind, as in the browser's gamepad layout.
+            const int trigger = event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT    ? 0
+                                : event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT ? 1
+                                                                                       : -1;
+            if (trigger >= 0) {
+                bool& held = pad->second.triggers[trigger];
+                if (triggerHeld(held, event.caxis.value) == held) return;
+                held = !held;
+                window.act(gate.padButton(
+                    machine, now, event.caxis.which,
+                    trigger == 0 ? PadButton::LeftTrigger : PadButton::RightTrigger, held));
+                return;
+            }
             PadAxis axis = PadAxis::Other;
             if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) axis = PadAxis::LeftX;
             if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) axis = PadAxis::LeftY;

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <map>
 #include <optional>
 
@@ -47,7 +48,11 @@ class SdlInput {
 
     std::optional<SdlSubsystem> padSubsystem_;
     bool captured_ = false;
-    std::map<SDL_JoystickID, SdlPtr<SDL_GameController>> pads_;
+    struct Pad {
+        SdlPtr<SDL_GameController> controller;
+        std::array<bool, 2> triggers;  // left, right held as buttons
+    };
+    std::map<SDL_JoystickID, Pad> pads_;
 };
 
 }  // namespace vex::hosts

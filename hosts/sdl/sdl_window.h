@@ -54,6 +54,7 @@ class SdlWindow {
     void noteMoved() { moved_ = true; }
     // Shown again in full at the next present (uncovered, resized, an overlay changed).
     void redraw();
+    bool redrawWanted() const { return dirty_; }
     bool crt() const { return picture_.crt(); }
     // Shows the screen, and the overlays over it, if any of it changed since the last time.
     // With the menu, the menu stands in for the "PAUSED" box.

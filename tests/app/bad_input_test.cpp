@@ -335,6 +335,41 @@ TEST(BadInput, EveryOutputKeepsClearOfTheOthers) {
     }
 }
 
+// A replay being watched is an input too: no output and no measuring log may be written over
+// it (it was read whole first, so nothing else would stop it being lost).
+TEST(BadInput, NoOutputOfAWatchGoesOverItsReplay) {
+    const struct {
+        std::vector<std::pair<std::string, std::string>> environment;
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{{"VEXARON_SEEK_LOG", "game.vexreplay"}},
+         {},
+         "vexaron: VEXARON_SEEK_LOG game.vexreplay would overwrite the replay being watched\n"},
+        {{},
+         {"--dump", "./game.vexreplay"},
+         "vexaron: --dump ./game.vexreplay would overwrite the replay being watched\n"},
+        {{{"VEXARON_SEEK_LOG", "log.txt"}},
+         {"--screenshot", "log.txt"},
+         "vexaron: --screenshot log.txt and VEXARON_SEEK_LOG log.txt would overwrite each "
+         "other\n"},
+    };
+    const std::string replay = "# vexaron replay 1\nclock 12:00:00\n1 quit\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const ScratchDir scratch;
+        writeFile(scratch.path() / "game.vexreplay", replay);
+        std::vector<std::string> args = {"--watch", "game.vexreplay"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto environment = c.environment;
+        environment.push_back({"DISPLAY", ""});
+        const RunResult run = runGame({args, environment, scratch.path(), false});
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(run.errorText, c.error);
+        EXPECT_EQ(readFile(scratch.path() / "game.vexreplay"), replay);
+    }
+}
+
 struct ScriptCase {
     std::string script;
     const char* where;  // the "input.txt:LINE:" that must start the one error line

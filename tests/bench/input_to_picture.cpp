@@ -21,43 +21,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/x_window.h"
+
 namespace {
 
+using vex::bench::findWindow;
+
 using Clock = std::chrono::steady_clock;
-
-std::vector<std::string> split(const std::string& text) {
-    std::vector<std::string> words;
-    std::stringstream in(text);
-    for (std::string word; std::getline(in, word, ',');)
-        if (!word.empty()) words.push_back(word);
-    return words;
-}
-
-// The first window under `parent` whose title holds `name`.
-Window findWindow(Display* display, Window parent, const std::string& name) {
-    char* title = nullptr;
-    if (XFetchName(display, parent, &title) != 0 && title != nullptr) {
-        const bool match = std::strstr(title, name.c_str()) != nullptr;
-        XFree(title);
-        if (match) return parent;
-    }
-    Window root = 0, up = 0, *children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, parent, &root, &up, &children, &count) == 0) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && found == 0; ++i)
-        found = findWindow(display, children[i], name);
-    if (children != nullptr) XFree(children);
-    return found;
-}
 
 struct Strip {
     int left = 0, top = 0, width = 1, height = 1;
@@ -115,12 +91,6 @@ bool nextEvent(Display* display, XEvent& event, Clock::duration timeout) {
     return true;
 }
 
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1));
-    return values[at];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,14 +114,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "input_to_picture: the display has no DAMAGE or XTEST\n");
         return 1;
     }
-    auto keysOf = [&](const std::string& list) {
-        std::vector<KeyCode> codes;
-        for (const std::string& word : split(list))
-            codes.push_back(XKeysymToKeycode(display, XStringToKeysym(word.c_str())));
-        return codes;
-    };
-    const std::vector<KeyCode> keys = keysOf(argv[2]);
-    const std::vector<KeyCode> restart = keysOf(argc == 8 ? argv[7] : "");
+    const std::vector<KeyCode> keys = vex::bench::keyCodes(display, argv[2]);
+    const std::vector<KeyCode> restart = vex::bench::keyCodes(display, argc == 8 ? argv[7] : "");
     if (keys.empty() || std::count(keys.begin(), keys.end(), 0) > 0 || samples < 1 ||
         !(top >= 0 && top < bottom && bottom <= 1)) {
         std::fprintf(stderr, "input_to_picture: bad keys, sample count or rows\n");
@@ -247,11 +211,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "input_to_picture: no key showed on screen\n");
         return 1;
     }
-    if (std::getenv("INPUT_TO_PICTURE_ALL") != nullptr)
-        for (double ms : latencies) std::fprintf(stderr, "%.2f\n", ms);
     std::fprintf(stderr, "input_to_picture: %d times the strip moved by itself; not sampled\n",
                  unsettled);
-    std::printf("%zu %d %.2f %.2f\n", latencies.size(), missed, percentile(latencies, 0.5),
-                percentile(latencies, 0.99));
+    vex::bench::printLatencies(latencies, missed, "INPUT_TO_PICTURE_ALL");
     return 0;
 }

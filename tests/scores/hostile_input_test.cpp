@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "scores/scores_fixture.h"
@@ -56,6 +57,18 @@ class ScoresHostileTest : public ::testing::TestWithParam<ScoresStore::Kind> {
         auto args = store_.serverArgs();
         args.insert(args.end(), extra.begin(), extra.end());
         return std::make_unique<ScoresServer>(args);
+    }
+    // `replay` is refused within `within`, its run stopped by `limit`, and the server goes on.
+    static void expectStoppedBy(httplib::Client& client, const std::string& replay,
+                                const std::string& limit, std::chrono::seconds within) {
+        const auto start = Clock::now();
+        const Reply r = submit(client, replay, "Costly");
+        EXPECT_EQ(r.status, 422) << r.text;
+        EXPECT_EQ(r.body.value("error", ""),
+                  "does not verify: the replay's run used too much " + limit)
+            << r.text;
+        EXPECT_LT(Clock::now() - start, within);
+        EXPECT_EQ(get(client, "/api/health").status, 200);
     }
     ScoresStore store_;
 };
@@ -121,13 +134,48 @@ TEST_P(ScoresHostileTest, AReplayThatRunsForHoursIsStoppedByItsTimeLimit) {
     ASSERT_NE(gameTime, std::string::npos) << replay;
     replay.replace(gameTime, replay.find('\n', gameTime) - gameTime, "# game-time 39600.000000000");
     auto client = server->client();
-    const auto start = Clock::now();
-    const Reply r = submit(*client, replay, "A");
-    EXPECT_EQ(r.status, 422) << r.text;
-    EXPECT_EQ(r.body.value("error", ""), "does not verify: the replay's run used too much time")
-        << r.text;
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
-    EXPECT_EQ(get(*client, "/api/health").status, 200);
+    expectStoppedBy(*client, replay, "time", std::chrono::seconds(5));
+}
+
+// A replay asks for as long a run as a file can: twelve hours of game time, the most a replay
+// may have. The EGA game takes over a second of CPU time for that, past the second allowed, and
+// the kernel's CPU limit stops it long before the wall clock would.
+TEST_P(ScoresHostileTest, AReplayThatWouldRunLongIsStoppedByTheCpuLimitNotTheWallClock) {
+    auto server = startServer({"--verify-seconds", "1", "--verify-wall", "300"});
+    std::istringstream game(readFile(fs::path(VEX_SOURCE_DIR) / "tests" / "replays" /
+                                     "one-player-ega-medium.vexreplay"));
+    std::string replay;
+    for (std::string line; std::getline(game, line);) {
+        // Esc on the attract screen would end the run; without it the demo goes on and on.
+        if (line.find(" esc") != std::string::npos) continue;
+        if (line.ends_with(" quit")) line = "43000 quit";
+        if (line.starts_with("# game-time ")) line = "# game-time 43000.000000000";
+        replay += line + "\n";
+    }
+    auto client = server->client(320);
+    expectStoppedBy(*client, replay, "CPU time", std::chrono::seconds(60));
+    EXPECT_EQ(submit(*client, recordReplay(), "Next").status, 201);
+}
+
+// A replay padded with comments to 15 MB costs its run about twice that in memory: past the
+// limit given, which an ordinary replay's run keeps well within.
+TEST_P(ScoresHostileTest, AReplayWhoseRunNeedsMoreMemoryThanAllowedIsRefused) {
+#ifdef VEX_SANITIZED_GAME
+    GTEST_SKIP() << "the sanitizers reserve far more address space than any limit";
+#endif
+    auto server = startServer({"--verify-memory", "48", "--max-body", "16000000"});
+    const std::string ordinary = recordReplay();
+    const auto clock = ordinary.find("\nclock ");
+    ASSERT_NE(clock, std::string::npos);
+    const auto afterClock = ordinary.find('\n', clock + 1) + 1;
+    std::string padding;
+    while (padding.size() < 15'000'000) padding += "# " + std::string(98, 'x') + "\n";
+    const std::string padded =
+        ordinary.substr(0, afterClock) + padding + ordinary.substr(afterClock);
+
+    auto client = server->client();
+    expectStoppedBy(*client, padded, "memory", std::chrono::seconds(60));
+    EXPECT_EQ(submit(*client, ordinary, "Light").status, 201);
 }
 
 TEST_P(ScoresHostileTest, MalformedRequestsGetJsonRefusals) {

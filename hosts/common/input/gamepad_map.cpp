@@ -10,7 +10,11 @@ namespace {
 // The stick counts as pushed past half way and let go below a third, so it does not flicker.
 constexpr int kPush = 16384;
 constexpr int kLetGo = 10923;
-constexpr int kDpad = 1, kStick = 2;
+constexpr std::uint32_t kDpad = 1, kStick = 2;
+
+std::uint32_t buttonSource(std::size_t slot) {
+    return 4u << slot;
+}
 
 platform::KeyEvent named(const char* name, bool pressed) {
     platform::KeyEvent key = *keyFromName(name);
@@ -28,14 +32,40 @@ PadScreen padScreenOf(platform::ScreenMode screen, platform::KeyboardMode keyboa
     return PadScreen::Attract;
 }
 
-void GamepadMapper::setSource(Direction direction, int source, bool on, Output& out) {
-    const std::uint8_t before = held_[direction];
+bool triggerHeld(bool wasHeld, int value) {
+    return wasHeld ? value > kLetGo : value >= kPush;
+}
+
+void GamepadMapper::setSource(Direction direction, std::uint32_t source, bool on, Output& out) {
+    const std::uint32_t before = held_[direction];
     held_[direction] = on ? (before | source) : (before & ~source);
     if ((before != 0) != (held_[direction] != 0))
         out.keys.push_back(named(kDirectionKeys[direction], held_[direction] != 0));
 }
 
-GamepadMapper::Output GamepadMapper::button(PadButton button, bool down, PadScreen screen) {
+std::optional<GamepadMapper::Direction> GamepadMapper::arrowOf(Action action) {
+    switch (action) {
+        case Action::Up:
+            return Up;
+        case Action::Down:
+            return Down;
+        case Action::Left:
+            return Left;
+        case Action::Right:
+            return Right;
+        default:
+            return std::nullopt;
+    }
+}
+
+bool GamepadMapper::anotherHolds(std::size_t slot, Action action) const {
+    for (std::size_t other = 0; other < kPadButtonCount; ++other)
+        if (other != slot && buttonActions_[other] == action) return true;
+    return false;
+}
+
+GamepadMapper::Output GamepadMapper::button(PadButton button, bool down, PadScreen screen,
+                                            const PadBindings& bindings) {
     Output out;
     switch (button) {
         case PadButton::DpadUp:
@@ -56,31 +86,20 @@ GamepadMapper::Output GamepadMapper::button(PadButton button, bool down, PadScre
         default:
             break;
     }
-    const int slot = static_cast<int>(button);  // A, B, Back, Start, X come first
-    std::optional<platform::KeyEvent>& held = buttonKeys_[slot];
-    if (!down) {
-        if (held) {
-            held->pressed = false;
-            out.keys.push_back(*held);
-            held.reset();
-        }
-        return out;
+    const std::size_t slot = static_cast<std::size_t>(button);
+    std::optional<Action>& held = buttonActions_[slot];
+    if (down == held.has_value()) return out;  // a press while held, a release never pressed
+    std::optional<Action> action = down ? bindings.actionOf(button, screen) : held;
+    if (!action || *action == Action::Pause) return out;
+    held = down ? action : std::nullopt;
+    // The arrows are held by whatever holds them: D-pad, stick or buttons.
+    if (auto arrow = arrowOf(*action)) {
+        setSource(*arrow, buttonSource(slot), down, out);
+    } else if (!anotherHolds(slot, *action)) {
+        platform::KeyEvent key = gameKeyOf(*action);
+        key.pressed = down;
+        out.keys.push_back(key);
     }
-    if (held) return out;
-    const char* name = nullptr;
-    if (button == PadButton::A) name = "space";
-    if (button == PadButton::B) name = "s";
-    if (button == PadButton::Back) name = "esc";
-    if (button == PadButton::Start) {
-        if (screen == PadScreen::Play) return out;
-        name = screen == PadScreen::Attract ? "1" : "enter";
-    }
-    if (button == PadButton::X) {
-        if (screen != PadScreen::Attract) return out;
-        name = "2";
-    }
-    held = named(name, true);
-    out.keys.push_back(*held);
     return out;
 }
 
@@ -106,12 +125,14 @@ GamepadMapper::Output GamepadMapper::releaseAll() {
             held_[direction] = 0;
             out.keys.push_back(named(kDirectionKeys[direction], false));
         }
-    for (auto& held : buttonKeys_)
-        if (held) {
-            held->pressed = false;
-            out.keys.push_back(*held);
-            held.reset();
-        }
+    for (std::size_t slot = 0; slot < kPadButtonCount; ++slot) {
+        const std::optional<Action> action = buttonActions_[slot];
+        buttonActions_[slot].reset();
+        if (!action || arrowOf(*action) || anotherHolds(slot, *action)) continue;
+        platform::KeyEvent key = gameKeyOf(*action);
+        key.pressed = false;
+        out.keys.push_back(key);
+    }
     return out;
 }
 

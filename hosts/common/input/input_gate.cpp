@@ -232,6 +232,13 @@ GateAction InputGate::mouseButton(platform::HostPort& machine, platform::GameTim
 }
 
 GateAction InputGate::menuPad(PadButton button) const {
+    // While a new key is asked for, a pad button is the answer too; the D-pad cancels.
+    if (menu_->waitingForKey() && bindable(button)) {
+        GateAction action = hostAction(GateAction::Kind::MenuPadTyped);
+        action.padButton = button;
+        return action;
+    }
+    if (menu_->waitingForKey() && button != PadButton::Guide) return menuAction(MenuKey::Back);
     switch (button) {
         case PadButton::DpadUp:
             return menuAction(MenuKey::Up);
@@ -270,10 +277,8 @@ GateAction InputGate::padButton(platform::HostPort& machine, platform::GameTime 
         const bool alone = state.backDown && !state.backUsed;
         state.backDown = false;
         if (alone) {
-            platform::KeyEvent esc = keyFromName("esc").value();
-            padKeys(machine, now, pad, {esc});
-            esc.pressed = false;
-            padKeys(machine, now, pad, {esc});
+            padPress(machine, now, pad, button, true);
+            padPress(machine, now, pad, button, false);
         }
         return {};
     }
@@ -281,15 +286,21 @@ GateAction InputGate::padButton(platform::HostPort& machine, platform::GameTime 
         state.backUsed = true;
         return hostAction(GateAction::Kind::OpenMenu);
     }
-    // Start pauses play, and resumes a pause the player took from any screen.
-    if (down && button == PadButton::Start &&
+    padPress(machine, now, pad, button, down);
+    return {};
+}
+
+void InputGate::padPress(platform::HostPort& machine, platform::GameTime now, int pad,
+                         PadButton button, bool down) {
+    const PadBindings& bindings = padBindings_ ? *padBindings_ : padDefaults_;
+    // The pause buttons pause play, and resume a pause the player took from any screen.
+    if (down && bindings.has(Action::Pause, button) &&
         (inPlay(machine) || sync_.pausedFor(PauseReason::Manual))) {
         togglePause();
-        return {};
+        return;
     }
     const PadScreen screen = padScreenOf(machine.screenMode(), machine.keyboardMode());
-    padKeys(machine, now, pad, state.mapper.button(button, down, screen).keys);
-    return {};
+    padKeys(machine, now, pad, pads_[pad].mapper.button(button, down, screen, bindings).keys);
 }
 
 void InputGate::padAxis(platform::HostPort& machine, platform::GameTime now, int pad, PadAxis axis,

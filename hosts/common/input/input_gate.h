@@ -22,19 +22,21 @@ enum class WindowKey { Fullscreen, Screenshot, VolumeDown, VolumeUp };
 struct GateAction {
     enum class Kind {
         None,
-        WindowKey,    // `windowKey`
-        OpenMenu,     // the host opens the options menu (it pauses the game)
-        CloseMenu,    // and closes it
-        MenuKey,      // `menuKey` moves about the menu
-        MenuTyped,    // `typed` is the new key of the action the menu asks for
-        MenuPointer,  // the pointer at `x`, `y` of the window, `click` for a left click
-        Spare,        // `typed` would have gone to the game, but the game's input is off
-        Quit,         // the player ends the program (Ctrl+C in the window), as closing it does
+        WindowKey,     // `windowKey`
+        OpenMenu,      // the host opens the options menu (it pauses the game)
+        CloseMenu,     // and closes it
+        MenuKey,       // `menuKey` moves about the menu
+        MenuTyped,     // `typed` is the new key of the action the menu asks for
+        MenuPadTyped,  // `padButton` is the new pad button of that action
+        MenuPointer,   // the pointer at `x`, `y` of the window, `click` for a left click
+        Spare,         // `typed` would have gone to the game, but the game's input is off
+        Quit,          // the player ends the program (Ctrl+C in the window), as closing it does
     };
     Kind kind = Kind::None;
     WindowKey windowKey = WindowKey::Fullscreen;
     MenuKey menuKey = MenuKey::Up;
     BoundKey typed;
+    PadButton padButton = PadButton::A;
     bool shift = false;  // with Spare: a Shift key was held
     int x = 0, y = 0;
     bool click = false;
@@ -53,7 +55,8 @@ struct GateAction {
 // - Focus lost lets go of everything the game holds, once; a key still down when the focus
 //   comes back counts again from the press the device sends then.
 // - The options menu, while open, takes every key, click and pad button. Guide opens it, and
-//   Start with Back held, for pads whose Guide is the system's; Back alone is Esc when let go.
+//   Start with Back held, for pads whose Guide is the system's, whatever the two are bound to;
+//   Back alone does what it is bound to (Esc by default) when let go.
 class InputGate {
   public:
     // `menu` is the host's options menu, or none (the page has none).
@@ -64,6 +67,7 @@ class InputGate {
 
     // The player's bindings as they stand (the host keeps them; default ones otherwise).
     void setBindings(const KeyBindings* bindings) { bindings_ = bindings; }
+    void setPadBindings(const PadBindings* bindings) { padBindings_ = bindings; }
     // Off for runs that must not stand still (scripted page runs).
     void setPausing(bool allowed) { pausing_ = allowed; }
     void setPauseOnFocusLoss(bool on) { pauseOnFocusLoss_ = on; }
@@ -125,6 +129,8 @@ class InputGate {
     void togglePause();
     GateAction menuKey(const platform::KeyEvent& typed) const;
     GateAction menuPad(PadButton button) const;
+    void padPress(platform::HostPort& machine, platform::GameTime now, int pad, PadButton button,
+                  bool down);
     // A press that is the game's: delivered now when the game runs, else when it runs again.
     GateAction pressed(platform::HostPort& machine, platform::GameTime now, int device,
                        BoundKey what, std::optional<GameInput> forGame);
@@ -142,6 +148,8 @@ class InputGate {
     const OptionsMenu* menu_;
     const KeyBindings* bindings_ = nullptr;
     KeyBindings defaults_;
+    const PadBindings* padBindings_ = nullptr;
+    PadBindings padDefaults_;
     bool pausing_ = true;
     bool pauseOnFocusLoss_ = true;
     bool gameInput_ = true;

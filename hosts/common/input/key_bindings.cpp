@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "hosts/common/input/binding_lines.h"
+
 namespace vex::hosts {
 
 namespace {
@@ -33,32 +35,44 @@ constexpr platform::KeyEvent kGameKeys[kActionCount] = {
     {0x03, false, true, '2'}, {0x30, false, true, 'b'}, {0, false, true, 0},
 };
 
+// The default keys, read from the table's names when compiling: a name not in the key table
+// does not compile, and no names are looked up at run time.
+struct DefaultKeys {
+    std::array<BoundKey, 2> keys{};
+    std::size_t count = 0;
+};
+consteval std::array<DefaultKeys, kActionCount> defaultKeysOf() {
+    std::array<DefaultKeys, kActionCount> all{};
+    for (std::size_t i = 0; i < kActionCount; ++i) {
+        for (std::string_view text = kActions[i].defaultKeys; !text.empty();) {
+            const std::size_t comma = text.find(',');
+            std::string_view name = text.substr(0, comma);
+            while (name.starts_with(' ')) name.remove_prefix(1);
+            all[i].keys.at(all[i].count++) = pcKey(name);
+            text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        }
+    }
+    return all;
+}
+constexpr std::array<DefaultKeys, kActionCount> kDefaultKeys = defaultKeysOf();
+
 std::size_t indexOf(Action action) {
     return static_cast<std::size_t>(action);
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::optional<std::vector<BoundKey>> parseKeys(std::string_view text, std::string& error) {
     std::vector<BoundKey> keys;
-    while (true) {
-        const std::size_t comma = text.find(',');
-        const std::string_view name = trimmed(text.substr(0, comma));
+    const bool known = eachListedName(text, [&](std::string_view name) {
         auto key = boundKeyFromName(name);
         if (!key) {
             error = "unknown key '" + std::string(name) + "'";
-            return std::nullopt;
+            return false;
         }
         if (std::find(keys.begin(), keys.end(), *key) == keys.end()) keys.push_back(*key);
-        if (comma == std::string_view::npos) return keys;
-        text.remove_prefix(comma + 1);
-    }
+        return true;
+    });
+    if (!known) return std::nullopt;
+    return keys;
 }
 
 }  // namespace
@@ -79,9 +93,9 @@ std::optional<Action> actionFromName(std::string_view name) {
 }
 
 KeyBindings::KeyBindings() {
-    std::string error;
-    for (const ActionInfo& info : kActions)
-        keys_[indexOf(info.action)] = *parseKeys(info.defaultKeys, error);
+    for (std::size_t i = 0; i < kActionCount; ++i)
+        keys_[i].assign(kDefaultKeys[i].keys.begin(),
+                        kDefaultKeys[i].keys.begin() + kDefaultKeys[i].count);
 }
 
 const std::vector<BoundKey>& KeyBindings::keysOf(Action action) const {
@@ -133,41 +147,18 @@ std::string KeyBindings::text(Action action) const {
 }
 
 bool KeyBindings::isDefault(Action action) const {
-    std::string error;
-    return keys_[indexOf(action)] == *parseKeys(actionInfo(action).defaultKeys, error);
+    return keys_[indexOf(action)] == KeyBindings().keys_[indexOf(action)];
 }
 
 std::vector<std::pair<std::size_t, std::string>> KeyBindings::bindAll(
     const std::vector<Line>& lines, std::size_t* passes) {
-    std::vector<std::pair<std::size_t, std::string>> refused;
-    std::vector<bool> isRefused(lines.size(), false);
-    // The lines of each action that still stand: an action none stands for keeps its default.
-    std::array<std::size_t, kActionCount> standing{};
-    for (const Line& line : lines) ++standing[indexOf(line.action)];
-    std::size_t pass = 0;
-    // A refused line changes nothing, so the lines after it are weighed as they would be
-    // without it, unless it was the last of its action's: then the action's default comes
-    // back and may refuse a line weighed before, so every line is weighed again. That happens
-    // once an action at most.
-    for (bool settled = false; !settled;) {
-        ++pass;
-        KeyBindings trial;
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            if (!isRefused[i]) trial.keys_[indexOf(lines[i].action)].clear();
-        settled = true;
-        for (std::size_t i = 0; i < lines.size() && settled; ++i) {
-            if (isRefused[i]) continue;
-            std::string error;
-            if (trial.bindFromText(lines[i].action, lines[i].keys, error)) continue;
-            refused.emplace_back(i, error);
-            isRefused[i] = true;
-            settled = --standing[indexOf(lines[i].action)] > 0;
-        }
-        if (settled) *this = trial;
-    }
-    if (passes != nullptr) *passes = pass;
-    std::sort(refused.begin(), refused.end());
-    return refused;
+    return settleBindingLines(
+        *this, lines,
+        [](KeyBindings& trial, Action action) { trial.keys_[indexOf(action)].clear(); }, passes);
+}
+
+platform::KeyEvent gameKeyOf(Action action) {
+    return kGameKeys[indexOf(action)];
 }
 
 KeyBindings::Resolved KeyBindings::resolve(const platform::KeyEvent& typed) const {

@@ -42,6 +42,9 @@ std::span<const ActionInfo, kActionCount> actionTable();
 std::optional<Action> actionFromName(std::string_view name);
 const ActionInfo& actionInfo(Action action);
 
+// The key the game reads for an action (none for Pause, which is the host's).
+platform::KeyEvent gameKeyOf(Action action);
+
 // Which keys stand for which action. A key belongs to one action at most.
 class KeyBindings {
   public:

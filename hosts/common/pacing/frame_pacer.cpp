@@ -5,20 +5,21 @@ namespace vex::hosts {
 
 void FramePacer::inputDelivered(const platform::HostPort& machine) {
     hurry_ = true;
-    readSince_ = false;
+    noticedSince_ = false;
     inputAt_ = machine.now();
-    readsAtInput_ = machine.inputReads();
+    noticedAtInput_ = machine.inputNoticed();
 }
 
 bool FramePacer::offer(platform::HostPort& machine, std::int64_t wall_ns) {
     if (hurry_ && machine.now() - inputAt_ > kLongestHurry) hurry_ = false;
     if (hurry_ && machine.pictureWhole()) {
-        // Every whole moment is looked at until then: the read is one, and the first one
-        // after it with anything drawn shows the game's answer.
-        if (!readSince_ && machine.inputReads() != readsAtInput_) {
-            readSince_ = true;
-            versionAtRead_ = machine.screenVersion();
-        } else if (readSince_ && machine.screenVersion() != versionAtRead_) {
+        // Every whole moment is looked at until then: the read that finds the input is one
+        // (a poll that found nothing new is not an answer), and the first one after it with
+        // anything drawn shows the game's answer.
+        if (!noticedSince_ && machine.inputNoticed() != noticedAtInput_) {
+            noticedSince_ = true;
+            versionAtNotice_ = machine.screenVersion();
+        } else if (noticedSince_ && machine.screenVersion() != versionAtNotice_) {
             return true;
         }
     }
@@ -34,7 +35,7 @@ bool FramePacer::offer(platform::HostPort& machine, std::int64_t wall_ns) {
 void FramePacer::shown(const platform::HostPort& machine, std::int64_t wall_ns) {
     heldSince_ = -1;
     // A frame on the beat before the game has answered the input does not end the hurry.
-    if (readSince_ && machine.screenVersion() != versionAtRead_) hurry_ = false;
+    if (noticedSince_ && machine.screenVersion() != versionAtNotice_) hurry_ = false;
     // On the beat while it keeps up; after a stall, a new beat from now rather than a run of
     // frames to catch up. A frame shown early for input leaves the beat as it was.
     if (wall_ns < next_) return;

@@ -45,9 +45,9 @@ class FramePacer {
     std::int64_t next_ = 0;
     std::int64_t heldSince_ = -1;  // when the frame due began to wait for a whole picture
     bool hurry_ = false;
-    bool readSince_ = false;  // the game has read its input since it came
+    bool noticedSince_ = false;  // the game has found its input since it came
     platform::GameTime inputAt_ = 0;
-    std::uint64_t readsAtInput_ = 0, versionAtRead_ = 0;
+    std::uint64_t noticedAtInput_ = 0, versionAtNotice_ = 0;
 };
 
 }  // namespace vex::hosts

@@ -21,6 +21,13 @@ std::string trimmed(const std::string& text) {
 }
 
 constexpr std::string_view kBindPrefix = "bind-";
+constexpr std::string_view kPadBindPrefix = "bind-pad-";
+
+// The action a `bind-` line of `prefix` names, if it names one.
+std::optional<Action> boundAction(const std::string& key, std::string_view prefix) {
+    if (!key.starts_with(prefix)) return std::nullopt;
+    return actionFromName(std::string_view(key).substr(prefix.size()));
+}
 
 }  // namespace
 
@@ -34,8 +41,10 @@ HostPrefs parseHostPrefs(const std::string& text, std::vector<std::string>& prob
     // The bindings are weighed all at once, after the other lines: each problem keeps its line
     // number, so that they are told in the file's order.
     std::vector<std::pair<int, std::string>> found;
-    std::vector<KeyBindings::Line> bindings;
-    std::vector<int> bindingLines;
+    struct Lines {
+        std::vector<KeyBindings::Line> lines;
+        std::vector<int> numbers;
+    } keyLines, padLines;
     std::istringstream lines(text);
     std::string line;
     int lineNumber = 0;
@@ -62,20 +71,25 @@ HostPrefs parseHostPrefs(const std::string& text, std::vector<std::string>& prob
                 setPrefValue(*pref, prefs.window, *parsed);
             else
                 bad(problem.c_str());
-        } else if (key.starts_with(kBindPrefix) &&
-                   actionFromName(std::string_view(key).substr(kBindPrefix.size()))) {
-            bindings.push_back(
-                {*actionFromName(std::string_view(key).substr(kBindPrefix.size())), value});
-            bindingLines.push_back(lineNumber);
+        } else if (auto padAction = boundAction(key, kPadBindPrefix)) {
+            padLines.lines.push_back({*padAction, value});
+            padLines.numbers.push_back(lineNumber);
+        } else if (auto keyAction = boundAction(key, kBindPrefix)) {
+            keyLines.lines.push_back({*keyAction, value});
+            keyLines.numbers.push_back(lineNumber);
         } else {
             prefs.unknown.emplace_back(key, value);
         }
     }
-    for (const auto& [index, error] : prefs.window.keys.bindAll(bindings))
-        found.emplace_back(bindingLines[index],
-                           std::string(kBindPrefix) +
-                               std::string(actionInfo(bindings[index].action).name) + ": " + error +
-                               ", keeping its default");
+    auto tell = [&](const Lines& lines, std::string_view prefix, const auto& refused) {
+        for (const auto& [index, error] : refused)
+            found.emplace_back(lines.numbers[index],
+                               std::string(prefix) +
+                                   std::string(actionInfo(lines.lines[index].action).name) + ": " +
+                                   error + ", keeping its default");
+    };
+    tell(keyLines, kBindPrefix, prefs.window.keys.bindAll(keyLines.lines));
+    tell(padLines, kPadBindPrefix, prefs.window.pad.bindAll(padLines.lines));
     std::stable_sort(found.begin(), found.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [line, what] : found) problems.push_back(std::to_string(line) + ": " + what);
@@ -96,6 +110,9 @@ std::string serialiseHostPrefs(const HostPrefs& prefs) {
     }
     for (const ActionInfo& info : actionTable())
         put(std::string(kBindPrefix) + std::string(info.name), prefs.window.keys.text(info.action));
+    for (const ActionInfo& info : actionTable())
+        put(std::string(kPadBindPrefix) + std::string(info.name),
+            prefs.window.pad.text(info.action));
     for (const auto& [key, value] : prefs.unknown) put(key, value);
     return out;
 }

@@ -119,8 +119,8 @@ constexpr OptionRow kOptions[] = {
     {"--tone-log", "FILE", "CSV of every tone requested", "",
      [](Options& o, const std::string& v) { return put(o.toneLogFile, v); }},
     {"--verify", "FILE",
-     "play the replay FILE headless and print its outcome as JSON\n"
-     "(exit status 0 verified, 3 it differs, 4 not a replay)",
+     "play the replay FILE (or a replay link, or a file holding one) headless and\n"
+     "print its outcome as JSON (exit status 0 verified, 3 it differs, 4 not a replay)",
      "", [](Options& o, const std::string& v) { return put(o.verifyFile, v); }},
     {"--submit", "FILE",
      "send the replay FILE to the high-score server of host.conf's scores-server,\n"

@@ -43,6 +43,7 @@ void OptionsMenu::open() {
     message_.clear();
     shownPost_.clear();
     pointerLine_.reset();
+    unsentShown_ = unsentCount_ && unsentCount_() > 0;
     sync_.setPaused(PauseReason::Menu, true);
 }
 
@@ -56,8 +57,33 @@ int OptionsMenu::submitEntry() const {
     return submit_ ? static_cast<int>(shownPrefs().size()) : -1;
 }
 
+int OptionsMenu::unsentEntry() const {
+    return unsentShown_ ? static_cast<int>(shownPrefs().size()) + (submit_ ? 1 : 0) : -1;
+}
+
+int OptionsMenu::scoresEntry() const {
+    return scores_
+               ? static_cast<int>(shownPrefs().size()) + (submit_ ? 1 : 0) + (unsentShown_ ? 1 : 0)
+               : -1;
+}
+
 int OptionsMenu::keysEntry() const {
-    return static_cast<int>(shownPrefs().size()) + (submit_ ? 1 : 0);
+    return static_cast<int>(shownPrefs().size()) + (submit_ ? 1 : 0) + (unsentShown_ ? 1 : 0) +
+           (scores_ ? 1 : 0);
+}
+
+void OptionsMenu::offerUnsent(std::function<int()> count, std::function<void()> send) {
+    unsentCount_ = std::move(count);
+    sendUnsent_ = std::move(send);
+}
+
+bool OptionsMenu::fromScores(ScoresPage::Answer answer) {
+    if (answer == ScoresPage::Answer::Leave) {
+        page_ = Page::Main;
+        selected_ = scoresEntry();
+        return true;
+    }
+    return answer == ScoresPage::Answer::Changed;
 }
 
 void OptionsMenu::offerSubmit(std::function<void()> send) {
@@ -79,11 +105,12 @@ int OptionsMenu::entryCount() const {
 bool OptionsMenu::press(MenuKey key, WindowSettings& settings) {
     if (!open_) return false;
     if (waitingFor_) {
-        // Only Esc (or the pad's B) leaves the question; any other key is the answer.
+        // Only Esc (or the pad's D-pad) leaves the question; any other key is the answer.
         if (key != MenuKey::Back) return false;
         waitingFor_.reset();
         return true;
     }
+    if (page_ == Page::Scores) return fromScores(scores_->press(key));
     message_.clear();
     shownPost_.clear();
     switch (key) {
@@ -135,6 +162,16 @@ bool OptionsMenu::choose(int entry, int direction, WindowSettings& settings) {
         selected_ = keysEntry();
         message_ = "Sending the game...";
         send();
+    } else if (entry == unsentEntry()) {
+        if (unsentCount_() > 0) {
+            message_ = "Sending the unsent games...";
+            sendUnsent_();
+        } else {
+            message_ = "No unsent games left";
+        }
+    } else if (entry == scoresEntry()) {
+        page_ = Page::Scores;
+        scores_->show();
     } else if (entry == keysEntry()) {
         page_ = Page::Keys;
         selected_ = 0;
@@ -147,22 +184,39 @@ bool OptionsMenu::choose(int entry, int direction, WindowSettings& settings) {
     return true;
 }
 
-bool OptionsMenu::keyPressed(BoundKey key, WindowSettings& settings) {
+bool OptionsMenu::answered(const std::function<bool(Action, std::string&)>& bind,
+                           const std::string& bound) {
     if (!open_ || !waitingFor_) return false;
     const Action action = *waitingFor_;
     waitingFor_.reset();
     std::string error;
-    if (settings.keys.bind(action, {key}, error))
-        message_ = std::string(actionInfo(action).label) + ": " + boundKeyName(key);
+    if (bind(action, error))
+        message_ = std::string(actionInfo(action).label) + ": " + bound;
     else
         message_ = "Refused: " + error;
     return true;
+}
+
+bool OptionsMenu::keyPressed(BoundKey key, WindowSettings& settings) {
+    return answered(
+        [&](Action action, std::string& error) { return settings.keys.bind(action, {key}, error); },
+        boundKeyName(key));
+}
+
+bool OptionsMenu::padPressed(PadButton button, WindowSettings& settings) {
+    return answered([&](Action action,
+                        std::string& error) { return settings.pad.bind(action, {button}, error); },
+                    "pad " + std::string(padButtonName(button)));
 }
 
 bool OptionsMenu::point(int line, bool click, WindowSettings& settings) {
     const bool cameOver = pointerLine_ && *pointerLine_ != line;
     pointerLine_ = line;
     if (!open_ || waitingFor_) return false;
+    if (page_ == Page::Scores) {
+        if (!click && !cameOver) return false;
+        return fromScores(scores_->point(line, click));
+    }
     const int entry = line - 1;  // under the title
     if (entry < 0 || entry >= entryCount() || (!click && !cameOver)) return false;
     const bool moved = entry != selected_;
@@ -176,10 +230,12 @@ bool OptionsMenu::point(int line, bool click, WindowSettings& settings) {
 }
 
 int OptionsMenu::selectedLine() const {
+    if (page_ == Page::Scores) return scores_->selectedLine();
     return selected_ + 1;
 }
 
 std::vector<OptionsMenu::Line> OptionsMenu::lines(const WindowSettings& settings) const {
+    if (page_ == Page::Scores) return scores_->lines();
     std::vector<Line> out;
     if (page_ == Page::Main) {
         out.push_back({"OPTIONS", false});
@@ -191,6 +247,13 @@ std::vector<OptionsMenu::Line> OptionsMenu::lines(const WindowSettings& settings
             out.push_back({row(std::string(pref->label), shown), true});
         }
         if (submit_) out.push_back({"Submit last game", true});
+        if (unsentShown_) {
+            const int unsent = unsentCount_();
+            out.push_back({unsent > 0 ? "Submit unsent games (" + std::to_string(unsent) + ")"
+                                      : std::string("Unsent games: all sent"),
+                           true});
+        }
+        if (scores_) out.push_back({"High scores...", true});
         out.push_back({"Keys...", true});
         out.push_back({"Reset to defaults", true});
         out.push_back({"Close", true});
@@ -201,6 +264,8 @@ std::vector<OptionsMenu::Line> OptionsMenu::lines(const WindowSettings& settings
             // The game itself ends a game on Q too, unless Q was given to another action.
             if (info.action == Action::Quit && !settings.keys.actionOf(*boundKeyFromName("q")))
                 keys += "; q in play";
+            if (!settings.pad.buttonsOf(info.action).empty())
+                keys += "; pad " + settings.pad.text(info.action);
             out.push_back({row(std::string(info.label), keys), true});
         }
         out.push_back({"Back", true});
@@ -211,9 +276,9 @@ std::vector<OptionsMenu::Line> OptionsMenu::lines(const WindowSettings& settings
         posted_.reset();
     }
     if (waitingFor_)
-        out.push_back(
-            {"Press a key for " + std::string(actionInfo(*waitingFor_).label) + ", Esc cancels",
-             false});
+        out.push_back({"Press a key for " + std::string(actionInfo(*waitingFor_).label) +
+                           " (or a pad button), Esc cancels",
+                       false});
     else
         out.push_back({!shownPost_.empty()   ? shownPost_
                        : !message_.empty()   ? message_

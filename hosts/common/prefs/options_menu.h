@@ -9,13 +9,11 @@
 
 #include "hosts/common/input/key_bindings.h"
 #include "hosts/common/pacing/host_sync.h"
+#include "hosts/common/prefs/menu_line.h"
+#include "hosts/common/prefs/scores_page.h"
 #include "hosts/common/prefs/window_settings.h"
 
 namespace vex::hosts {
-
-// What moves about the options menu, from the keyboard's arrows, Enter and Esc or the pad's
-// D-pad, A and B.
-enum class MenuKey { Up, Down, Left, Right, Choose, Back };
 
 // The options the host draws over the picture (F1, the pad's Guide button). It changes the
 // player's settings in place; the host applies whatever changed. The game stands still while
@@ -32,6 +30,8 @@ class OptionsMenu {
     bool press(MenuKey key, WindowSettings& settings);
     // A key of the keyboard: the new key of an action while one is asked for, else nothing.
     bool keyPressed(BoundKey key, WindowSettings& settings);
+    // A pad button, likewise: the action's new pad button.
+    bool padPressed(PadButton button, WindowSettings& settings);
     bool waitingForKey() const { return waitingFor_.has_value(); }
     // The pointer over line `line` of lines() (-1: off the menu); a click chooses it too. The
     // highlight follows the pointer only once it moves to another line: where a hidden pointer
@@ -44,20 +44,28 @@ class OptionsMenu {
     void offerSubmit(std::function<void()> send);
     // The one line of how the sending went, from any thread; shown at the menu's foot.
     void post(std::string line);
+    // Games kept by earlier runs that the server never answered: "Submit unsent games (N)" is
+    // an entry when `count` is above 0 as the menu opens; chosen, it calls `send`. Both are
+    // called on the menu's thread; `count` may change on another.
+    void offerUnsent(std::function<int()> count, std::function<void()> send);
+    // With a high-score server: "High scores..." opens `page` (kept by the caller).
+    void offerScores(ScoresPage* page) { scores_ = page; }
 
-    struct Line {
-        std::string text;
-        bool choosable = false;
-    };
+    using Line = MenuLine;
     std::vector<Line> lines(const WindowSettings& settings) const;
     int selectedLine() const;  // index into lines()
 
   private:
-    enum class Page { Main, Keys };
+    enum class Page { Main, Keys, Scores };
     int entryCount() const;
     int submitEntry() const;  // -1 when there is nothing to submit
+    int unsentEntry() const;  // -1 when none is offered
+    int scoresEntry() const;  // -1 without a server
+    bool fromScores(ScoresPage::Answer answer);
     int keysEntry() const;
     bool choose(int entry, int direction, WindowSettings& settings);
+    // The answer to the question for a key: `bound` names it once `bind` took it.
+    bool answered(const std::function<bool(Action, std::string&)>& bind, const std::string& bound);
 
     HostSync& sync_;
     bool open_ = false;
@@ -68,6 +76,10 @@ class OptionsMenu {
     std::optional<int> pointerLine_;  // where the pointer was last seen since the menu opened
     bool soundDevice_ = true;
     std::function<void()> submit_;
+    ScoresPage* scores_ = nullptr;
+    std::function<int()> unsentCount_;
+    std::function<void()> sendUnsent_;
+    bool unsentShown_ = false;  // as the menu opened, so that no entry moves while it is open
     mutable std::mutex postedLock_;
     mutable std::optional<std::string> posted_;
     mutable std::string shownPost_;  // the last posted line, until another message

@@ -53,6 +53,7 @@ WindowSettings withPlayersChanges(WindowSettings remembered, const WindowSetting
     }
     // The command line binds no keys, so the bindings go as one.
     if (closed.keys != opened.keys) remembered.keys = closed.keys;
+    if (closed.pad != opened.pad) remembered.pad = closed.pad;
     return remembered;
 }
 

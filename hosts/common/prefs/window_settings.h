@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hosts/common/input/key_bindings.h"
+#include "hosts/common/input/pad_bindings.h"
 #include "hosts/common/picture/frame_scaler.h"
 
 namespace vex::hosts {
@@ -30,6 +31,7 @@ struct WindowSettings {
     std::string scoresServer;  // where finished games may be sent, "" for nowhere
     std::string playerName;    // the name they are listed under
     KeyBindings keys;
+    PadBindings pad;
 
     bool operator==(const WindowSettings&) const = default;
 };

@@ -61,6 +61,10 @@ class Session::Tally : public platform::Host {
     platform::GameTime nextInputTime(platform::GameTime now) override {
         return host_.nextInputTime(now);
     }
+    // A window shows its frames here, between the game's pieces of work.
+    void pictureWhole(platform::HostPort& machine, platform::GameTime now) override {
+        host_.pictureWhole(machine, now);
+    }
 
     void tone(const platform::ToneRecord& record) {
         tones_.add(toneLogLine(record));

@@ -4,6 +4,8 @@
 
 #include <emscripten.h>
 
+#include <iterator>
+
 #include "hosts/common/input/gamepad_map.h"
 #include "hosts/web/browser/page_input.h"
 #include "hosts/web/browser/web_session.h"
@@ -18,31 +20,25 @@ PageInput& pageInput() {
 
 namespace {
 
-// The buttons of the browser's standard gamepad layout.
-PadButton standardButton(int index) {
-    switch (index) {
-        case 0:
-            return PadButton::A;
-        case 1:
-            return PadButton::B;
-        case 2:
-            return PadButton::X;
-        case 8:
-            return PadButton::Back;
-        case 9:
-            return PadButton::Start;
-        case 12:
-            return PadButton::DpadUp;
-        case 13:
-            return PadButton::DpadDown;
-        case 14:
-            return PadButton::DpadLeft;
-        case 15:
-            return PadButton::DpadRight;
-        default:
-            return PadButton::Other;
-    }
-}
+// The buttons of the browser's standard gamepad layout, by index.
+constexpr PadButton kStandardButtons[] = {
+    PadButton::A,
+    PadButton::B,
+    PadButton::X,
+    PadButton::Y,
+    PadButton::LeftShoulder,
+    PadButton::RightShoulder,
+    PadButton::LeftTrigger,
+    PadButton::RightTrigger,
+    PadButton::Back,
+    PadButton::Start,
+    PadButton::LeftStick,
+    PadButton::RightStick,
+    PadButton::DpadUp,
+    PadButton::DpadDown,
+    PadButton::DpadLeft,
+    PadButton::DpadRight,
+};
 
 void push(const PageInput::Event& event) {
     pageInput().events.push_back(event);
@@ -81,8 +77,8 @@ EMSCRIPTEN_KEEPALIVE void vex_mouse_button(int button, int down) {
 }
 
 EMSCRIPTEN_KEEPALIVE void vex_pad_button(int pad, int index, int down) {
-    const auto button = vex::hosts::standardButton(index);
-    if (button == vex::hosts::PadButton::Other) return;
+    if (index < 0 || index >= static_cast<int>(std::size(vex::hosts::kStandardButtons))) return;
+    const auto button = vex::hosts::kStandardButtons[index];
     vex::hosts::push({PageInput::Kind::PadButton, {}, pad, static_cast<int>(button), down});
 }
 
@@ -116,6 +112,11 @@ EMSCRIPTEN_KEEPALIVE void vex_audio(int sampleRate) {
 
 EMSCRIPTEN_KEEPALIVE void vex_run_script(const char* text) {
     pageInput().script = std::string(text);
+}
+
+// The busy-loop count of the Game speed chosen; the running game keeps its own.
+EMSCRIPTEN_KEEPALIVE void vex_game_speed(int busyLoops) {
+    pageInput().busyLoops = busyLoops;
 }
 
 // A replay to watch, and the name its problems are told by.

@@ -35,6 +35,9 @@ struct PageInput {
     std::string watchName;
     std::vector<int> viewerKeys;
     std::optional<double> seekShare;
+    // The page's Game speed as the busy-loop count it stands for (0: the hardware choice's),
+    // taken when the next run starts.
+    int busyLoops = 0;
 };
 
 PageInput& pageInput();

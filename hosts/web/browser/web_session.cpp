@@ -28,8 +28,8 @@ namespace {
 EM_JS(void, vexRunEnded, (int how, const char* problem),
       { Module.page.runEnded(how, problem ? UTF8ToString(problem) : ""); });
 // Each game the player plays, as a replay the page may send to a high-score server.
-EM_JS(void, vexGameKept, (const char* replay),
-      { Module.page.gameKept(UTF8ToString(replay)); });
+EM_JS(void, vexGameKept, (const char* replay, int score, int highScore),
+      { Module.page.gameKept(UTF8ToString(replay), score, highScore !== 0); });
 // clang-format on
 
 struct Current {
@@ -78,6 +78,9 @@ void runOnce(const platform::FontPair& fonts, bool fast, StoredSettings& setting
     } else {
         settings.prepare();
         setup.settingsPath = StoredSettings::kPath;
+        // The page's Game speed stands in for the desktop's NUMBER, and the replay says so.
+        if (pageInput().busyLoops > 0)
+            setup.commandLineText = std::to_string(pageInput().busyLoops);
         setup.clockStart = clockStartOf(std::nullopt, scriptClock, !scripted && !fast);
     }
     setup.keepToneLog = scripted;
@@ -89,7 +92,9 @@ void runOnce(const platform::FontPair& fonts, bool fast, StoredSettings& setting
     std::optional<GameKeeper> keeper;
     if (!scripted)
         keeper.emplace(*current->session, current->session->replaySetup(setup),
-                       [](const KeptGame& game) { vexGameKept(game.replay.c_str()); });
+                       [](const KeptGame& game) {
+                           vexGameKept(game.replay.c_str(), game.score, game.highScore ? 1 : 0);
+                       });
     const RunEnd end = current->session->run(*current->host, setup);
     keeper.reset();
     current->host->finish(current->session->machine());

@@ -14,6 +14,7 @@
   const soundNote = document.getElementById("sound");
   const touch = document.getElementById("touch");
   const note = document.getElementById("note");
+  const speedChoice = document.querySelector("#speed select");
   const draw = canvas.getContext("2d", { alpha: false });
   let image = null;
   let screen = -1;
@@ -58,6 +59,7 @@
       }, (e) => failed("cannot load the fonts: " + e.message));
     }],
     onRuntimeInitialized: () => {
+      Module._vex_game_speed(speedChoice.value);
       started = true;
       resize();
       markReady();
@@ -157,6 +159,24 @@
     toggleFullscreen();
     e.currentTarget.blur();
   });
+
+  // ---- the game speed, for players who need more time: the desktop's busy-loop counts before
+  // every formation cell, from the next start on, written into the replays it makes ----
+  const SPEED_KEY = "vexaron.game-speed";
+  try {
+    speedChoice.value = localStorage.getItem(SPEED_KEY) || 0;
+  } catch (e) { /* no storage: the normal speed */ }
+  speedChoice.onchange = () => {
+    try {
+      localStorage.setItem(SPEED_KEY, speedChoice.value);
+    } catch (e) {
+      console.warn("vexaron: the game speed cannot be kept: " + e.message);
+    }
+    if (started) Module._vex_game_speed(speedChoice.value);
+    speedChoice.blur();
+  };
+  // Its arrow keys are the list's, not the game's.
+  speedChoice.onkeydown = speedChoice.onkeyup = (e) => e.stopPropagation();
 
   // ---- keys ----
   function restart() {
@@ -361,17 +381,21 @@
   }
   window.addEventListener("load", keepForOffline);
 
-  // ---- the high-score server, only when the site or the address names one ----
-  // Without one the page shows nothing of it and asks nothing of anybody.
-  const BOARD_SHOWN = 10;
-  const NAME_KEY = "vexaron.player-name";
-  const UNSENT_KEY = "vexaron.unsent-game";
+  // ---- the high-score server, only when the site or the address names one: its table and
+  // Submit come with scores.js. Without one the page shows nothing of it and asks nothing of
+  // anybody. ----
   const scores = scoresServer();
-  let pendingGame = null;
-  Module.page.gameKept = (replay) => {
-    if (scores) gameToSubmit(replay);
+  const table = scores && new Promise((resolve) => {
+    const script = document.createElement("script");
+    script.src = "scores.js";
+    script.onload = () => resolve(window.vexaronScores({ stage, scores, watchReplay }));
+    script.onerror = () => console.warn("vexaron: cannot load scores.js");
+    document.head.append(script);
+  });
+  Module.page.gameKept = (replay, score, high) => {
+    sharing().then((s) => s.keep({ end: Date.now(), score, high, replay }));
+    if (table) table.then((t) => t.gameToSubmit(replay));
   };
-  if (scores) setUpScores();
 
   // ?server=URL, else the site's <meta name="vexaron-scores-server" content="URL">.
   function scoresServer() {
@@ -386,111 +410,6 @@
     return null;
   }
 
-  function setUpScores() {
-    const panel = document.createElement("aside");
-    panel.id = "scores";
-    panel.innerHTML = `<h2>High scores</h2><p class="board"></p><table><tbody></tbody></table>
-      <p class="line" role="status"></p>
-      <form class="submit" hidden><input name="player" maxlength="16" placeholder="Your name"
-        aria-label="Your name" required><button type="submit">Submit</button></form>`;
-    stage.append(panel);
-    document.body.classList.add("with-scores");
-    const form = panel.querySelector("form");
-    form.player.value = localStorage.getItem(NAME_KEY) || "";
-    form.addEventListener("submit", (e) => {
-      e.preventDefault();
-      submitGame(form.player.value.trim());
-    });
-    // Keys typed into the name are the form's, not the game's.
-    form.addEventListener("keydown", (e) => e.stopPropagation());
-    form.addEventListener("keyup", (e) => e.stopPropagation());
-    if (localStorage.getItem(UNSENT_KEY)) form.hidden = false;
-    showBoard("vga-medium-1p");
-  }
-
-  function scoresLine(text) {
-    document.querySelector("#scores .line").textContent = text;
-  }
-
-  // A request to the server: its answer, or null when there is none.
-  async function askScores(path, options) {
-    try {
-      return await fetch(scores + path, options);
-    } catch (e) {
-      return null;
-    }
-  }
-
-  function unreachable(what) {
-    const line = "cannot reach the high-score server " + scores + what;
-    console.warn("vexaron: " + line);
-    scoresLine(line);
-  }
-
-  async function showBoard(board) {
-    const answer = await askScores("/api/boards/" + board + "?limit=" + BOARD_SHOWN);
-    if (!answer) return unreachable("");
-    const body = await answer.json().catch(() => ({}));
-    if (!answer.ok || !Array.isArray(body.entries))
-      return scoresLine("the board " + board + ": " + (body.error || "HTTP " + answer.status));
-    document.querySelector("#scores .board").textContent = board;
-    const rows = document.querySelector("#scores tbody");
-    rows.replaceChildren();
-    for (const entry of body.entries) {
-      const row = rows.insertRow();
-      for (const cell of [entry.rank, entry.name, entry.score]) row.insertCell().textContent = cell;
-      const watch = document.createElement("button");
-      watch.type = "button";
-      watch.textContent = "Watch";
-      watch.dataset.id = entry.id;
-      watch.addEventListener("click", () => watchEntry(entry.id));
-      row.insertCell().append(watch);
-    }
-    if (!body.entries.length) rows.insertRow().insertCell().textContent = "No entries yet";
-  }
-
-  // The game just played waits to be sent, kept in the browser until it is.
-  function gameToSubmit(replay) {
-    try {
-      localStorage.setItem(UNSENT_KEY, replay);
-    } catch (e) {
-      console.warn("vexaron: the game cannot be kept for the high-score server: " + e.message);
-    }
-    pendingGame = replay;
-    document.querySelector("#scores form").hidden = false;
-    scoresLine("Game over: Submit sends it to the high scores");
-  }
-
-  async function submitGame(name) {
-    const replay = pendingGame || localStorage.getItem(UNSENT_KEY);
-    if (!replay || !name) return;
-    localStorage.setItem(NAME_KEY, name);
-    const answer = await askScores("/api/replays?name=" + encodeURIComponent(name),
-                                   { method: "POST", body: replay,
-                                     headers: { "Content-Type": "text/plain" } });
-    if (!answer) return unreachable("; the game is kept to be sent later");
-    const body = await answer.json().catch(() => ({}));
-    if (body.id && body.rank) {
-      pendingGame = null;
-      localStorage.removeItem(UNSENT_KEY);
-      document.querySelector("#scores form").hidden = true;
-      scoresLine((answer.ok ? "Accepted" : "Already listed") + ": place " + body.rank + " on " +
-                 body.board);
-      return showBoard(body.board);
-    }
-    scoresLine("Refused: " + (body.error || "HTTP " + answer.status));
-  }
-
-  // An entry's replay, played in its own set-up; the player's game comes back at its end.
-  async function watchEntry(id) {
-    const answer = await askScores("/api/replays/" + encodeURIComponent(id));
-    if (!answer) return unreachable("");
-    if (!answer.ok) return scoresLine("entry " + id + ": HTTP " + answer.status);
-    const replay = await answer.text();
-    scoresLine("Watching entry " + id);
-    watchReplay(replay, "entry " + id).then(() => scoresLine(""));
-  }
-
   // ---- replays: the player (player.js) loads with the first replay opened ----
   let player = null;  // the promise of it
   const playerPage = {
@@ -502,9 +421,7 @@
       scriptRun = null;
       ended = false;
       endedBox.hidden = pausedBox.hidden = true;
-      held.clear();
       watching = viewer;
-      if (document.pointerLockElement === canvas) document.exitPointerLock();
     },
     end() {
       watching = null;
@@ -531,8 +448,7 @@
       return (await player).watch(text, name);
     } catch (e) {
       player = null;
-      note.textContent = name + ": " + e.message;
-      console.warn("vexaron: " + name + ": " + e.message);
+      console.warn("vexaron: " + (note.textContent = e.message));
       return false;
     }
   }
@@ -556,6 +472,38 @@
     openFile(e.dataTransfer.files[0]);
   });
 
+  // ---- the games played, kept in the browser, saved and linked: share.js, fetched once a
+  // game is kept or a link is opened, so that a first visit stays light ----
+  let share = null;
+  function sharing() {
+    share ||= new Promise((resolve, reject) => {
+      const script = document.createElement("script");
+      script.src = "share.js";
+      script.onload = () => resolve(window.vexaronShare({ stage, ready, endShown }));
+      script.onerror = () => reject(new Error("cannot load share.js"));
+      document.head.append(script);
+    }).catch((e) => {
+      share = null;
+      console.warn("vexaron: " + e.message);
+      throw e;
+    });
+    return share;
+  }
+  // A replay's last screen stays, as a closed game's does, until a key starts a game.
+  function endShown() {
+    ended = true;
+    endedBox.hidden = false;
+  }
+  const LINK_START = "#r=";
+  const linked = () => location.hash.startsWith(LINK_START);
+  function openLink() {
+    if (linked()) return sharing().then((s) => s.openLink(location.hash.slice(LINK_START.length)));
+  }
+  window.addEventListener("hashchange", openLink);
+  try {
+    if (localStorage.getItem("vexaron.kept-games")) sharing();
+  } catch (e) { /* storage switched off: nothing kept */ }
+
   // ---- the hook for automated tests ----
   window.vexaron = {
     lastDrawAt: 0,
@@ -574,6 +522,9 @@
     dump: () => Module.UTF8ToString(Module._vex_dump()),
     toneLog: () => Module.UTF8ToString(Module._vex_tone_log()),
     gameTime: () => Module._vex_game_time(),
+    link: (text) => sharing().then((s) => s.linkOf(text)),
+    linkOpened: null,
   };
+  window.vexaron.linkOpened = openLink();
 
 })();

@@ -18,24 +18,24 @@ window.vexaronPlayer = (page) => {
   style.textContent = `#player { display: none; padding: .3em .5em 0; }
     .watching #player { display: block; }
     .watching #touch, .watching #keys, .touch #player .guide { display: none; }
-    #seek { display: block; width: 100%; height: 44px; margin: 0; accent-color: #aaa; }
+    #view-seek { display: block; width: 100%; height: 44px; margin: 0; accent-color: #aaa; }
     #player .row { display: flex; flex-wrap: wrap; gap: .4em; align-items: center;
       justify-content: center; }
     #player button { min-width: 44px; min-height: 44px; }
-    #clock, #score { padding: 0 .5em; color: #ddd; }
+    #view-clock, #view-score { padding: 0 .5em; color: #ddd; }
     #player .guide { margin: .2em 0 0; text-align: center; color: #888; }`;
   document.head.append(style);
   const bar = document.createElement("div");
   bar.id = "player";
-  bar.innerHTML = `<input id="seek" type="range" min="0" max="1000" value="0"
+  bar.innerHTML = `<input id="view-seek" type="range" min="0" max="1000" value="0"
       aria-label="Position in the replay">
     <div class="row">
       <button type="button" data-view="10" aria-label="From the start">|&#9664;</button>
       <button type="button" data-view="6" aria-label="Back 5 seconds">&minus;5s</button>
-      <button type="button" data-view="0" id="play" aria-label="Pause">&#10074;&#10074;</button>
+      <button type="button" data-view="0" id="view-play" aria-label="Pause">&#10074;&#10074;</button>
       <button type="button" data-view="7" aria-label="On 5 seconds">+5s</button>
-      <button type="button" data-view="5" id="speed" aria-label="Speed">1&times;</button>
-      <span id="clock">00:00 / 00:00</span><span id="score"></span>
+      <button type="button" data-view="5" id="view-speed" aria-label="Speed">1&times;</button>
+      <span id="view-clock">00:00 / 00:00</span><span id="view-score"></span>
       <button type="button" data-view="12">Back to the game</button>
     </div>
     <p class="guide"><kbd>Space</kbd> pause &middot; <kbd>&larr;</kbd>/<kbd>&rarr;</kbd> 5 s
@@ -43,9 +43,9 @@ window.vexaronPlayer = (page) => {
       <kbd>4</kbd> <kbd>8</kbd> speed &middot; <kbd>Home</kbd>/<kbd>End</kbd> start, end
       &middot; <kbd>Esc</kbd> back to the game</p>`;
   page.stage.after(bar);
-  const seekBar = bar.querySelector("#seek");
-  const play = bar.querySelector("#play");
-  const field = (id) => bar.querySelector("#" + id);
+  const seekBar = bar.querySelector("#view-seek");
+  const play = bar.querySelector("#view-play");
+  const field = (id) => bar.querySelector("#view-" + id);
   let resolveRun = null;  // watch()'s promise, while the replay plays
 
   const live = () => page.started() && resolveRun;

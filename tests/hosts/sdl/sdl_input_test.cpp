@@ -18,7 +18,8 @@
 namespace vex::hosts {
 namespace {
 
-// The window as the input sees it: the menu opens and closes, its keys are only noted.
+// The window as the input sees it: the menu opens and closes, its keys are noted, and with
+// `settings` they drive it as the window's do.
 class MenuWindow : public WindowEvents {
   public:
     explicit MenuWindow(OptionsMenu& menu) : menu_(menu) {}
@@ -26,9 +27,14 @@ class MenuWindow : public WindowEvents {
         if (action.kind == GateAction::Kind::OpenMenu) menu_.open();
         if (action.kind == GateAction::Kind::CloseMenu) menu_.close();
         if (action.kind == GateAction::Kind::MenuKey) menuKeys.push_back(action.menuKey);
+        if (settings == nullptr) return;
+        if (action.kind == GateAction::Kind::MenuKey) menu_.press(action.menuKey, *settings);
+        if (action.kind == GateAction::Kind::MenuPadTyped)
+            menu_.padPressed(action.padButton, *settings);
     }
     void windowChanged(WindowChange) override {}
     std::vector<MenuKey> menuKeys;
+    WindowSettings* settings = nullptr;
 
   private:
     OptionsMenu& menu_;
@@ -42,6 +48,7 @@ class SdlInputRig : public ::testing::Test {
             << error;
         input_ = std::make_unique<SdlInput>();
         gate_.setBindings(&keys_);
+        gate_.setPadBindings(&settings_.pad);
         if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0)
             GTEST_SKIP() << "no game controller support: " << SDL_GetError();
     }
@@ -106,6 +113,7 @@ class SdlInputRig : public ::testing::Test {
     HostSync sync_;
     OptionsMenu menu_{sync_};
     KeyBindings keys_;
+    WindowSettings settings_;
     InputGate gate_{feed_, sync_, &menu_};
     MenuWindow window_{menu_};
     std::unique_ptr<SdlInput> input_;
@@ -219,6 +227,82 @@ TEST_F(SdlInputPad, TwoPlayersAndTheMenuFromThePadAlone) {
     button(SDL_CONTROLLER_BUTTON_BACK, false);
     EXPECT_TRUE(menu_.isOpen());
     EXPECT_EQ(recorded(), (std::vector<std::string>{"press 2", "release 2"}));
+}
+
+// Every pad button SDL names but the D-pad and Guide can be bound, the triggers as buttons too.
+TEST_F(SdlInputPad, EveryOtherButtonAndTheTriggersCanFire) {
+    attach();
+    machine_.installKeyboardHandler({});  // play
+    struct Case {
+        const char* name;
+        int button;  // or
+        int trigger = -1;
+    };
+    const Case cases[] = {
+        {"y", SDL_CONTROLLER_BUTTON_Y},
+        {"lb", SDL_CONTROLLER_BUTTON_LEFTSHOULDER},
+        {"rb", SDL_CONTROLLER_BUTTON_RIGHTSHOULDER},
+        {"lstick", SDL_CONTROLLER_BUTTON_LEFTSTICK},
+        {"rstick", SDL_CONTROLLER_BUTTON_RIGHTSTICK},
+        {"lt", -1, SDL_CONTROLLER_AXIS_TRIGGERLEFT},
+        {"rt", -1, SDL_CONTROLLER_AXIS_TRIGGERRIGHT},
+    };
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        std::string error;
+        ASSERT_TRUE(settings_.pad.bindFromText(Action::Fire, c.name, error)) << error;
+        if (c.trigger >= 0) {
+            const auto trigger = static_cast<SDL_GameControllerAxis>(c.trigger);
+            axis(trigger, 32767);
+            axis(trigger, 25000);  // eased off, still past the point where it lets go
+            axis(trigger, -32768);
+        } else {
+            tap(static_cast<SDL_GameControllerButton>(c.button));
+        }
+        expected.insert(expected.end(), {"press space", "release space"});
+    }
+    tap(SDL_CONTROLLER_BUTTON_A);  // fire's button no longer
+    EXPECT_EQ(recorded(), expected);
+}
+
+// From the pad alone: Back with Start opens the menu, the D-pad and A go to Keys..., and the
+// button pressed while an action is asked for is its new one; in play they then do their work.
+TEST_F(SdlInputPad, KeysBindsThePadsButtonsFromThePadAlone) {
+    attach();
+    window_.settings = &settings_;
+    machine_.installKeyboardHandler({});  // play
+    button(SDL_CONTROLLER_BUTTON_BACK, true);
+    tap(SDL_CONTROLLER_BUTTON_START);
+    button(SDL_CONTROLLER_BUTTON_BACK, false);
+    ASSERT_TRUE(menu_.isOpen());
+    auto presses = [&](SDL_GameControllerButton which, int count) {
+        for (int i = 0; i < count; ++i) tap(which);
+    };
+    presses(SDL_CONTROLLER_BUTTON_DPAD_UP, 3);  // Keys...
+    tap(SDL_CONTROLLER_BUTTON_A);
+    presses(SDL_CONTROLLER_BUTTON_DPAD_DOWN, 4);  // Fire
+    tap(SDL_CONTROLLER_BUTTON_A);
+    ASSERT_TRUE(menu_.waitingForKey());
+    axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+    EXPECT_EQ(settings_.pad.text(Action::Fire), "rt");
+    presses(SDL_CONTROLLER_BUTTON_DPAD_DOWN, 7);  // Pause
+    tap(SDL_CONTROLLER_BUTTON_A);
+    tap(SDL_CONTROLLER_BUTTON_RIGHTSTICK);
+    EXPECT_EQ(settings_.pad.text(Action::Pause), "rstick");
+    presses(SDL_CONTROLLER_BUTTON_BACK, 2);  // to the main page, and out
+    ASSERT_FALSE(menu_.isOpen());
+
+    tap(SDL_CONTROLLER_BUTTON_START);  // no longer the pause
+    EXPECT_FALSE(sync_.paused());
+    tap(SDL_CONTROLLER_BUTTON_RIGHTSTICK);
+    EXPECT_TRUE(sync_.pausedFor(PauseReason::Manual));
+    tap(SDL_CONTROLLER_BUTTON_RIGHTSTICK);
+    EXPECT_FALSE(sync_.paused());
+    tap(SDL_CONTROLLER_BUTTON_A);
+    axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"press space", "release space"}));
 }
 
 }  // namespace

@@ -67,6 +67,37 @@ TEST(GamepadMapper, AReleaseLetsGoOfTheKeyItsPressSent) {
     expectKeys(pad.button(PadButton::A, true, PadScreen::Play), {}, "again");
 }
 
+// Bound buttons send their action's key on the screens it counts on; two on one key, or a button
+// with the stick on an arrow, hold it until all let go, and a pulled pad lets go of each once.
+TEST(GamepadMapper, BoundButtonsSendTheirActionsKey) {
+    PadBindings bound;
+    std::string error;
+    ASSERT_TRUE(bound.bindFromText(Action::Fire, "y, lb", error)) << error;
+    ASSERT_TRUE(bound.bindFromText(Action::Left, "rstick", error)) << error;
+    ASSERT_TRUE(bound.bindFromText(Action::Background, "rb", error)) << error;
+    GamepadMapper pad;
+    const PadScreen play = PadScreen::Play;
+    expectKeys(pad.button(PadButton::A, true, play, bound), {}, "a: bound to nothing now");
+    expectKeys(pad.button(PadButton::Y, true, play, bound), {key("space", true)}, "y");
+    expectKeys(pad.button(PadButton::LeftShoulder, true, play, bound), {}, "lb too");
+    expectKeys(pad.button(PadButton::Y, false, play, bound), {}, "y up, lb holds");
+    expectKeys(pad.button(PadButton::LeftShoulder, false, play, bound), {key("space", false)},
+               "lb up");
+    expectKeys(pad.button(PadButton::RightStick, true, play, bound), {key("left", true)}, "rstick");
+    expectKeys(pad.axis(PadAxis::LeftX, -30000), {}, "stick left too");
+    expectKeys(pad.button(PadButton::RightStick, false, play, bound), {}, "the stick holds");
+    expectKeys(pad.axis(PadAxis::LeftX, 0), {key("left", false)}, "stick back");
+    expectKeys(pad.button(PadButton::RightShoulder, true, play, bound), {}, "background in play");
+    expectKeys(pad.button(PadButton::RightShoulder, false, play, bound), {}, "its release");
+    expectKeys(pad.button(PadButton::RightShoulder, true, PadScreen::Attract, bound),
+               {key("b", true)}, "background on the attract screen");
+    pad.button(PadButton::Y, true, play, bound);
+    pad.button(PadButton::LeftShoulder, true, play, bound);
+    pad.button(PadButton::RightStick, true, play, bound);
+    expectKeys(pad.releaseAll(), {key("left", false), key("space", false), key("b", false)},
+               "unplugged");
+}
+
 TEST(GamepadMapper, StickAndDpadHoldAnArrowTogether) {
     GamepadMapper pad;
     expectKeys(pad.axis(PadAxis::LeftX, -20000), {key("left", true)}, "stick left");

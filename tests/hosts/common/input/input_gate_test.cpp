@@ -20,16 +20,10 @@ namespace {
 using platform::MouseButton;
 
 PadButton padButtonNamed(const std::string& name) {
+    if (auto bindable = padButtonFromName(name)) return *bindable;
     const std::pair<const char*, PadButton> names[] = {
-        {"a", PadButton::A},
-        {"b", PadButton::B},
-        {"x", PadButton::X},
-        {"back", PadButton::Back},
-        {"start", PadButton::Start},
-        {"up", PadButton::DpadUp},
-        {"down", PadButton::DpadDown},
-        {"left", PadButton::DpadLeft},
-        {"right", PadButton::DpadRight},
+        {"up", PadButton::DpadUp},     {"down", PadButton::DpadDown},
+        {"left", PadButton::DpadLeft}, {"right", PadButton::DpadRight},
         {"guide", PadButton::Guide},
     };
     for (const auto& [text, button] : names)
@@ -44,6 +38,19 @@ class GateRig {
         std::string error;
         EXPECT_TRUE(feed_.startRecording(record().string(), "clock 00:00:00\n", error)) << error;
         gate_.setBindings(&settings_.keys);
+        gate_.setPadBindings(&settings_.pad);
+    }
+    // "fire=y,lb pause=none": the pad's bindings for the rig's run.
+    void bindPad(const std::string& text) {
+        std::istringstream words(text);
+        for (std::string word; words >> word;) {
+            const std::size_t equals = word.find('=');
+            auto action = actionFromName(word.substr(0, equals));
+            ASSERT_TRUE(action) << word;
+            std::string error;
+            ASSERT_TRUE(settings_.pad.bindFromText(*action, word.substr(equals + 1), error))
+                << word << ": " << error;
+        }
     }
     std::filesystem::path record() const { return dir_.path() / "record.txt"; }
 
@@ -53,7 +60,7 @@ class GateRig {
     //   +NAME -NAME     a key of the keyboard down and up; +enter/alt with an Alt key held,
     //                   +c/ctrl with a Ctrl key
     //   m+NAME m-NAME   a mouse button; move: the mouse moves right
-    //   p+NAME p-NAME   a button of the pad (a b x back start up down left right guide)
+    //   p+NAME p-NAME   a button of the pad (its host.conf names, up down left right guide)
     //   stick stick0    the pad's stick pushed right and let go
     //   blur focus      the window loses and gets back the focus
     //   button          the page's pause button
@@ -110,6 +117,9 @@ class GateRig {
             case GateAction::Kind::MenuTyped:
                 menu_.keyPressed(action.typed, settings_);
                 return;
+            case GateAction::Kind::MenuPadTyped:
+                menu_.padPressed(action.padButton, settings_);
+                return;
             default:
                 return;
         }
@@ -136,6 +146,7 @@ struct Case {
     const char* steps;
     std::vector<std::string> received;
     bool pausedAtEnd = false;
+    const char* pad = "";  // the pad's bindings, as GateRig::bindPad takes them
 };
 
 TEST(InputGate, WhatTheGameReceives) {
@@ -204,10 +215,51 @@ TEST(InputGate, WhatTheGameReceives) {
          "play p+guide p-guide +p -p",
          {},
          true},
+        {"a button bound to fire fires; the button it replaced is silent",
+         "play p+y p-y p+a p-a",
+         {"press space", "release space"},
+         false,
+         "fire=y"},
+        {"two buttons on fire: the game lets go when both are",
+         "play p+y p+lb p-y p-lb",
+         {"press space", "release space"},
+         false,
+         "fire=y,lb"},
+        {"a shoulder on right holds the arrow with the stick",
+         "play p+rb stick p-rb stick0",
+         {"press right", "release right"},
+         false,
+         "right=rb"},
+        {"the pause on a shoulder: Start in play is nothing, the shoulder pauses",
+         "play p+start p-start p+lb p-lb",
+         {},
+         true,
+         "pause=lb"},
+        {"the attract screen's buttons follow their bindings",
+         "attract p+y p-y p+rstick p-rstick p+x p-x",
+         {"press 1", "release 1", "press 2", "release 2"},
+         false,
+         "one-player=y two-players=rstick"},
+        {"Back alone does what it is bound to, once let go",
+         "play p+back p-back",
+         {"press s", "release s"},
+         false,
+         "quit=y sound=back"},
+        {"Back bound to the pause pauses play when let go",
+         "play p+back p-back",
+         {},
+         true,
+         "quit=none pause=back"},
+        {"Start with Back held opens the menu whatever both are bound to",
+         "play p+back p+start p-start p-back",
+         {},
+         true,
+         "enter=lb one-player=lb pause=lb fire=start quit=rb sound=back"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GateRig rig;
+        rig.bindPad(c.pad);
         rig.steps(c.steps);
         EXPECT_EQ(rig.received(), c.received);
         EXPECT_EQ(rig.sync_.paused(), c.pausedAtEnd);
@@ -227,6 +279,31 @@ TEST(InputGate, AKeyBoundInTheMenuFiresOnceItCloses) {
     rig.steps("+esc -esc +esc -esc");  // back to the main page, then out
     ASSERT_FALSE(rig.menu_.isOpen());
     rig.steps("+x -x +space -space");
+    EXPECT_EQ(rig.received(), (std::vector<std::string>{"press space", "release space"}));
+}
+
+// The pad alone binds in the menu: the button pressed while Keys... asks is the answer, one
+// another action holds is refused, the D-pad cancels, and the new button fires once it closes.
+TEST(InputGate, APadButtonBoundInTheMenuFiresOnceItCloses) {
+    GateRig rig;
+    const std::string toFire = "p+up p-up p+up p-up p+up p-up p+a p-a" +
+                               std::string(
+                                   " p+down p-down p+down p-down p+down p-down p+down "
+                                   "p-down p+a p-a");
+    rig.steps("play p+guide p-guide " + toFire);
+    ASSERT_TRUE(rig.menu_.waitingForKey());
+    rig.steps("p+y p-y");
+    EXPECT_EQ(rig.settings_.pad.text(Action::Fire), "y");
+    rig.steps("p+a p-a p+start p-start");
+    EXPECT_EQ(rig.settings_.pad.text(Action::Fire), "y");
+    EXPECT_EQ(rig.menu_.lines(rig.settings_).back().text,
+              "Refused: start already stands for enter");
+    rig.steps("p+a p-a p+down p-down");
+    EXPECT_FALSE(rig.menu_.waitingForKey());
+    EXPECT_EQ(rig.settings_.pad.text(Action::Fire), "y");
+    rig.steps("p+guide p-guide");
+    ASSERT_FALSE(rig.menu_.isOpen());
+    rig.steps("p+a p-a p+y p-y");
     EXPECT_EQ(rig.received(), (std::vector<std::string>{"press space", "release space"}));
 }
 

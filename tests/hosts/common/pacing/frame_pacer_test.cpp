@@ -44,6 +44,7 @@ class FrameHost : public platform::Host {
     struct Frame {
         platform::GameTime at;
         std::vector<std::uint8_t> rows;
+        bool onBeat = false;  // due when shown, not early for a key
     };
     std::vector<Frame> shown, syncs;
     hosts::FramePacer pacer;
@@ -54,7 +55,7 @@ class FrameHost : public platform::Host {
   private:
     void offer(platform::HostPort& machine, platform::GameTime now) {
         if (!pacer.offer(machine, now)) return;
-        shown.push_back({now, baseRows()});
+        shown.push_back({now, baseRows(), pacer.due(now)});
         pacer.shown(machine, now);
     }
     std::vector<std::uint8_t> baseRows() const {
@@ -135,13 +136,17 @@ TEST_F(FramePacerTest, AKeysEffectIsShownAtOnceAndTheBeatGoesOn) {
     machine().putImage(100, 176, gs.images.baseImage, platform::PutAction::Xor);
     runGameTick();  // frames on the beat
     const platform::GameTime ms = platform::kNanosPerMilli;
-    // Pressed just before a frame on the beat (which comes before the game has read the key)
-    // and halfway between two. The game reads its latches once a cell, some 4.5 ms of game
-    // time apart.
+    // Pressed at moments all through the beat: just before a frame on the beat (which comes
+    // before the game has read the key), halfway between two, and so on. The game reads its
+    // latches once a cell, some 4.5 ms of game time apart, and draws other things between.
     struct Case {
         platform::KeyEvent key;
         platform::GameTime beforeBeat;
-    } cases[] = {{{0x4D, true, true, 0}, 1 * ms}, {{0x4B, true, true, 0}, 8 * ms}};
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < 16; ++i)
+        cases.push_back({{static_cast<std::uint8_t>(i % 2 == 0 ? 0x4D : 0x4B), true, true, 0},
+                         ms / 2 + i * ms});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.beforeBeat);
         const int startX = gs.baseX;
@@ -154,11 +159,11 @@ TEST_F(FramePacerTest, AKeysEffectIsShownAtOnceAndTheBeatGoesOn) {
         EXPECT_GE(frames_->shown[answer].at, frames_->pressedAt);
         EXPECT_LT(frames_->shown[answer].at - frames_->pressedAt, 6 * ms)
             << "the first frame with the base moved";
-        // The beat goes on: the other frames stay a period apart.
+        // The beat goes on: the frames that were due stay a period apart.
         std::vector<platform::GameTime> beat;
         for (std::size_t i = seen - 1; i < frames_->shown.size(); ++i)
-            if (i != answer || frames_->shown[i].at - beat.back() >= frames_->pacer.period())
-                beat.push_back(frames_->shown[i].at);
+            if (frames_->shown[i].onBeat) beat.push_back(frames_->shown[i].at);
+        EXPECT_GE(beat.size(), 3u);
         for (std::size_t i = 1; i < beat.size(); ++i) {
             EXPECT_GE(beat[i] - beat[i - 1], frames_->pacer.period() - 2 * ms);
             EXPECT_LE(beat[i] - beat[i - 1], frames_->pacer.period() + 2 * ms);

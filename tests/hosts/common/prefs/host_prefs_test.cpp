@@ -47,6 +47,9 @@ TEST(HostPrefs, RoundTripKeepsUnknownKeys) {
         "scores-server = http://127.0.0.1:8081\n"
         "player-name =  Zoë = the ace  \n"
         "bind-fire = lctrl, space\n"
+        "bind-pad-fire = Y, rt\n"
+        "bind-pad-pause = none\n"
+        "bind-pad-left = lstick\n"
         "crt-glow = strong\n"
         "future.key = a = b\n";
     std::vector<std::string> problems;
@@ -67,8 +70,14 @@ TEST(HostPrefs, RoundTripKeepsUnknownKeys) {
     EXPECT_EQ(prefs.window.scoresServer, "http://127.0.0.1:8081");
     EXPECT_EQ(prefs.window.playerName, "Zoë = the ace");
     EXPECT_EQ(prefs.window.keys.text(Action::Fire), "lctrl, space");
+    EXPECT_EQ(prefs.window.pad.text(Action::Fire), "y, rt");
+    EXPECT_EQ(prefs.window.pad.text(Action::Pause), "none");
+    EXPECT_EQ(prefs.window.pad.text(Action::Left), "lstick");
+    EXPECT_EQ(prefs.window.pad.text(Action::Enter), "start");
 
     const std::string written = serialiseHostPrefs(prefs);
+    EXPECT_NE(written.find("bind-pad-fire = y, rt\n"), std::string::npos);
+    EXPECT_NE(written.find("bind-pad-right = none\n"), std::string::npos);
     EXPECT_NE(written.find("crt-glow = strong\n"), std::string::npos);
     EXPECT_NE(written.find("future.key = a = b\n"), std::string::npos);
     EXPECT_EQ(serialiseHostPrefs(parseHostPrefs(written, problems)), written);
@@ -100,6 +109,8 @@ TEST(HostPrefs, ABadLineIsNamedAndSkippedAndTheRestCounts) {
         "bind-fire = f1",        "bind-fire = s",
         "game-speed = fast",     "pause-on-focus-loss = 2",
         "player-name = a\x01b",  "scores-server = http://a\x7f",
+        "bind-pad-fire = z",     "bind-pad-fire = guide",
+        "bind-pad-fire = start", "bind-pad-fire = a b",
     };
     for (const char* bad : badLines) {
         spill(file,
@@ -114,6 +125,7 @@ TEST(HostPrefs, ABadLineIsNamedAndSkippedAndTheRestCounts) {
         EXPECT_EQ(loaded.warnings[0].rfind(file.string() + ":3: ", 0), 0u) << loaded.warnings[0];
         EXPECT_EQ(loaded.warnings[0].find('\n'), std::string::npos) << bad;
         EXPECT_EQ(loaded.prefs.window.keys, KeyBindings()) << bad;
+        EXPECT_EQ(loaded.prefs.window.pad, PadBindings()) << bad;
     }
     // A file of nothing but bad lines is told in a few lines, not one for each.
     std::string junk;
@@ -138,6 +150,7 @@ TEST(HostPrefs, BindingsTakeEffectAsOneFile) {
         const char* lines;
         std::vector<std::pair<Action, const char*>> keys;
         std::vector<int> refusedLines;
+        std::vector<std::pair<Action, const char*>> pad = {};
     };
     const Case cases[] = {
         {"bind-fire = s\nbind-sound = x\n", {{Action::Fire, "s"}, {Action::Sound, "x"}}, {}},
@@ -155,12 +168,34 @@ TEST(HostPrefs, BindingsTakeEffectAsOneFile) {
         {"bind-pause = key:e045\nbind-quit = q, esc\n",
          {{Action::Pause, "pause"}, {Action::Quit, "q, esc"}},
          {}},
+        // Start leaves the three actions it had, for fire, which comes first.
+        {"bind-pad-fire = start\nbind-pad-enter = y\nbind-pad-one-player = y\n"
+         "bind-pad-pause = lb\n",
+         {},
+         {},
+         {{Action::Fire, "start"},
+          {Action::Enter, "y"},
+          {Action::OnePlayer, "y"},
+          {Action::Pause, "lb"}}},
+        // Enter's line is refused, so it keeps Start, and fire may not take it.
+        {"bind-pad-fire = start\nbind-pad-enter = zz\n",
+         {},
+         {1, 2},
+         {{Action::Fire, "a"}, {Action::Enter, "start"}}},
+        // One button stands for actions of different screens, never two of one screen.
+        {"bind-pad-two-players = y\nbind-pad-enter = y\nbind-pad-background = y\n",
+         {},
+         {3},
+         {{Action::TwoPlayers, "y"}, {Action::Enter, "y"}, {Action::Background, "none"}}},
+        {"bind-pad-left = lb\nbind-left = a\n", {{Action::Left, "a"}}, {}, {{Action::Left, "lb"}}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> problems;
         const HostPrefs prefs = parseHostPrefs(c.lines, problems);
         for (const auto& [action, text] : c.keys)
             EXPECT_EQ(prefs.window.keys.text(action), text) << c.lines;
+        for (const auto& [action, text] : c.pad)
+            EXPECT_EQ(prefs.window.pad.text(action), text) << c.lines;
         ASSERT_EQ(problems.size(), c.refusedLines.size()) << c.lines;
         for (std::size_t i = 0; i < problems.size(); ++i)
             EXPECT_EQ(problems[i].rfind(std::to_string(c.refusedLines[i]) + ": bind-", 0), 0u)

@@ -230,12 +230,12 @@ TEST(OptionsMenu, LinesSayWhatTheKeysAndTheSoundReallyDo) {
             if (line.text.rfind("Quit ", 0) == 0) return line.text;
         return std::string();
     };
-    EXPECT_EQ(quitLine(), "Quit                 esc; q in play");
+    EXPECT_EQ(quitLine(), "Quit                 esc; q in play; pad back");
     std::string error;
     ASSERT_TRUE(settings.keys.bindFromText(Action::Quit, "x", error)) << error;
-    EXPECT_EQ(quitLine(), "Quit                 x; q in play");
+    EXPECT_EQ(quitLine(), "Quit                 x; q in play; pad back");
     ASSERT_TRUE(settings.keys.bindFromText(Action::Fire, "q", error)) << error;
-    EXPECT_EQ(quitLine(), "Quit                 x");
+    EXPECT_EQ(quitLine(), "Quit                 x; pad back");
 }
 
 TEST(OptionsMenu, ResetGivesBackTheDefaultsButNotTheWindowsPlace) {

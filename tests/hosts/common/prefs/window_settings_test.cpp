@@ -55,11 +55,13 @@ TEST(WindowSettings, OnlyThePlayersChangesAreRemembered) {
     std::string error;
     ASSERT_TRUE(closed.keys.bindFromText(Action::Sound, "x", error)) << error;
     ASSERT_TRUE(closed.keys.bindFromText(Action::Fire, "s", error)) << error;
+    ASSERT_TRUE(closed.pad.bindFromText(Action::Fire, "y", error)) << error;
     WindowSettings kept = withPlayersChanges(remembered(), opened, closed);
     EXPECT_TRUE(kept.mute);
     EXPECT_EQ(kept.gameSpeed, GameSpeed::Slow);
     EXPECT_EQ(kept.keys.text(Action::Fire), "s");
     EXPECT_EQ(kept.keys.text(Action::Sound), "x");
+    EXPECT_EQ(kept.pad.text(Action::Fire), "y");
     EXPECT_FALSE(kept.fullscreen);
     EXPECT_EQ(kept.volume, 30);
     EXPECT_TRUE(kept.crt);

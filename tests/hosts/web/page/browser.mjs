@@ -65,20 +65,20 @@ export function waitForScreen(page, test, timeout = 20000) {
 export const storedRecord = (page) =>
   page.evaluate(() => window.localStorage.getItem("vexaron.dat"));
 
-// The desktop build's headless run of `script` with a fresh settings file (and `args`, e.g.
-// --run-for): its screen dump, tone log and settings record.
+// The desktop build's headless run of `script` with a fresh settings file (and `args`, a
+// NUMBER say): its screen dump, tone log and settings record (null when none was written).
 export async function desktopRun(script, args = []) {
   const dir = await mkdtemp(join(tmpdir(), "vexaron-web-"));
   try {
     const file = (name) => join(dir, name);
     await import("node:fs/promises").then((fs) => fs.writeFile(file("script.txt"), script));
     await promisify(execFile)(desktopBinary, ["--headless", "--input", file("script.txt"),
-      "--dump", file("dump.txt"), "--tone-log", file("tones.csv"), "--settings", file("s.dat"),
-      ...args]);
+      "--dump", file("dump.txt"), "--tone-log", file("tones.csv"), "--settings", file("s.dat"), ...args]);
     return {
       dump: await readFile(file("dump.txt"), "utf8"),
       toneLog: await readFile(file("tones.csv"), "utf8"),
-      record: await readFile(file("s.dat"), "latin1").catch(() => null),  // none for a replay
+      // A replay plays in its own set-up and keeps no record.
+      record: await readFile(file("s.dat"), "latin1").catch(() => null),
     };
   } finally {
     await rm(dir, { recursive: true, force: true });
@@ -102,4 +102,33 @@ export async function runScript(page, script, timeout = 60000) {
   } finally {
     clearTimeout(timer);
   }
+}
+
+export const menuShown = (dump) => dump.startsWith("text") && dump.includes("HARDWARE CONFIGURATION");
+// After the hardware choice the title screen waits for a key, unless the choice's own key
+// already counted as one: `press` gives it one when it still waits.
+export async function leaveTitle(page, press) {
+  await page.waitForTimeout(1000);
+  if ((await page.evaluate(() => window.vexaron.dump())).startsWith("text")) await press();
+  await waitForScreen(page, (d) => d.startsWith("graphics vga"));
+}
+
+// The attract screen takes 1 and 2 once its last line is drawn: keys pressed while it is set up
+// are flushed with the BIOS buffer, as on the PC.
+export const attractReady = (page) =>
+  waitForScreen(page, (d) => d.startsWith("graphics") && /[^0\n]/.test(d.split("\n")[1 + 188]));
+
+export const screenIs = (page, which) =>
+  page.waitForFunction((w) => document.body.dataset.screen === String(w), which, { timeout: 20000 });
+
+// From the first-run menu, as a player does: the eighth choice, the title, the attract screen,
+// then 1 for a game.
+export async function startAGameByKeys(page) {
+  for (let i = 0; i < 7; ++i) await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  await leaveTitle(page, () => page.keyboard.press("Enter"));
+  await screenIs(page, 1);
+  await attractReady(page);
+  await page.keyboard.press("Digit1");
+  await screenIs(page, 2);
 }

@@ -10,8 +10,9 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { chromium } from "playwright-core";
 import { serveSite } from "../../../../tools/web/serve.mjs";
-import { chromiumArgs, chromiumPath, desktopBinary, desktopRun, openBrowser, runScript, site,
-  storedRecord, waitForScreen } from "./browser.mjs";
+import { attractReady, chromiumArgs, chromiumPath, desktopBinary, desktopRun, leaveTitle,
+  menuShown, openBrowser, runScript, screenIs, site, startAGameByKeys, storedRecord,
+  waitForScreen } from "./browser.mjs";
 
 // Picks VGA at medium speed, starts a one-player game, shoots an alien and leaves with Esc.
 const GAME = `clock 12:00:00
@@ -52,14 +53,6 @@ const titleBlue = (page) => page.evaluate(() => {
   return count / (data.length / 4);
 });
 
-const menuShown = (dump) => dump.startsWith("text") && dump.includes("HARDWARE CONFIGURATION");
-// After the hardware choice the title screen waits for a key, unless the choice's own key
-// already counted as one: `press` gives it one when it still waits.
-async function leaveTitle(page, press) {
-  await page.waitForTimeout(1000);
-  if ((await page.evaluate(() => window.vexaron.dump())).startsWith("text")) await press();
-  await waitForScreen(page, (d) => d.startsWith("graphics vga"));
-}
 
 // A finger on a touch key, once the key is shown and nothing covers its middle for the page's
 // own hit test. Not page.tap: Chromium's emulated touches now and then give their pointer events
@@ -76,25 +69,8 @@ async function touchKey(page, code) {
   await page.touchscreen.tap(x, y);
 }
 
-// The attract screen takes 1 and 2 once its last line is drawn: keys pressed while it is set up
-// are flushed with the BIOS buffer, as on the PC.
-const attractReady = (page) =>
-  waitForScreen(page, (d) => d.startsWith("graphics") && /[^0\n]/.test(d.split("\n")[1 + 188]));
 
-const screenIs = (page, which) =>
-  page.waitForFunction((w) => document.body.dataset.screen === String(w), which, { timeout: 20000 });
 
-// From the first-run menu, as a player does: the eighth choice, the title, the attract screen,
-// then 1 for a game.
-async function startAGameByKeys(page) {
-  for (let i = 0; i < 7; ++i) await page.keyboard.press("ArrowDown");
-  await page.keyboard.press("Enter");
-  await leaveTitle(page, () => page.keyboard.press("Enter"));
-  await screenIs(page, 1);
-  await attractReady(page);
-  await page.keyboard.press("Digit1");
-  await screenIs(page, 2);
-}
 
 // Where the base stands: the start of the first run of 8 lit pixels in its row (a bomb is
 // narrower), or -1.
@@ -223,6 +199,30 @@ describe("the page in Chromium", () => {
     await page.waitForTimeout(500);
     assert.ok(!menuShown(await page.evaluate(() => window.vexaron.dump())));
     assert.equal(await storedRecord(page), stored);
+    assert.deepEqual(page.warnings, []);
+  });
+
+  test("Game speed is kept and slows the next start as the desktop's NUMBER does", { timeout: 120000 }, async () => {
+    const page = await chrome.page("?headless");
+    const chosen = await page.evaluate(() => document.querySelector("#speed select").value);
+    assert.equal(chosen, "0");
+    await page.selectOption("#speed select", { label: "Slower" });
+    // The list takes its own arrow keys (the game's handler would swallow them).
+    await page.focus("#speed select");
+    await page.keyboard.press("ArrowUp");
+    assert.equal(await page.evaluate(() => localStorage.getItem("vexaron.game-speed")), "1000");
+
+    const [slow, normal] = await Promise.all([desktopRun(GAME, ["1000"]), desktopRun(GAME)]);
+    assert.notEqual(slow.dump, normal.dump, "NUMBER 1000 changes nothing in this game");
+    assert.equal(await runScript(page, GAME), "script");
+    assert.equal(await page.evaluate(() => window.vexaron.dump()), slow.dump);
+
+    await page.reload();
+    await page.evaluate(() => window.vexaron.ready);
+    assert.equal(await page.evaluate(() => document.querySelector("#speed select").value), "1000");
+    await page.selectOption("#speed select", { label: "Normal" });
+    assert.equal(await runScript(page, GAME), "script");
+    assert.equal(await page.evaluate(() => window.vexaron.dump()), normal.dump);
     assert.deepEqual(page.warnings, []);
   });
 
@@ -587,6 +587,26 @@ describe("the page and a high-score server", () => {
                                null, { timeout: 120000 });
     assert.ok(urls.includes(`${server.url}/api/replays/${listed.entries[0].id}`), urls.join("\n"));
     await waitForScreen(page, (d) => d.startsWith("text"));
+    assert.deepEqual(page.warnings, []);
+  });
+
+  test("a game played at Slow is kept with its number and listed as assisted", { ...withServer, timeout: 180000 }, async () => {
+    const page = await chrome.page("?server=" + encodeURIComponent(server.url));
+    await page.selectOption("#speed select", { label: "Slow" });
+    await page.reload();
+    await page.evaluate(() => window.vexaron.ready);
+    await playAndLeaveAGame(page);
+    const kept = await page.evaluate(() => localStorage.getItem("vexaron.unsent-game"));
+    assert.match(kept, /^# number 1000$/m);
+    // The page plays the kept game back as the desktop does, at its own number.
+    const desktop = await desktopRun(kept);
+    assert.equal(await runScript(page, kept), "script");
+    assert.equal(await page.evaluate(() => window.vexaron.dump()), desktop.dump);
+    await page.fill("#scores input", "Slow Ace");
+    await page.click("#scores form button");
+    await page.waitForFunction(() =>
+      /^Accepted: place \d+ on vga-medium-1p-assisted$/.test(document.querySelector("#scores .line").textContent),
+      null, { timeout: 60000 }).catch(async (e) => { throw new Error(e.message + ": " + await scoresLine(page)); });
     assert.deepEqual(page.warnings, []);
   });
 

@@ -84,7 +84,7 @@ describe("the page's replay player", () => {
     await page.locator("#player").waitFor();
     await page.waitForFunction(() => window.vexaron.gameTime() > 0.5, null, { timeout: 60000 });
     await page.keyboard.press("Space");
-    await page.waitForFunction(() => document.querySelector("#play").ariaLabel === "Play");
+    await page.waitForFunction(() => document.querySelector("#view-play").ariaLabel === "Play");
 
     // To the end, 60 s back from there (into a stretch kept on the way), and 5 s on.
     await page.keyboard.press("End");
@@ -101,7 +101,7 @@ describe("the page's replay player", () => {
 
     // Back near the start with the bar; the game's own keys, the mouse and the viewer's keys
     // pressed there reach nothing but the player: played on, it shows the headless run.
-    const bar = await page.locator("#seek").boundingBox();
+    const bar = await page.locator("#view-seek").boundingBox();
     await page.mouse.click(bar.x + bar.width * 0.1, bar.y + bar.height / 2);
     await page.waitForFunction(() => window.vexaron.gameTime() < 200, null, { timeout: 20000 });
     const there = await settled(page);
@@ -173,14 +173,14 @@ describe("the page's replay player", () => {
     await page.locator("#player").waitFor();
     assert.equal(await page.locator("#touch").isVisible(), false);
     assert.equal(await page.locator("#player .guide").isVisible(), false);
-    for (const box of await page.locator("#player button, #seek").evaluateAll((all) =>
+    for (const box of await page.locator("#player button, #view-seek").evaluateAll((all) =>
       all.map((e) => e.getBoundingClientRect().toJSON())))
       assert.ok(box.height >= 40 && box.width >= 40, `a control of ${box.width}x${box.height}`);
     // Played from the start (past the first pass through the whole replay) for a while.
     await page.waitForFunction(() => window.vexaron.gameTime() > 6 && window.vexaron.gameTime() < 60,
                                null, { timeout: 60000, polling: 50 });
-    await page.locator("#play").tap();
-    await page.waitForFunction(() => document.querySelector("#play").ariaLabel === "Play");
+    await page.locator("#view-play").tap();
+    await page.waitForFunction(() => document.querySelector("#view-play").ariaLabel === "Play");
     const paused = await settled(page);
     await page.locator("[aria-label='Back 5 seconds']").tap();
     await standsAt(page, paused - 5e9);

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vex::hosts {
+
+// A replay's text in few bytes, for a link: the header's and footer's fields packed (the
+// digests as bytes), each event as the time since the one before it and an index into the
+// run's own list of event kinds. Any line that would not come back the same is kept as its
+// text, so unpacking gives back the very text that was packed, a replay or any script.
+constexpr std::uint8_t kReplayPackVersion = 1;
+// A replay's text is never longer: unpacking stops there, whatever the bytes claim.
+constexpr std::size_t kLargestPackedText = std::size_t{16} << 20;
+
+std::vector<std::uint8_t> packReplay(std::string_view text);
+// The text, or nothing and one line in `error` for bytes that are no packed replay.
+std::optional<std::string> unpackReplay(const std::vector<std::uint8_t>& packed,
+                                        std::string& error);
+
+// URL-safe base64 without padding, as a link's fragment holds it.
+std::string toBase64Url(const std::vector<std::uint8_t>& bytes);
+std::optional<std::vector<std::uint8_t>> fromBase64Url(std::string_view text, std::string& error);
+
+}  // namespace vex::hosts
