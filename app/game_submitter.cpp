@@ -19,9 +19,14 @@ GameSubmitter::GameSubmitter(std::string server, std::string name, std::string k
     : server_(std::move(server)),
       name_(std::move(name)),
       keptIn_(std::move(keptIn)),
-      record_(keptIn_),
-      unsent_(record_.unsent(server_)) {
-    unsentLeft_ = static_cast<int>(unsent_.size());
+      record_(keptIn_) {
+    sendingUnsent_ = true;
+    sendingUnsentThread_ = std::thread([this] {
+        unsent_ = record_.unsent(server_);
+        const int found = static_cast<int>(unsent_.size());
+        sendingUnsent_ = false;
+        unsentLeft_ = found;
+    });
 }
 
 bool GameSubmitter::send(const std::string& replay, std::string& line) {

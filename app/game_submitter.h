@@ -19,7 +19,8 @@ namespace vex::app {
 // are noted beside the kept games, so that each is sent until the server has answered it.
 class GameSubmitter {
   public:
-    // Finds the unsent games of earlier runs in `keptIn`.
+    // Looks for the unsent games of earlier runs in `keptIn`, on the thread that sends them: the
+    // window opens without waiting for it.
     GameSubmitter(std::string server, std::string name, std::string keptIn);
     ~GameSubmitter() { finish(); }
     GameSubmitter(const GameSubmitter&) = delete;

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/scores_command.h"
 
+#include <filesystem>
 #include <iostream>
 
+#include "hosts/common/files/config_paths.h"
 #include "hosts/common/prefs/host_prefs.h"
+#include "hosts/common/replays/submission_record.h"
 #include "report/report.h"
 #ifdef VEX_HAVE_SCORES_CLIENT
 #include "scores/client.h"
@@ -52,7 +55,22 @@ int runScoresCommand(const hosts::Options& options) {
                       (prefsPath.empty() ? std::string("host.conf") : prefsPath));
         return kBadUsage;
     }
-    return scores::submitReplay(server, options.submitFile, name, std::cout, std::cerr, "vexaron");
+    // A kept game's answer is noted beside it, as the window's Submit notes it.
+    const auto shelf = hosts::replaysDirectory();
+    std::error_code ignored;
+    const bool kept = shelf && std::filesystem::equivalent(
+                                   std::filesystem::path(options.submitFile).parent_path().empty()
+                                       ? std::filesystem::path(".")
+                                       : std::filesystem::path(options.submitFile).parent_path(),
+                                   *shelf, ignored);
+    return scores::submitReplay(
+        server, options.submitFile, name, std::cout, std::cerr, "vexaron",
+        [&](const std::string& replay, const scores::Submitted& sent) {
+            if (!kept || !(sent.accepted || sent.refusedForGood())) return;
+            std::string error;
+            if (!hosts::SubmissionRecord(*shelf).note(replay, server, sent.accepted, error))
+                reportProblem(error);
+        });
 #else
     reportProblem("this build has no high-score client (it was built without cpp-httplib)");
     return kFailed;

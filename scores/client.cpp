@@ -122,8 +122,10 @@ std::string boardText(const std::string& board, const std::vector<BoardEntry>& e
     return out.str();
 }
 
-int submitReplay(const std::string& url, const std::string& file, const std::string& name,
-                 std::ostream& out, std::ostream& errors, std::string_view program) {
+int submitReplay(
+    const std::string& url, const std::string& file, const std::string& name, std::ostream& out,
+    std::ostream& errors, std::string_view program,
+    const std::function<void(const std::string& replay, const Submitted& sent)>& answered) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         errors << program << ": cannot read " << file << "\n";
@@ -137,6 +139,7 @@ int submitReplay(const std::string& url, const std::string& file, const std::str
         return 1;
     }
     const Submitted sent = submitReplayText(url, replay, name);
+    if (answered) answered(replay, sent);
     if (sent.accepted) {
         out << sent.line << "\n";
         return 0;

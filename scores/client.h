@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -42,9 +43,12 @@ std::optional<std::string> fetchReplay(const std::string& url, const std::string
 std::string boardText(const std::string& board, const std::vector<BoardEntry>& entries);
 
 // The command lines' --submit and --scores: problems on `errors` prefixed with `program`;
-// returns the exit status. A replay that could not be sent stays where it is.
-int submitReplay(const std::string& url, const std::string& file, const std::string& name,
-                 std::ostream& out, std::ostream& errors, std::string_view program);
+// returns the exit status. A replay that could not be sent stays where it is; `answered`, if
+// given, is told what the server said to the replay.
+int submitReplay(
+    const std::string& url, const std::string& file, const std::string& name, std::ostream& out,
+    std::ostream& errors, std::string_view program,
+    const std::function<void(const std::string& replay, const Submitted& sent)>& answered = {});
 int printBoard(const std::string& url, const std::string& board, int limit, std::ostream& out,
                std::ostream& errors, std::string_view program);
 

@@ -16,13 +16,17 @@ namespace vex::hosts {
 namespace {
 
 constexpr int kRate = 48000;
-// About 10.7 ms: half the wake-ups of 256 frames, the latency (a buffer and the margin) still
-// under 20 ms. A power of two: asked for 480 frames, SDL 2.26's dummy driver overran the
-// buffer.
-constexpr int kFrames = 512;
+// About 5.3 ms, so that a key's tone is heard within 30 ms of the key through a sound server
+// (512 frames took 40); the price is twice the callbacks. A power of two: asked for 480
+// frames, SDL 2.26's dummy driver overran the buffer.
+constexpr int kFrames = 256;
 // Tones are heard this long after their moment, over one buffer: room for the game's lag
-// behind the wall clock (about 3 ms at most) and a late callback.
-constexpr std::int64_t kMargin_ns = 8'000'000;
+// behind the wall clock (about 3 ms at most) and a callback a little late.
+constexpr std::int64_t kMargin_ns = 5'000'000;
+// What a PulseAudio server (or PipeWire's) keeps queued of the stream, in ms. SDL asks for one
+// buffer; of 256 frames that left under 3 ms, and a busy machine's server ran dry several
+// times a second. libpulse reads it from the environment; one the user set wins.
+constexpr const char* kServerQueue_ms = "8";
 
 }  // namespace
 
@@ -34,6 +38,8 @@ std::int64_t steadyNanos() {
 
 std::unique_ptr<SdlAudio> SdlAudio::open(std::string& error) {
     QuietStderr quiet;
+    // Before SDL starts its sound threads, which read the environment.
+    ::setenv("PULSE_LATENCY_MSEC", kServerQueue_ms, 0);
     std::unique_ptr<SdlAudio> audio(new SdlAudio());
     audio->subsystem_.emplace(SDL_INIT_AUDIO);
     if (!audio->subsystem_->started()) {
@@ -70,17 +76,13 @@ SdlAudio::~SdlAudio() {
 }
 
 void SdlAudio::queueTone(const platform::ToneRecord& tone) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    incoming_.push_back(tone);
+    incoming_.push(tone);  // full only when the device no longer calls back
 }
 
 void SdlAudio::setWallOffset(std::int64_t offset_ns) {
     wallOffset_.store(offset_ns);
     anchored_.store(true);
-    if (!logPath_.empty()) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        anchors_.push_back({steadyNanos(), offset_ns});
-    }
+    if (!logPath_.empty()) anchors_.push_back({steadyNanos(), offset_ns});
 }
 
 void SdlAudio::callback(void* self, Uint8* stream, int length) {
@@ -91,16 +93,10 @@ void SdlAudio::callback(void* self, Uint8* stream, int length) {
 void SdlAudio::fill(float* out, int count) {
     // What this buffer holds is heard from about now (plus the device's own delay).
     const std::int64_t wall = steadyNanos();
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        arrived_.swap(incoming_);
-    }
-    for (const platform::ToneRecord& tone : arrived_) {
+    const int arrived = incoming_.drain([this](const platform::ToneRecord& tone) {
         placement_->add(tone);
         if (!logPath_.empty()) arrivals_.push_back(tone.start);
-    }
-    const int arrived = static_cast<int>(arrived_.size());
-    arrived_.clear();
+    });
     // Made here, on the sound thread, so that its few milliseconds of set-up do not delay the
     // window's first frame.
     if (!synth_) synth_ = std::make_unique<ToneSynth>(kRate);

@@ -5,12 +5,12 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "hosts/common/sound/tone_placement.h"
+#include "hosts/common/sound/tone_queue.h"
 #include "hosts/common/sound/tone_synth.h"
 #include "hosts/sdl/sdl_handles.h"
 #include "platform/host_port.h"
@@ -63,9 +63,7 @@ class SdlAudio {
     int sampleRate_ = 48000;
     std::unique_ptr<ToneSynth> synth_;          // the callback's alone
     std::unique_ptr<TonePlacement> placement_;  // the callback's too
-    std::mutex mutex_;
-    std::vector<platform::ToneRecord> incoming_;
-    std::vector<platform::ToneRecord> arrived_;
+    ToneQueue incoming_;
     std::atomic<std::int64_t> wallOffset_{0};
     std::atomic<bool> anchored_{false};
     std::atomic<float> gain_{1.0f};
@@ -73,7 +71,7 @@ class SdlAudio {
     std::string logPath_;
     std::vector<CallbackRecord> callbacks_;
     std::vector<platform::GameTime> arrivals_;  // their game-time starts
-    std::vector<AnchorRecord> anchors_;         // under mutex_
+    std::vector<AnchorRecord> anchors_;         // the game thread's, as is the log's writing
 };
 
 std::int64_t steadyNanos();

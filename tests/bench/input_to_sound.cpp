@@ -7,7 +7,9 @@
 // NAME is part of the window's title; SOURCE the monitor to record. A key is pressed only
 // after the sound has been free of tones other than ticks for a while (the last effect over,
 // the last missile gone); three keys in a row that bring no tone (the game ended) send
-// RESTART_KEYS, taps half a second apart. Prints "samples missed p50_ms p99_ms".
+// RESTART_KEYS, taps half a second apart. Prints "samples missed p50_ms p99_ms"; with
+// INPUT_TO_SOUND_TIMES set, also each key's and its tone's wall time (steady clock ns) on
+// stderr, to split the latency with the game's VEXARON_AUDIO_LOG.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <pulse/pulseaudio.h>
@@ -291,6 +293,8 @@ int main(int argc, char** argv) {
         key(display, keys[0], false);
         if (heard && *heard >= pressed) {
             latencies.push_back((*heard - pressed) / 1e6);
+            if (std::getenv("INPUT_TO_SOUND_TIMES") != nullptr)
+                std::fprintf(stderr, "key %.0f heard %.0f\n", pressed, *heard);
             missedInARow = 0;
             continue;
         }

@@ -2,6 +2,7 @@
 // The game as a client of the real server: --submit and --scores, the server named in host.conf.
 #include <gtest/gtest.h>
 
+#include "hosts/common/replays/submission_record.h"
 #include "scores/scores_fixture.h"
 #include "support/program_run.h"
 
@@ -55,6 +56,28 @@ TEST_F(GameClientTest, SubmitsUnderHostConfsNameAndPrintsBoards) {
     const RunResult over = game({"--scores-server", url, "--scores"});
     EXPECT_EQ(over.exitStatus, 0) << over.errorText;
     EXPECT_EQ(over.output, board.output);
+}
+
+// A game of the replays folder sent from the command line is noted there as sent, as the
+// window notes it: no run offers it again; a file from elsewhere leaves the folder alone.
+TEST_F(GameClientTest, AKeptGameSentFromTheCommandLineIsNotedAsSent) {
+    ScoresStore store(ScoresStore::Kind::Sqlite);
+    ScoresServer server(store.serverArgs());
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port());
+    writeHostConf("scores-server = " + url + "\nplayer-name = ACE\n");
+    const fs::path shelf = home_ / ".local" / "share" / "vexaron" / "replays";
+    fs::create_directories(shelf);
+    writeFile(shelf / "2026-12-24-100000-score-10.vexreplay", recordReplay(1));
+    writeFile(shelf / "2026-12-24-110000-score-10.vexreplay", recordReplay(2));
+    writeFile(home_ / "elsewhere.vexreplay", recordReplay(2));
+
+    EXPECT_EQ(game({"--submit", "elsewhere.vexreplay"}).exitStatus, 0);
+    EXPECT_FALSE(fs::exists(shelf / "submissions.txt"));
+    const RunResult sent =
+        game({"--submit", (shelf / "2026-12-24-100000-score-10.vexreplay").string()});
+    EXPECT_EQ(sent.exitStatus, 0) << sent.errorText;
+    EXPECT_EQ(hosts::SubmissionRecord(shelf.string()).unsent(url),
+              std::vector<std::string>{(shelf / "2026-12-24-110000-score-10.vexreplay").string()});
 }
 
 TEST_F(GameClientTest, AServerOutOfReachIsOneLineAndTheReplayStays) {

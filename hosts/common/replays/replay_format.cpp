@@ -284,7 +284,9 @@ std::optional<ReplayText> readReplayText(std::string_view text, std::string& err
         at = end + 1;
         ++lineNumber;
         if (lineNumber == 1) {
-            auto format = whole<int>(line.substr(kFirstLine.size()), 0, 999);
+            // Trimmed, "# vexaron replay " with no number is shorter than its own start.
+            auto format = whole<int>(
+                line.size() < kFirstLine.size() ? "" : line.substr(kFirstLine.size()), 0, 999);
             if (!format) return fail("bad replay format '" + std::string(line) + "'");
             if (*format != kReplayFormat)
                 return fail("replay format " + std::to_string(*format) +

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The calls the page makes into the game: its event handlers and the test hook. They only
-// leave things in PageInput (or read the machine); the game takes them at its next sync.
+// leave things in PageInput (or read the machine) and wake the game, which takes them at its
+// next sync.
 
 #include <emscripten.h>
 
@@ -8,6 +9,7 @@
 
 #include "hosts/common/input/gamepad_map.h"
 #include "hosts/web/browser/page_input.h"
+#include "hosts/web/browser/page_nap.h"
 #include "hosts/web/browser/web_session.h"
 #include "hosts/web/web_keys.h"
 
@@ -42,6 +44,7 @@ constexpr PadButton kStandardButtons[] = {
 
 void push(const PageInput::Event& event) {
     pageInput().events.push_back(event);
+    wakeFromNap();
 }
 
 }  // namespace
@@ -50,6 +53,7 @@ void push(const PageInput::Event& event) {
 
 using vex::hosts::PageInput;
 using vex::hosts::pageInput;
+using vex::hosts::wakeFromNap;
 
 extern "C" {
 
@@ -65,6 +69,7 @@ EMSCRIPTEN_KEEPALIVE int vex_key(const char* code, const char* key, int down) {
 
 EMSCRIPTEN_KEEPALIVE void vex_pause_key() {
     pageInput().pauseToggle = true;
+    wakeFromNap();
 }
 
 EMSCRIPTEN_KEEPALIVE void vex_mouse_move(int dx, int dy) {
@@ -95,23 +100,18 @@ EMSCRIPTEN_KEEPALIVE void vex_pad_gone(int pad) {
 
 EMSCRIPTEN_KEEPALIVE void vex_focus(int focused) {
     pageInput().focused = focused != 0;
-}
-
-EMSCRIPTEN_KEEPALIVE void vex_resize(int width, int height) {
-    PageInput& page = pageInput();
-    if (width < 1 || height < 1 || (width == page.outWidth && height == page.outHeight)) return;
-    page.outWidth = width;
-    page.outHeight = height;
-    page.sizeChanged = true;
+    wakeFromNap();
 }
 
 EMSCRIPTEN_KEEPALIVE void vex_audio(int sampleRate) {
     pageInput().audioRate = sampleRate;
     pageInput().audioChanged = true;
+    wakeFromNap();
 }
 
 EMSCRIPTEN_KEEPALIVE void vex_run_script(const char* text) {
     pageInput().script = std::string(text);
+    wakeFromNap();
 }
 
 // The busy-loop count of the Game speed chosen; the running game keeps its own.
@@ -123,6 +123,7 @@ EMSCRIPTEN_KEEPALIVE void vex_game_speed(int busyLoops) {
 EMSCRIPTEN_KEEPALIVE void vex_watch(const char* text, const char* name) {
     pageInput().watch = std::string(text);
     pageInput().watchName = std::string(name);
+    wakeFromNap();
 }
 
 // The viewer's key (a ViewerKey), or for -1 a seek to `share` (0 to 1) of the replay.
@@ -131,10 +132,12 @@ EMSCRIPTEN_KEEPALIVE void vex_viewer_key(int key, double share) {
         pageInput().seekShare = share;
     else
         pageInput().viewerKeys.push_back(key);
+    wakeFromNap();
 }
 
 EMSCRIPTEN_KEEPALIVE void vex_restart() {
     pageInput().restart = true;
+    wakeFromNap();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* vex_dump() {

@@ -21,8 +21,6 @@ struct PageInput {
     std::vector<Event> events;
     bool focused = true;
     bool pauseToggle = false;
-    int outWidth = 960, outHeight = 720;
-    bool sizeChanged = true;
     // Sound may start (the page saw a key or click): the context's sample rate, else 0.
     int audioRate = 0;
     bool audioChanged = false;

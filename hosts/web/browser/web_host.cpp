@@ -6,21 +6,29 @@
 #include <algorithm>
 
 #include "hosts/web/browser/page_input.h"
+#include "hosts/web/browser/page_nap.h"
 
 namespace vex::hosts {
 
 namespace {
 
-// Game time runs ahead of the wall clock by up to one pacing step before the host sleeps; the
-// page's events reach the game at these steps.
-constexpr platform::GameTime kPaceStep = 16 * platform::kNanosPerMilli;
+// The game runs ahead of the wall clock while it draws nothing new, up to this far, and sleeps
+// at each new picture until its time: one wake-up for each frame that shows something (and
+// the sound, placed by game time, is never late). The sound's latency leaves it room.
+constexpr std::int64_t kMostAhead_ns = 34'000'000;
+// The game runs on without sleeping, looking for a whole picture to sleep at, for no longer
+// than this: beyond it a screen drawn piece by piece is paced as it is drawn.
+constexpr platform::GameTime kLongestDeferral = 2 * platform::kNanosPerMilli;
+// Paused, the game waits for the page; this only bounds a wait nothing ends.
+constexpr double kPausedNap_ms = 1000;
+// The shortest key press the game is given (the longest its poll leaves between two looks).
+constexpr platform::GameTime kShortestTap = 16 * platform::kNanosPerMilli;
 // How often the settings file is looked at for a change to keep (and at the run's end).
 constexpr int kFramesPerSettingsCheck = 30;
-constexpr std::int64_t kFramePeriod_ns = 16'666'667;
 
 // clang-format off
-EM_JS(void, vexDrawRows, (const std::uint32_t* pixels, int width, int height, int first, int last),
-      { Module.page.drawRows(HEAPU8, pixels, width, height, first, last); });
+EM_JS(void, vexDrawArea, (const std::uint32_t* pixels, int width, int height, int x, int y, int w, int h),
+      { Module.page.drawArea(HEAPU8, pixels, width, height, x, y, w, h); });
 // clang-format on
 
 // 0 title or menu, 1 attract screen, 2 play: which touch keys apply, and the pointer lock.
@@ -39,6 +47,7 @@ EM_JS(void, vexWatchShown, (int now, int length, int speed, int paused, int ende
 // A replay racing to a point sought gives the page its turn this often.
 constexpr std::int64_t kRaceYield_ns = 50'000'000;
 
+// The page's clock. The pacing sees it sped up while a replay plays faster (wallNanos).
 std::int64_t pageNanos() {
     return static_cast<std::int64_t>(emscripten_get_now() * 1e6);
 }
@@ -53,6 +62,7 @@ std::uint32_t toRgba(std::uint32_t argb) {
 WebHost::WebHost(InputFeed& feed, StoredSettings* settings, bool fast, bool pauseOnFocusLoss)
     : feed_(feed), settings_(settings), fast_(fast) {
     sync_.anchorChanged = [this](std::int64_t offset) { audio_.setWallOffset(offset); };
+    sync_.setSleepWindow(platform::kNanosPerMilli, 0);
     gate_.setPausing(!fast);
     gate_.setPauseOnFocusLoss(pauseOnFocusLoss);
 }
@@ -61,10 +71,56 @@ std::int64_t WebHost::wallNanos() {
     return player_ ? player_->pacedWall(pageNanos()) : pageNanos();
 }
 
-void WebHost::waitUntil(std::int64_t wall_ns, bool /*paused*/) {
-    const std::int64_t until = player_ ? player_->realWall(wall_ns) : wall_ns;
-    const std::int64_t wait = until - pageNanos();
-    if (wait > 0) emscripten_sleep(static_cast<unsigned>((wait + 999'999) / 1'000'000));
+void WebHost::waitUntil(std::int64_t wall_ns, bool paused) {
+    if (player_) wall_ns = player_->realWall(wall_ns);
+    if (paused) {
+        napUnlessWoken(kPausedNap_ms);
+        return;
+    }
+    // The first frame after input is shown as soon as the game has answered it.
+    if (pacer_.hurrying()) return;
+    // With nothing new to show, a wake-up would show nothing: the game runs on.
+    if (machine_->screenVersion() == shownVersion_ && wall_ns - pageNanos() < kMostAhead_ns) return;
+    if (!machine_->pictureWhole() &&
+        (deferredWake_ == 0 || machine_->now() - deferredAt_ < kLongestDeferral)) {
+        // Asleep now, the frame due meanwhile could not show; the game runs on to its next
+        // whole picture (a fraction of a millisecond of game time) and sleeps there.
+        if (deferredWake_ == 0) deferredAt_ = machine_->now();
+        deferredWake_ = wall_ns;
+        machine_->callAtWholePicture();
+        return;
+    }
+    deferredWake_ = 0;
+    sleepShowingFrame(wall_ns);
+}
+
+void WebHost::sleepShowingFrame(std::int64_t wall_ns) {
+    // A new picture is shown when its time comes, on a frame of its own.
+    if (machine_->screenVersion() != shownVersion_) wall_ns = std::max(wall_ns, pacer_.nextDue());
+    const std::int64_t wait = wall_ns - pageNanos();
+    // The page's timers count whole milliseconds: a nap of less would end before its time.
+    // Woken by the page: its input first, the frame at the next sync.
+    if (wait > 0 && napUnlessWoken(static_cast<double>((wait + 999'999) / 1'000'000))) return;
+    // The sound gets its turn at every wake-up, frame or not.
+    if (!offerFrame()) audio_.pump(pageNanos());
+}
+
+void WebHost::pictureWhole(platform::HostPort& /*machine*/, platform::GameTime /*now*/) {
+    if (deferredWake_ != 0) {
+        const std::int64_t wake = deferredWake_;
+        deferredWake_ = 0;
+        sleepShowingFrame(wake);
+    }
+    offerFrame();
+}
+
+bool WebHost::offerFrame() {
+    const std::int64_t wall = pageNanos();
+    if (!pacer_.offer(*machine_, wall)) return false;
+    presentFrame();
+    pacer_.shown(*machine_, wall);
+    shownSinceYield_ = true;
+    return true;
 }
 
 void WebHost::sync(platform::HostPort& machine, platform::GameTime now) {
@@ -78,17 +134,9 @@ void WebHost::sync(platform::HostPort& machine, platform::GameTime now) {
     PageInput& page = pageInput();
     if (page.script || page.restart || page.watch)
         throw platform::ProgramExit{platform::ProgramExit::Reason::HostClosed, 0};
-    const bool racing = player_ && player_->racing(now);
-    if (racing) {
-    } else if (fast_) {
-        handleEvents(now);
-    } else if (now >= nextPace_) {
-        sync_.sync(*this, now);
-        nextPace_ = now + kPaceStep;
-    }
-    feed_.service(machine, now);
-    if (racing) {
+    if (player_ && player_->racing(now)) {
         // To a point sought with no pacing and no picture; the page still gets its turn.
+        feed_.service(machine, now);
         if (const std::int64_t wall = pageNanos(); wall >= nextYieldWall_) {
             nextYieldWall_ = wall + kRaceYield_ns;
             emscripten_sleep(0);
@@ -96,12 +144,16 @@ void WebHost::sync(platform::HostPort& machine, platform::GameTime now) {
         }
         return;
     }
-    const std::int64_t wall = wallNanos();
-    if (wall >= nextFrameWall_) {
-        presentFrame();
-        nextFrameWall_ = std::max(nextFrameWall_ + kFramePeriod_ns, wall);
-        // Running flat out, the page still gets its turn once a frame.
-        if (fast_) emscripten_sleep(0);
+    if (fast_)
+        handleEvents(now);
+    else
+        sync_.sync(*this, now);
+    feed_.service(machine, now);
+    offerFrame();
+    // Running flat out, the page still gets its turn once a frame.
+    if (fast_ && shownSinceYield_) {
+        shownSinceYield_ = false;
+        emscripten_sleep(0);
     }
 }
 
@@ -133,28 +185,33 @@ void WebHost::handleEvents(platform::GameTime now) {
         focused_ = page.focused;
         gate_.focus(*machine_, now, focused_);
     }
+    const std::uint64_t eventsBefore = machine_->inputEvents();
     if (page.pauseToggle) {
         page.pauseToggle = false;
         gate_.pauseAsked(*machine_);
     }
+    // A key let go within kShortestTap of game time after it went down is let go then: a quick
+    // tap must last long enough for the game's poll to see it, as on a real keyboard. Paused,
+    // the game reads nothing: a key goes up as it comes.
+    if (sync_.paused() || now - pressedAt_ >= kShortestTap) pressedNow_.clear();
     std::vector<PageInput::Event> events;
     events.swap(page.events);
-    // A key let go in the same step it went down is let go at the next step: a quick tap
-    // must last long enough for the game's poll to see it, as on a real keyboard.
-    std::vector<platform::KeyEvent> pressedNow;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const PageInput::Event& event = events[i];
         auto same = [&](const platform::KeyEvent& k) {
             return k.scanCode == event.key.scanCode && k.extended == event.key.extended;
         };
         if (event.kind == PageInput::Kind::Key && !event.key.pressed &&
-            std::any_of(pressedNow.begin(), pressedNow.end(), same)) {
+            std::any_of(pressedNow_.begin(), pressedNow_.end(), same)) {
             page.events.insert(page.events.begin(), events.begin() + i, events.end());
             break;
         }
         switch (event.kind) {
             case PageInput::Kind::Key:
-                if (event.key.pressed) pressedNow.push_back(event.key);
+                if (event.key.pressed) {
+                    pressedNow_.push_back(event.key);
+                    pressedAt_ = now;
+                }
                 gate_.key(*machine_, now, event.key);
                 break;
             case PageInput::Kind::MouseMove:
@@ -178,13 +235,16 @@ void WebHost::handleEvents(platform::GameTime now) {
         }
     }
     gate_.endOfEvents(*machine_, now);
+    if (machine_->inputEvents() != eventsBefore) pacer_.inputDelivered(*machine_);
 }
 
 void WebHost::pauseChanged(bool paused, platform::GameTime /*now*/) {
     if (!paused) audio_.resume();
     paused_ = paused;
     vexPausedShown(paused ? 1 : 0);
+    // The picture as it stands, whole or not, and afresh on the beat after the pause.
     presentFrame();
+    pacer_.dueNow();
 }
 
 void WebHost::presentFrame() {
@@ -195,26 +255,34 @@ void WebHost::presentFrame() {
         framesSinceSave_ = 0;
         if (settings_ != nullptr) settings_->save();
     }
-    if (!paused_) audio_.pump(wallNanos());
+    if (!paused_) audio_.pump(pageNanos());
 }
 
 void WebHost::draw(const platform::HostPort& machine) {
-    PageInput& page = pageInput();
-    // Each run's host starts with a picture of its own, at the canvas's size.
-    if (page.sizeChanged || picture_.width() != page.outWidth ||
-        picture_.height() != page.outHeight) {
-        page.sizeChanged = false;
-        picture_.configure(ScalingMode::Sharp, page.outWidth, page.outHeight);
-        picture_.invalidate();
-    }
-    const auto [first, last] = picture_.update(machine).rows();
-    if (first < last) {
-        const int width = picture_.width();
-        rgba_.resize(static_cast<std::size_t>(width) * picture_.height());
-        const std::uint32_t* from = picture_.pixels() + static_cast<std::size_t>(first) * width;
-        std::uint32_t* to = rgba_.data() + static_cast<std::size_t>(first) * width;
-        std::transform(from, from + static_cast<std::size_t>(last - first) * width, to, toRgba);
-        vexDrawRows(rgba_.data(), width, picture_.height(), first, last);
+    shownVersion_ = machine.screenVersion();
+    // The canvas has the screen's own pixels (the page scales it): only the part that changed
+    // is turned into the canvas's bytes and handed over.
+    if (screen_.read(machine)) {
+        const ScreenPixels& pixels = screen_.pixels();
+        const std::vector<ColumnSpan>& changed = screen_.changedRows();
+        int top = -1, bottom = 0, left = pixels.width, right = 0;
+        for (int y = 0; y < pixels.height; ++y) {
+            if (changed[y].empty()) continue;
+            if (top < 0) top = y;
+            bottom = y + 1;
+            left = std::min(left, changed[y].first);
+            right = std::max(right, changed[y].last);
+        }
+        if (top >= 0) {
+            rgba_.resize(pixels.argb.size());
+            for (int y = top; y < bottom; ++y) {
+                const std::size_t at = static_cast<std::size_t>(y) * pixels.width + left;
+                std::transform(pixels.argb.data() + at, pixels.argb.data() + at + (right - left),
+                               rgba_.data() + at, toRgba);
+            }
+            vexDrawArea(rgba_.data(), pixels.width, pixels.height, left, top, right - left,
+                        bottom - top);
+        }
     }
     const int screen = static_cast<int>(padScreenOf(machine.screenMode(), machine.keyboardMode()));
     if (screen != shownScreen_) {
@@ -234,10 +302,9 @@ void WebHost::finish(const platform::HostPort& machine) {
 void WebHost::watch(WatchControl& control) {
     gate_.setPauseOnFocusLoss(false);
     player_ = std::make_unique<WatchPlayer>(control, sync_, pageNanos, [this] {
-        picture_.invalidate();
-        nextFrameWall_ = 0;
-        // Put back to an earlier moment, the game is paced from there, not from where it was.
-        nextPace_ = 0;
+        screen_.invalidate();
+        shownVersion_ = ~std::uint64_t{0};
+        pacer_.dueNow();
         shownWatchState_ = {-1};
     });
 }
@@ -273,10 +340,6 @@ void WebHost::showWatchState(platform::GameTime now) {
     if (shown == shownWatchState_) return;
     shownWatchState_ = shown;
     vexWatchShown(shown[0], shown[1], shown[2], shown[3], shown[4], shown[5], shown[6], shown[7]);
-}
-
-void WebHost::idle(const platform::HostPort& machine) {
-    draw(machine);
 }
 
 }  // namespace vex::hosts

@@ -16,6 +16,7 @@
 #include "hosts/common/replays/watch_session.h"
 #include "hosts/common/session/session.h"
 #include "hosts/web/browser/page_input.h"
+#include "hosts/web/browser/page_nap.h"
 #include "hosts/web/browser/web_host.h"
 #include "hosts/web/browser/web_storage.h"
 
@@ -38,6 +39,7 @@ struct Current {
 };
 
 std::optional<Current> current;
+constexpr double kBetweenRuns_ms = 1000;
 std::string reply;
 
 int howItEnded(RunEnd::How how) {
@@ -181,10 +183,8 @@ void runSessions(const platform::FontPair& fonts, bool fast) {
             watchOnce(fonts, *watch);
         else
             runOnce(fonts, fast, settings, script);
-        while (!page.script && !page.restart && !page.watch) {
-            emscripten_sleep(50);
-            if (current) current->host->idle(current->session->machine());
-        }
+        // Between runs the game sleeps until the page asks for another.
+        while (!page.script && !page.restart && !page.watch) napUnlessWoken(kBetweenRuns_ms);
     }
 }
 

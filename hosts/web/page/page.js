@@ -13,9 +13,11 @@
   const endedBox = document.getElementById("ended");
   const soundNote = document.getElementById("sound");
   const touch = document.getElementById("touch");
-  const note = document.getElementById("note");
   const speedChoice = document.querySelector("#speed select");
-  const draw = canvas.getContext("2d", { alpha: false });
+  // Desynchronized: a frame drawn goes to the screen without the page's own rendering steps
+  // (style, layout, paint, commit), which cost the browser more than the game itself. The
+  // game draws each frame with one call, at a moment its picture is whole.
+  const draw = canvas.getContext("2d", { alpha: false, desynchronized: true });
   let image = null;
   let screen = -1;
   let ended = false;
@@ -61,12 +63,12 @@
     onRuntimeInitialized: () => {
       Module._vex_game_speed(speedChoice.value);
       started = true;
-      resize();
       markReady();
     },
     page: {
-      // The picture stays in the game's memory: the canvas takes the changed rows from there.
-      drawRows(heap, at, width, height, first, last) {
+      // The picture stays in the game's memory: the canvas takes the part that changed from
+      // there.
+      drawArea(heap, at, width, height, x, y, w, h) {
         if (canvas.width !== width || canvas.height !== height) {
           canvas.width = width;
           canvas.height = height;
@@ -77,12 +79,13 @@
                                 width, height);
           image.at = at;
         }
-        draw.putImageData(image, 0, 0, 0, first, width, last - first);
+        draw.putImageData(image, 0, 0, x, y, w, h);
         window.vexaron.lastDrawAt = performance.now();
       },
       screenShown(which) {
         screen = which;
         document.body.dataset.screen = which;
+        listenForPads(which !== PLAY);
         for (const b of touch.querySelectorAll("button"))
           b.classList.toggle("off", !b.dataset.on.includes(String(which)));
         // A replay's play wants the pointer free for the viewer's controls.
@@ -138,18 +141,6 @@
       soundNote.classList.add("on");
     });
   }
-
-  // ---- the picture: the canvas's own pixels match the screen's ----
-  function resize() {
-    if (!started) return;
-    const box = canvas.getBoundingClientRect();
-    const ratio = window.devicePixelRatio || 1;
-    let width = Math.round(box.width * ratio);
-    let height = Math.round(width * 3 / 4);
-    if (width < 1 || height < 1) return;
-    Module._vex_resize(width, height);
-  }
-  new ResizeObserver(resize).observe(canvas);
 
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
@@ -315,58 +306,29 @@
     reading = seen.size > 0 || !started;
     if (reading) requestAnimationFrame(readPads);
   }
-  window.addEventListener("gamepadconnected", () => {
+  function padConnected() {
     if (!reading) {
       reading = true;
       requestAnimationFrame(readPads);
     }
-  });
+  }
+  // While the page listens for one, the browser looks for gamepads many times a second, at a
+  // cost of its own in play: only the screens before a game listen, and a pad found there is
+  // read through the game.
+  function listenForPads(on) {
+    if (on) window.addEventListener("gamepadconnected", padConnected);
+    else window.removeEventListener("gamepadconnected", padConnected);
+  }
+  listenForPads(true);
 
-  // ---- touch keys, on touch screens only (the key guide is for keyboards) ----
+  // ---- touch keys, on touch screens only (the key guide is for keyboards); their handlers
+  // come with touch.js ----
   function setUpTouchKeys() {
     document.documentElement.classList.add("touch");
     soundNote.textContent = "Sound starts with your first tap";
-    touch.hidden = false;
-    for (const b of touch.querySelectorAll("button")) {
-      if (b.dataset.action === "pause") wirePauseButton(b);
-      else wireTouchKey(b);
-    }
-  }
-
-  function wireTouchKey(b) {
-    const code = b.dataset.code;
-    const key = b.dataset.key || "";
-    const up = () => {
-      if (!b.classList.contains("down")) return;
-      b.classList.remove("down");
-      sendKey(code, key, false);
-    };
-    b.addEventListener("pointerdown", (e) => {
-      e.preventDefault();
-      startSound();
-      if (ended) return restart();
-      b.classList.add("down");
-      sendKey(code, key, true);
-      // The key stays held while the thumb slides off it. A browser that no longer counts the
-      // pointer as down refuses (Chromium at times does): the key then ends where the thumb
-      // leaves it.
-      try {
-        b.setPointerCapture(e.pointerId);
-      } catch (error) {
-        console.log("vexaron: touch key not captured: " + error.message);
-      }
-    });
-    for (const end of ["pointerup", "pointercancel", "pointerleave", "lostpointercapture"])
-      b.addEventListener(end, up);
-  }
-
-  // As P on a keyboard: pauses a game in play, and goes on from the pause (the game decides).
-  function wirePauseButton(b) {
-    b.addEventListener("pointerdown", (e) => {
-      e.preventDefault();
-      startSound();
-      if (started) Module._vex_pause_key();
-    });
+    loadPart("touch", () => window.vexaronTouch({
+      touch, sendKey, startSound, restart, Module, ended: () => ended, started: () => started,
+    }));
   }
 
   if (window.matchMedia("(pointer: coarse)").matches || navigator.maxTouchPoints > 0)
@@ -381,20 +343,26 @@
   }
   window.addEventListener("load", keepForOffline);
 
+  // A part of the page loaded when it is first needed: NAME.js, and `make` of what it defines.
+  function loadPart(name, make) {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement("script");
+      script.src = name + ".js";
+      script.onload = () => resolve(make());
+      script.onerror = () => reject(new Error("cannot load " + name + ".js"));
+      document.head.append(script);
+    });
+  }
+
   // ---- the high-score server, only when the site or the address names one: its table and
   // Submit come with scores.js. Without one the page shows nothing of it and asks nothing of
   // anybody. ----
   const scores = scoresServer();
-  const table = scores && new Promise((resolve) => {
-    const script = document.createElement("script");
-    script.src = "scores.js";
-    script.onload = () => resolve(window.vexaronScores({ stage, scores, watchReplay }));
-    script.onerror = () => console.warn("vexaron: cannot load scores.js");
-    document.head.append(script);
-  });
+  const table = scores && loadPart("scores", () =>
+    window.vexaronScores({ stage, scores, watchReplay })).catch((e) => console.warn("vexaron: " + e.message));
   Module.page.gameKept = (replay, score, high) => {
     sharing().then((s) => s.keep({ end: Date.now(), score, high, replay }));
-    if (table) table.then((t) => t.gameToSubmit(replay));
+    if (table) table.then((t) => t?.gameToSubmit(replay));
   };
 
   // ?server=URL, else the site's <meta name="vexaron-scores-server" content="URL">.
@@ -413,7 +381,7 @@
   // ---- replays: the player (player.js) loads with the first replay opened ----
   let player = null;  // the promise of it
   const playerPage = {
-    Module, stage, note, withStrings, startSound, restart,
+    Module, stage, withStrings, startSound, restart,
     started: () => started,
     // The page's own run gives way: nothing the viewer presses reaches the game.
     begin(viewer) {
@@ -437,18 +405,12 @@
   // the player's own game starts afresh after either.
   async function watchReplay(text, name = "replay") {
     await ready;
-    player = player || new Promise((resolve, reject) => {
-      const script = document.createElement("script");
-      script.src = "player.js";
-      script.onload = () => resolve(window.vexaronPlayer(playerPage));
-      script.onerror = () => reject(new Error("cannot load player.js"));
-      document.head.append(script);
-    });
+    player ||= loadPart("player", () => window.vexaronPlayer(playerPage));
     try {
       return (await player).watch(text, name);
     } catch (e) {
       player = null;
-      console.warn("vexaron: " + (note.textContent = e.message));
+      console.warn("vexaron: " + e.message);
       return false;
     }
   }
@@ -476,13 +438,7 @@
   // game is kept or a link is opened, so that a first visit stays light ----
   let share = null;
   function sharing() {
-    share ||= new Promise((resolve, reject) => {
-      const script = document.createElement("script");
-      script.src = "share.js";
-      script.onload = () => resolve(window.vexaronShare({ stage, ready, endShown }));
-      script.onerror = () => reject(new Error("cannot load share.js"));
-      document.head.append(script);
-    }).catch((e) => {
+    share ||= loadPart("share", () => window.vexaronShare({ stage, ready, endShown })).catch((e) => {
       share = null;
       console.warn("vexaron: " + e.message);
       throw e;

@@ -6,7 +6,7 @@
 "use strict";
 
 window.vexaronPlayer = (page) => {
-  const { Module, note } = page;
+  const { Module } = page;
   // The viewer's keys as the window has them (Shift+arrows 60 s), by the game's numbers:
   // 0 pause, 1-4 speed 1x 2x 4x 8x, 5 the next speed, 6/7 back and on 5 s, 8/9 back and on
   // 60 s, 10 the start, 11 the end, 12 back to the game.
@@ -23,7 +23,8 @@ window.vexaronPlayer = (page) => {
       justify-content: center; }
     #player button { min-width: 44px; min-height: 44px; }
     #view-clock, #view-score { padding: 0 .5em; color: #ddd; }
-    #player .guide { margin: .2em 0 0; text-align: center; color: #888; }`;
+    #player .guide { margin: .2em 0 0; text-align: center; color: #888; }
+    #note { color: #f88; }`;
   document.head.append(style);
   const bar = document.createElement("div");
   bar.id = "player";
@@ -43,6 +44,11 @@ window.vexaronPlayer = (page) => {
       <kbd>4</kbd> <kbd>8</kbd> speed &middot; <kbd>Home</kbd>/<kbd>End</kbd> start, end
       &middot; <kbd>Esc</kbd> back to the game</p>`;
   page.stage.after(bar);
+  // What went wrong with the last replay opened, under the picture until the next one.
+  const note = document.createElement("span");
+  note.id = "note";
+  note.setAttribute("role", "status");
+  document.getElementById("bar").append(note);
   const seekBar = bar.querySelector("#view-seek");
   const play = bar.querySelector("#view-play");
   const field = (id) => bar.querySelector("#view-" + id);
@@ -119,9 +125,14 @@ window.vexaronPlayer = (page) => {
       seekBar.value = length > 0 ? Math.round(Math.min(now, length) / length * 1000) : 0;
     field("clock").textContent = clock(now) + " / " + clock(length);
     field("score").textContent = "Score " + (players > 1 ? one + "  " + two : one);
-    play.innerHTML = end ? "&#9632;" : paused ? "&#9654;" : "&#10074;&#10074;";
-    play.setAttribute("aria-label", paused || end ? "Play" : "Pause");
-    field("speed").textContent = speed + "\u00d7";
+    // Changed only when it changes: a button redrawn under a finger may lose the tap.
+    const face = end ? "\u25a0" : paused ? "\u25b6" : "\u275a\u275a";
+    if (play.textContent !== face) {
+      play.textContent = face;
+      play.setAttribute("aria-label", paused || end ? "Play" : "Pause");
+    }
+    const times = speed + "\u00d7";
+    if (field("speed").textContent !== times) field("speed").textContent = times;
   };
   return viewer;
 };

@@ -84,6 +84,7 @@ TEST(ReplayFormatTest, DamagedReplaysAreRefusedWithTheLine) {
     };
     const Case cases[] = {
         {replaced(good, "replay 1", "replay 2"), "line 1: replay format 2 is not one"},
+        {replaced(good, "replay 1", "replay "), "line 1: bad replay format"},
         {replaced(good, "# adapter vga\n", ""), "the header names no adapter"},
         {replaced(good, "# adapter vga", "# adapter svga"), "line 3: bad adapter 'svga'"},
         {replaced(good, "# speed medium", "# speed M"), "bad speed 'M'"},

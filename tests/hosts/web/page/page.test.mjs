@@ -177,6 +177,70 @@ describe("the page in Chromium", () => {
     assert.deepEqual(page.warnings, []);
   });
 
+  test("a held move never shows the base missing or torn in a frame the page presents",
+       { timeout: 90000 }, async () => {
+    const page = await chrome.page();
+    await waitForScreen(page, menuShown);
+    await startAGameByKeys(page);
+    // Each frame the page hands the canvas is looked at as the canvas gets it, in the screen's
+    // own pixels: the base's rows hold the base as it stood before the move (the columns of its
+    // sprite, black around it), at one place. The place, or -1 when not.
+    const watch = () => page.evaluate(() => {
+      let picture = null;  // the canvas's bytes in the game's memory
+      const band = () => picture.subarray(176 * 320, 185 * 320);
+      const lit = (b, x, y) => (b[y * 320 + x] & 0xffffff) !== 0;
+      // The base is the first run of 8 lit pixels in its middle row (a bomb is narrower).
+      const leftOf = (b) => {
+        for (let x = 0, run = 0; x < 320; ++x)
+          if ((run = lit(b, x, 4) ? run + 1 : 0) === 8) return x - 7;
+        return -1;
+      };
+      const litColumn = (b, x) => x >= 0 && x < 320 && [...Array(9).keys()].some((y) => lit(b, x, y));
+      const context = document.getElementById("screen").getContext("2d");
+      picture = new Uint32Array(context.getImageData(0, 0, 320, 200).data.buffer);
+      const before = band();
+      const x0 = leftOf(before);
+      let from = x0, to = x0;
+      while (litColumn(before, from - 1)) --from;
+      while (litColumn(before, to)) ++to;
+      const sprite = (b, x) => {
+        const pixels = [];
+        for (let y = 0; y < 9; ++y)
+          for (let dx = from - x0 - 1; dx <= to - x0; ++dx)
+            pixels.push(x + dx >= 0 && x + dx < 320 ? b[y * 320 + x + dx] : 0);
+        return pixels.join();
+      };
+      const base = sprite(before, x0);
+      window.vexFrames = [];
+      window.vexDraw ??= Module.page.drawArea;
+      Module.page.drawArea = (...args) => {
+        window.vexDraw(...args);
+        const [heap, at] = args;
+        picture = new Uint32Array(heap.buffer, at, 320 * 200);
+        const b = band();
+        const x = leftOf(b);
+        window.vexFrames.push(x >= 0 && sprite(b, x) === base ? x : -1);
+      };
+    });
+    // A bomb may hit the base while it moves: the next base tries again.
+    let frames = [];
+    for (let lives = 0; lives < 3; ++lives) {
+      const key = (await nextBaseAt(page)) < 160 ? "ArrowRight" : "ArrowLeft";
+      await watch();
+      await page.keyboard.down(key);
+      await page.waitForTimeout(1200);
+      await page.keyboard.up(key);
+      await page.waitForTimeout(100);
+      frames = await page.evaluate(() => window.vexFrames);
+      if (await baseAt(page) >= 0) break;
+    }
+    const places = new Set(frames.filter((x) => x >= 0));
+    assert.ok(places.size >= 10, `the base showed at only ${places.size} places`);
+    const torn = frames.map((x, i) => [x, i]).filter(([x]) => x < 0).map(([, i]) => i);
+    assert.deepEqual(torn, [], `of ${frames.length} frames these showed no whole base`);
+    assert.deepEqual(page.warnings, []);
+  });
+
   test("a scripted game gives the desktop run's screen, tones and record; a reload keeps it",
        { timeout: 90000 }, async () => {
     const desktop = await desktopRun(GAME);

@@ -142,7 +142,7 @@ describe("the page's replay player", () => {
       files.items.add(new File(["# vexaron replay 1\n5 press nowhere\n"], "broken.vexreplay"));
       window.dispatchEvent(new DragEvent("drop", { dataTransfer: files, cancelable: true }));
     });
-    await page.waitForFunction(() => document.getElementById("note").textContent !== "");
+    await page.waitForFunction(() => document.getElementById("note")?.textContent);
     const line = await page.locator("#note").textContent();
     assert.equal(line, "broken.vexreplay:2: unknown key 'nowhere'");
     assert.deepEqual(page.warnings, ["vexaron: " + line]);
