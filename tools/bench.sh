@@ -324,10 +324,11 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     printf "| pacing drift, game time minus wall time (%d syncs in play) | median %.2f ms, p99 %.2f ms | median <= 2 ms, p99 <= 10 ms |\n", n, dm, dp
 }'
 
-# The web page, when its site is built (make bench builds it): weight, load time, CPU in play.
+# The web page, when its site is built (make bench builds it): weight, load time, CPU in play,
+# and seeks in the 30-minute replay above.
 site="${WEB_SITE:-build-web/site}"
 if [ -f "$site/vexaron.wasm" ] && [ -d node_modules/playwright-core ] && [ -x /usr/bin/chromium ]; then
-    node tools/web/bench.mjs "$site"
+    node tools/web/bench.mjs "$site" "$work/play.vexreplay"
 else
     echo "| web page | not measured: no $site, playwright-core or chromium | |"
 fi
