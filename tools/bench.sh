@@ -142,15 +142,17 @@ if [ -z "$is_note" ]; then
         sleep 1.5; DISPLAY=$display xdotool key 1
         sleep 1
         # SDL's sound thread; all its context switches, as one of them is a wake-up
-        switches() { awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "$1"; }
-        sound_task=$(grep -l '^SDLAudio' /proc/"$sounding"/task/*/comm | head -n1)
+        switches() { awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "$1" 2>/dev/null || echo 0; }
+        sound_task=$(grep -l '^SDLAudio' /proc/"$sounding"/task/*/comm 2>/dev/null | head -n1) || true
         sound_task=${sound_task%/comm}/status
         w0=$(switches "$sound_task") t0=$(date +%s%N)
         is_sound=$(DISPLAY=$display PULSE_SERVER="unix:$work/pulse/native" \
             "$build/tests/input_to_sound" VEXARON space "$sound_samples" bench.monitor 1) ||
-            is_sound="0 0 0 0"
+            is_note="input_to_sound heard no key's tone"
         w1=$(switches "$sound_task") t1=$(date +%s%N)
         sound_wakes=$(awk -v a="$w0" -v b="$w1" -v t="$((t1 - t0))" 'BEGIN { printf "%.0f", (b - a) / (t / 1e9) }')
+    else
+        is_note="the window did not appear"
     fi
     kill "$sounding" 2>/dev/null || true
     wait "$sounding" 2>/dev/null || true
@@ -311,10 +313,11 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     printf "| pacing drift, game time minus wall time (%d syncs in play) | median %.2f ms, p99 %.2f ms | median <= 2 ms, p99 <= 10 ms |\n", n, dm, dp
 }'
 
-# The web page, when its site is built (make bench builds it): weight, load time, CPU in play.
+# The web page, when its site is built (make bench builds it): weight, load time, CPU in play,
+# and seeks in the 30-minute replay above.
 site="${WEB_SITE:-build-web/site}"
 if [ -f "$site/vexaron.wasm" ] && [ -d node_modules/playwright-core ] && [ -x /usr/bin/chromium ]; then
-    node tools/web/bench.mjs "$site"
+    node tools/web/bench.mjs "$site" "$work/play.vexreplay"
 else
     echo "| web page | not measured: no $site, playwright-core or chromium | |"
 fi

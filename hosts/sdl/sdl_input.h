@@ -50,7 +50,7 @@ class SdlInput {
     bool captured_ = false;
     struct Pad {
         SdlPtr<SDL_GameController> controller;
-        std::array<bool, 2> triggers;  // left, right held as buttons
+        std::array<bool, 2> triggers{};  // left, right held as buttons
     };
     std::map<SDL_JoystickID, Pad> pads_;
 };

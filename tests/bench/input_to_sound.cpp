@@ -272,12 +272,12 @@ int main(int argc, char** argv) {
     std::vector<float> recent;
     int missed = 0, missedInARow = 0, unquiet = 0;
     while (static_cast<int>(latencies.size()) < samples) {
-        if (missed > samples || unquiet > 100 * samples) break;
+        if (missed > samples || unquiet > 30 * samples) break;
         // The last shot's missile gone and its sounds over, at a time unrelated to the
         // sound's buffers; then the last 150 ms must hold nothing but ticks.
         std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms(random)));
         double pressed = nowNs();
-        for (; !quiet(recorder, pressed, recent) && unquiet <= 100 * samples; pressed = nowNs()) {
+        for (; !quiet(recorder, pressed, recent) && unquiet <= 30 * samples; pressed = nowNs()) {
             ++unquiet;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }

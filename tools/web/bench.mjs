@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The web page's figures for make bench: page weight, navigation to the title screen and the
-// renderer's CPU in play, in Debian's Chromium. node bench.mjs SITE; prints table rows.
+// The web page's figures for make bench: page weight, navigation to the title screen, the
+// renderer's CPU in play and, given a replay, the player's seeks to its end and its middle, in
+// Debian's Chromium. node bench.mjs SITE [REPLAY]; prints table rows.
+import { readFileSync } from "node:fs";
 import { chromium } from "playwright-core";
 import { WEIGHT_LIMIT_KB, firstVisitWeight } from "./first_visit.mjs";
 import { serveSite } from "./serve.mjs";
 
 const site = process.argv[2] || "build-web/site";
+const replayFile = process.argv[3];
 const args = ["--disable-gpu", "--disable-background-networking", "--disable-component-update",
   "--no-first-run"];
 const server = await serveSite(site, 0);
@@ -65,6 +68,41 @@ let play = null;
   }
   await context.close();
 }
+// The replay player: paused, from the start to the end and from there to the middle, five
+// times each; the wall time from the viewer's press to the game standing there, median.
+let seeks = null;
+if (replayFile) {
+  const [context, page] = await freshPage();
+  await page.goto(base);
+  await page.evaluate(() => window.vexaron.ready);
+  const text = readFileSync(replayFile, "utf8");
+  const length = Number(text.match(/^# game-time (\S+)$/m)[1]);
+  page.evaluate((t) => { window.watchReplay(t); }, text);
+  // Past the first pass through it all, playing from the start; then paused.
+  await page.waitForFunction(() => window.vexaron.gameTime() > 1 && window.vexaron.gameTime() < 60,
+                             null, { timeout: 120000, polling: 20 });
+  await page.evaluate(() => Module._vex_viewer_key(0, 0));
+  const seek = (key, share, at) => page.evaluate(([key, share, at]) => new Promise((done) => {
+    const start = performance.now();
+    Module._vex_viewer_key(key, share);
+    const look = () => {
+      const now = window.vexaron.gameTime();
+      if (now >= at && now < at + 0.02) done(performance.now() - start);
+      else setTimeout(look, 0);
+    };
+    look();
+  }), [key, share, at]);
+  const toEnd = [], toMiddle = [];
+  for (let i = 0; i < 5; ++i) {
+    await page.evaluate(() => Module._vex_viewer_key(10, 0));  // the start
+    await page.waitForFunction(() => window.vexaron.gameTime() < 1, null, { polling: 20 });
+    toEnd.push(await seek(11, 0, length));
+    toMiddle.push(await seek(-1, 0.5, length / 2 - 1e-9));
+  }
+  const median = (all) => all.sort((a, b) => a - b)[2];
+  seeks = [median(toEnd), median(toMiddle), length / 60];
+  await context.close();
+}
 await browser.close();
 server.close();
 
@@ -76,4 +114,8 @@ if (play) {
   console.log(`| web page in play, renderer + GPU + browser processes | ${all.toFixed(1)} % of one core (GPU ${play.gpu.toFixed(1)} %, browser ${play.browser.toFixed(1)} %) | <= 5 % |`);
 } else {
   console.log("| web page in play, CPU | not measured: the game was not in play | |");
+}
+if (seeks) {
+  console.log(`| seek to the end of a ${seeks[2].toFixed(0)}-minute replay, page (median of 5) | ${seeks[0].toFixed(1)} ms | <= 100 ms |`);
+  console.log(`| seek to the middle of a ${seeks[2].toFixed(0)}-minute replay, page (median of 5) | ${seeks[1].toFixed(1)} ms | <= 100 ms |`);
 }

@@ -184,7 +184,8 @@ std::string hostConfKeys() {
         line += word;
     };
     for (const Pref& pref : prefTable()) add(std::string(pref.key) + ",");
-    add("bind-ACTION");
+    add("bind-ACTION,");
+    add("bind-pad-ACTION");
     return out + line + "\n";
 }
 
@@ -328,12 +329,22 @@ std::string manPageText() {
         "reach the game as they are; among them Q, which ends a game as Esc does. F1, F9, F10\n"
         "and F12 stay the window's own. A key bound to two actions is refused with a warning\n"
         "naming the line, and that action keeps its default keys.\n"
+        ".PP\n"
+        "Pad buttons are bound the same way: \\fIbind\\-pad\\-ACTION = button, button\\fR, for\n"
+        "example \\fIbind\\-pad\\-fire = a, rt\\fR, with a, b, x, y, back, start, lb, rb, lt, rt\n"
+        "(the triggers), lstick and rstick (the stick clicks), or none. The D\\-pad and the left\n"
+        "stick always move, and Guide, or Start with Back held, opens the options menu. An action\n"
+        "counts on the screens where the game reads its key (enter on the title and menu, the\n"
+        "player counts and background on the attract screen, pause in play), so one button may\n"
+        "stand for actions of different screens, as Start does. Under Keys... in the options\n"
+        "menu a pad button pressed while an action is asked for becomes its button.\n"
         ".SH FILES\n"
         ".TP\n"
         ".I $XDG_CONFIG_HOME/vexaron/host.conf\n"
         "window preferences (default ~/.config/vexaron/host.conf): " +
         roff(preferencesNamed(false)) +
-        " and the key bindings, as \\fIkey = value\\fR lines. What is changed in the window "
+        " and the key and pad bindings, as \\fIkey = value\\fR lines. What is changed in the "
+        "window "
         "(Alt+Enter,\n"
         "F9, F10, its size and place, the options menu) is remembered there; the options\n"
         "of the command line hold for one run and are never written to it.\n"

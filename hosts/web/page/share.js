@@ -120,7 +120,13 @@ window.vexaronShare = ({ stage, ready, endShown }) => {
   // The clipboard may be refused (no permission, no secure page): the link then stands in a
   // field, chosen for copying by hand.
   async function copyLink(g) {
-    const link = await linkOf(g.replay);
+    let link;
+    try {
+      link = await linkOf(g.replay);
+    } catch (e) {
+      console.warn("vexaron: no link can be made: " + e.message);
+      return keptLine("No link: " + e.message);
+    }
     const field = keptPanel.querySelector(".link");
     try {
       await navigator.clipboard.writeText(link);

@@ -79,7 +79,8 @@ TEST(WindowOptions, HelpAndManualNameEveryPreference) {
             EXPECT_NE(man.find(std::string(pref.help)), std::string::npos) << pref.help;
         }
     }
-    EXPECT_NE(help.find(" bind-ACTION\n"), std::string::npos) << help;
+    EXPECT_NE(help.find(" bind-ACTION,"), std::string::npos) << help;
+    EXPECT_NE(help.find(" bind-pad-ACTION\n"), std::string::npos) << help;
 }
 
 // The paths come from the environment: their control bytes are shown escaped, as in every

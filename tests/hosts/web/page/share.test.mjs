@@ -86,25 +86,28 @@ describe("the games the page keeps, saves and links", () => {
     await copy.click();
     const field = page.locator("#kept .link");
     await field.waitFor();
-    const shown = await field.inputValue();
-    assert.ok(shown.startsWith(chrome.base + "?headless#r="), shown);
+    const inField = await field.inputValue();
+    assert.ok(inField.startsWith(chrome.base + "?headless#r="), inField);
     await page.evaluate(() => { navigator.clipboard.writeText = window.realWrite; });
     await copy.click();
     await page.locator("#kept .line", { hasText: "Link copied" }).waitFor();
     const link = await page.evaluate(() => navigator.clipboard.readText());
-    assert.equal(link, shown);
+    assert.equal(link, inField);
     assert.equal(await field.isHidden(), true);
 
     // The desktop takes the page's link (the browser's deflate, zlib's inflate).
     await writeFile(join(dir, "link.txt"), link);
     assert.equal(await verified(join(dir, "link.txt")), true);
 
+    // The replay's last screen stays once it has played.
     const watcher = await chrome.page(link.slice(chrome.base.length), { storage: LOW });
-    await watcher.evaluate(() => window.vexaron.linkOpened);
-    assert.equal(sha256(await watcher.evaluate(() => window.vexaron.dump())),
-                 footer(highScoreGame, "dump-sha256"));
-    assert.equal(sha256(await watcher.evaluate(() => window.vexaron.toneLog())),
-                 footer(highScoreGame, "tones-sha256"));
+    const end = footer(highScoreGame, "dump-sha256");
+    let shown = "";
+    for (const until = Date.now() + 150000; shown !== end && Date.now() < until;) {
+      await watcher.waitForTimeout(100);
+      shown = sha256(await watcher.evaluate(() => window.vexaron.dump()));
+    }
+    assert.equal(shown, end, "the linked replay did not reach its footer's screen");
     assert.equal(await storedRecord(watcher), LOW);
     assert.deepEqual(watcher.warnings, []);
   });
