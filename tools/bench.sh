@@ -29,16 +29,17 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=":$(head -n1 "$work/display")"
 
 # CPU use in % of one core of process $1 over the $3 seconds after the first $2: its user and
-# system ticks, all threads.
+# system ticks, all threads; and how often its main thread went to sleep and woke, a second.
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+sleeps() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/task/$1/status"; }
 cpu_between() {
-    local a b
+    local a b wa wb
     sleep "$2"
-    a=$(ticks "$1") || return 1
+    a=$(ticks "$1") && wa=$(sleeps "$1") || return 1
     sleep "$3"
-    b=$(ticks "$1") || return 1
-    awk -v a="$a" -v b="$b" -v hz="$(getconf CLK_TCK)" -v s="$3" \
-        'BEGIN { printf "%.2f", 100 * (b - a) / hz / s }'
+    b=$(ticks "$1") && wb=$(sleeps "$1") || return 1
+    awk -v a="$a" -v b="$b" -v wa="$wa" -v wb="$wb" -v hz="$(getconf CLK_TCK)" -v s="$3" \
+        'BEGIN { printf "%.2f %.0f\n", 100 * (b - a) / hz / s, (wb - wa) / s }'
 }
 play_from=6 play_for=24  # seconds of the scripted game that are play
 
@@ -50,9 +51,17 @@ DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
     --tone-log "$work/tones.csv" 2>/dev/null &
 timer=$!
 for _ in $(seq 50); do pid=$(pgrep -P "$timer" -x vexaron) && break; sleep 0.02; done
-wplay=$(cpu_between "$pid" "$play_from" "$play_for") || wplay=0
+read -r wplay wwakes < <(cpu_between "$pid" "$play_from" "$play_for" || echo 0 0)
 wait "$timer"
 read -r wu ws we wm < "$work/window.time"
+
+# The window host on the title screen, waiting for a key: 10 s from 2 s.
+printf 'clock 12:00:00\n14 quit\n' > "$work/title.txt"
+DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/title.raw" \
+    "$game" --input "$work/title.txt" --settings "$work/vexaron.dat" --no-mouse 2>/dev/null &
+titled=$!
+read -r widle widlewakes < <(cpu_between "$titled" 2 10 || echo 0 0)
+wait "$titled" || true
 
 # The same measure of Debian's DOSBox at 20000 cycles under the same display, running a
 # program that redraws all of mode 13h's memory over and over until a key is pressed.
@@ -71,7 +80,7 @@ start_dosbox() {
     dosbox=$!
 }
 start_dosbox BUSY.COM
-if ! dplay=$(cpu_between "$dosbox" "$play_from" "$play_for" 2>/dev/null); then
+if ! read -r dplay _ < <(cpu_between "$dosbox" "$play_from" "$play_for" 2>/dev/null); then
     echo "bench: DOSBox ended early; its last words:" >&2
     tail -n 5 "$work/dosbox.log" >&2
     dplay=0
@@ -268,7 +277,7 @@ read -r seek_first seek_end seek_middle < <(awk -v len="$length_ns" '
 awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v hs="$hs" \
     -v he="$he" -v hm="$hm" -v hours="$hours" -v dm="$dm" -v dp="$dp" -v n="$n" -v ps="$pass_s" -v cs="$climb_s" -v lu="$loop_us" \
     -v tn="$tn" -v tm="$tm" -v tk="$tk" -v to="$to" -v tl="$tl" -v tx="$tx" -v te="$te" -v tt="$tt" \
-    -v wplay="$wplay" -v dplay="$dplay" -v pf="$play_from" -v pl="$play_for" \
+    -v wplay="$wplay" -v dplay="$dplay" -v wwakes="$wwakes" -v widle="$widle" -v widlewakes="$widlewakes" -v pf="$play_from" -v pl="$play_for" \
     -v play_us="$play_s" -v start0_us="$start0_us" \
     -v sf="$seek_first" -v sx="$seek_end" -v sm="$seek_middle" -v wk="$watch_kib" \
     -v vu="$verify_us" -v vlen="$length_ns" \
@@ -284,12 +293,14 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     printf "| game time of the missile from the base to the top burst, VGA Medium | %s s | about 0.7 s |\n", cs
     printf "| game time of one busy-loop iteration | %s us | about 3 us |\n", lu
     printf "| CPU use, window host, scripted 30-s game under Xvfb, whole run | %.1f %% of one core | |\n", cpu
-    printf "| CPU use, window host, in play (%d s from %d s) | %.2f %% of one core | <= 2 %% |\n", pl, pf, wplay
+    printf "| CPU use, window host, in play (%d s from %d s) | %.2f %% of one core | <= 1 %% |\n", pl, pf, wplay
+    printf "| main thread of the window host in play: sleeps a second | %d | about 60, one a frame, and input |\n", wwakes
+    printf "| CPU use, window host, idle on the title screen (10 s from 2 s) | %.2f %% of one core, the main thread asleep %d times a second | <= 0.5 %% |\n", widle, widlewakes
     printf "| CPU use, DOSBox at 20000 cycles redrawing mode 13h, same display, same %d s | %.1f %% of one core | |\n", pl, dplay
-    if (dplay > 0) printf "| window host in play / DOSBox | %.3f | <= 0.05 |\n", wplay / dplay
-    else printf "| window host in play / DOSBox | (DOSBox did not run) | <= 0.05 |\n"
+    if (dplay > 0) printf "| window host in play / DOSBox | %.3f | <= 0.025 (1/40) |\n", wplay / dplay
+    else printf "| window host in play / DOSBox | (DOSBox did not run) | <= 0.025 (1/40) |\n"
     printf "| wall time of that run | %.1f s | about 32 s |\n", we
-    printf "| start-up to the first frame (median of 5 runs that show one frame and quit) | %.0f ms | <= 100 ms |\n", 1000 * se
+    printf "| start-up to the first frame (median of 5 runs that show one frame and quit) | %.0f ms | <= 30 ms |\n", 1000 * se
     printf "| headless speed, demo loop, %d game hour | %.0f game s per wall s | >= 20000 |\n", hours, speed
     printf "| headless speed, scripted 30-minute one-player game | %.0f game s per wall s (%.3f s) | >= 10000 |\n", 1800e6 / (play_us > 0 ? play_us : 1), play_us / 1e6
     printf "| cost of a process start, headless, nothing to play (median of 11) | %.1f ms | |\n", start0_us / 1000
@@ -299,7 +310,7 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     printf "| seek to the end of that 30-minute replay, window | %.1f ms | <= 100 ms |\n", sx
     printf "| seek to the middle of that 30-minute replay, window | %.1f ms | <= 100 ms |\n", sm
     printf "| peak memory, window host watching that replay (key frames every 10 s) | %.1f MiB | |\n", wk / 1024
-    printf "| peak memory, window host | %.1f MiB | <= 40 MiB |\n", wm / 1024
+    printf "| peak memory, window host | %.1f MiB | <= 16 MiB |\n", wm / 1024
     printf "| peak memory, headless run | %.1f MiB | |\n", hm / 1024
     printf "| tone onset error, window run (%d tones after silence, %d not heard, %d late) | %.3f ms (on time: %.3f ms) | <= 1 ms |\n", tn, tm, tk, te, to
     printf "| tone latency, game moment to the callback (aimed at %.1f ms) | median %.2f ms, largest %.2f ms | <= 20 ms |\n", tt, tl, tx
@@ -313,10 +324,11 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     printf "| pacing drift, game time minus wall time (%d syncs in play) | median %.2f ms, p99 %.2f ms | median <= 2 ms, p99 <= 10 ms |\n", n, dm, dp
 }'
 
-# The web page, when its site is built (make bench builds it): weight, load time, CPU in play.
+# The web page, when its site is built (make bench builds it): weight, load time, CPU in play,
+# and seeks in the 30-minute replay above.
 site="${WEB_SITE:-build-web/site}"
 if [ -f "$site/vexaron.wasm" ] && [ -d node_modules/playwright-core ] && [ -x /usr/bin/chromium ]; then
-    node tools/web/bench.mjs "$site"
+    node tools/web/bench.mjs "$site" "$work/play.vexreplay"
 else
     echo "| web page | not measured: no $site, playwright-core or chromium | |"
 fi

@@ -10,11 +10,14 @@ namespace vex::hosts {
 WatchPlayer::WatchPlayer(WatchControl& control, HostSync& sync,
                          std::function<std::int64_t()> realNanos, std::function<void()> redraw)
     : control_(control), sync_(sync), realNanos_(std::move(realNanos)), redraw_(std::move(redraw)) {
+#ifndef __EMSCRIPTEN__
+    // A page has no environment to name the log in, and carries no code for it.
     if (const char* log = std::getenv("VEXARON_SEEK_LOG"); log != nullptr && *log) {
         log_ = std::make_unique<OutputFile>();
         std::string problem;
         if (!log_->open(log, OutputNamedBy::CommandLine, problem)) log_.reset();
     }
+#endif
     // Through the whole replay first, so that every moment is near one kept on the way.
     seekStart_ = realNanos_();
     target_ = control.length();
@@ -27,14 +30,14 @@ bool WatchPlayer::racing(platform::GameTime now) {
         if (log_)
             log_->write(std::to_string(target_) + " " + std::to_string(realNanos_() - seekStart_) +
                         "\n");
-        target_ = -1;
         if (then_) {
+            // Still seeking: a pause asked for on the way holds at the last arrival.
             const platform::GameTime next = *then_;
             then_.reset();
             seekTo(next, now);
             if (target_ > now) return true;
-            target_ = -1;
         }
+        target_ = -1;
         sync_.setPaused(PauseReason::Manual, pausedBefore_);
         sync_.reanchor();
         redraw_();

@@ -143,9 +143,9 @@ bool Session::startRecording(const std::string& path, const RunSetup& setup, std
     return feed_.startRecording(path, replayHeaderText(header), error);
 }
 
-RunEnd Session::run(platform::Host& host, const RunSetup& setup) {
-    RunEnd end;
-    auto problem = [&](const std::string& line) { end.problems.push_back(line); };
+// run() in three parts: only the middle one is on the stack while the game waits for the host
+// (in the page that costs code for every call in it).
+void Session::startRun(platform::Host& host, const RunSetup& setup) {
     platform::Machine& machine = *machine_;
     gs = GameState{};
     bindMachine(&machine);
@@ -171,6 +171,11 @@ RunEnd Session::run(platform::Host& host, const RunSetup& setup) {
                           lost))
             reportProblem(lost);
     });
+}
+
+RunEnd Session::run(platform::Host& host, const RunSetup& setup) {
+    startRun(host, setup);
+    RunEnd end;
     bool endedByPlayer = false;
     try {
         runProgram();
@@ -192,10 +197,17 @@ RunEnd Session::run(platform::Host& host, const RunSetup& setup) {
                 break;
         }
     } catch (const std::exception& e) {
-        problem(std::string("fatal error: ") + e.what());
+        end.problems.push_back(std::string("fatal error: ") + e.what());
         end.how = RunEnd::How::Fault;
         end.status = kFatal;
     }
+    endRun(end, endedByPlayer);
+    return end;
+}
+
+void Session::endRun(RunEnd& end, bool endedByPlayer) {
+    auto problem = [&](const std::string& line) { end.problems.push_back(line); };
+    platform::Machine& machine = *machine_;
     setSaveBeforeEndingAtOnce(nullptr);
     // The high score must survive every way the run can end.
     bool saved = true;
@@ -222,7 +234,6 @@ RunEnd Session::run(platform::Host& host, const RunSetup& setup) {
     machine.setToneWatcher(nullptr);
     machine.attachHost(nullptr);
     bindMachine(nullptr);
-    return end;
 }
 
 ReplayOutcome Session::outcomeNow(const platform::HostPort& machine, platform::GameTime now) {

@@ -79,6 +79,9 @@ class Session {
   private:
     class Tally;
 
+    void startRun(platform::Host& host, const RunSetup& setup);
+    void endRun(RunEnd& end, bool endedByPlayer);
+
     std::string fontDigest_;
     std::unique_ptr<platform::Machine> machine_;
     InputFeed feed_;

@@ -119,6 +119,22 @@ EMSCRIPTEN_KEEPALIVE void vex_game_speed(int busyLoops) {
     pageInput().busyLoops = busyLoops;
 }
 
+// A replay to watch, and the name its problems are told by.
+EMSCRIPTEN_KEEPALIVE void vex_watch(const char* text, const char* name) {
+    pageInput().watch = std::string(text);
+    pageInput().watchName = std::string(name);
+    wakeFromNap();
+}
+
+// The viewer's key (a ViewerKey), or for -1 a seek to `share` (0 to 1) of the replay.
+EMSCRIPTEN_KEEPALIVE void vex_viewer_key(int key, double share) {
+    if (key < 0)
+        pageInput().seekShare = share;
+    else
+        pageInput().viewerKeys.push_back(key);
+    wakeFromNap();
+}
+
 EMSCRIPTEN_KEEPALIVE void vex_restart() {
     pageInput().restart = true;
     wakeFromNap();

@@ -27,6 +27,12 @@ struct PageInput {
     // A script to run, or a fresh game: the running one ends at its next sync.
     std::optional<std::string> script;
     bool restart = false;
+    // A replay to watch (it ends the running game as a script does); while it plays, the
+    // viewer's keys (ViewerKey values) and a seek to a share of it, from the page's controls.
+    std::optional<std::string> watch;
+    std::string watchName;
+    std::vector<int> viewerKeys;
+    std::optional<double> seekShare;
     // The page's Game speed as the busy-loop count it stands for (0: the hardware choice's),
     // taken when the next run starts.
     int busyLoops = 0;

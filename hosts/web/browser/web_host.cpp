@@ -38,6 +38,19 @@ EM_JS(void, vexScreenShown, (int screen), { Module.page.screenShown(screen); });
 // clang-format off
 EM_JS(void, vexPausedShown, (int paused), { Module.page.pausedShown(paused !== 0); });
 // clang-format on
+// clang-format off
+EM_JS(void, vexWatchShown, (int now, int length, int speed, int paused, int ended, int players,
+                            int score1, int score2),
+      { Module.page.watchShown(now, length, speed, paused, ended, players, score1, score2); });
+// clang-format on
+
+// A replay racing to a point sought gives the page its turn this often.
+constexpr std::int64_t kRaceYield_ns = 50'000'000;
+
+// The page's clock. The pacing sees it sped up while a replay plays faster (wallNanos).
+std::int64_t pageNanos() {
+    return static_cast<std::int64_t>(emscripten_get_now() * 1e6);
+}
 
 // ARGB words to the canvas's RGBA bytes.
 std::uint32_t toRgba(std::uint32_t argb) {
@@ -55,10 +68,11 @@ WebHost::WebHost(InputFeed& feed, StoredSettings* settings, bool fast, bool paus
 }
 
 std::int64_t WebHost::wallNanos() {
-    return static_cast<std::int64_t>(emscripten_get_now() * 1e6);
+    return player_ ? player_->pacedWall(pageNanos()) : pageNanos();
 }
 
 void WebHost::waitUntil(std::int64_t wall_ns, bool paused) {
+    if (player_) wall_ns = player_->realWall(wall_ns);
     if (paused) {
         napUnlessWoken(kPausedNap_ms);
         return;
@@ -66,7 +80,7 @@ void WebHost::waitUntil(std::int64_t wall_ns, bool paused) {
     // The first frame after input is shown as soon as the game has answered it.
     if (pacer_.hurrying()) return;
     // With nothing new to show, a wake-up would show nothing: the game runs on.
-    if (machine_->screenVersion() == shownVersion_ && wall_ns - wallNanos() < kMostAhead_ns) return;
+    if (machine_->screenVersion() == shownVersion_ && wall_ns - pageNanos() < kMostAhead_ns) return;
     if (!machine_->pictureWhole() &&
         (deferredWake_ == 0 || machine_->now() - deferredAt_ < kLongestDeferral)) {
         // Asleep now, the frame due meanwhile could not show; the game runs on to its next
@@ -83,12 +97,12 @@ void WebHost::waitUntil(std::int64_t wall_ns, bool paused) {
 void WebHost::sleepShowingFrame(std::int64_t wall_ns) {
     // A new picture is shown when its time comes, on a frame of its own.
     if (machine_->screenVersion() != shownVersion_) wall_ns = std::max(wall_ns, pacer_.nextDue());
-    const std::int64_t wait = wall_ns - wallNanos();
+    const std::int64_t wait = wall_ns - pageNanos();
     // The page's timers count whole milliseconds: a nap of less would end before its time.
     // Woken by the page: its input first, the frame at the next sync.
     if (wait > 0 && napUnlessWoken(static_cast<double>((wait + 999'999) / 1'000'000))) return;
     // The sound gets its turn at every wake-up, frame or not.
-    if (!offerFrame()) audio_.pump(wallNanos());
+    if (!offerFrame()) audio_.pump(pageNanos());
 }
 
 void WebHost::pictureWhole(platform::HostPort& /*machine*/, platform::GameTime /*now*/) {
@@ -101,7 +115,7 @@ void WebHost::pictureWhole(platform::HostPort& /*machine*/, platform::GameTime /
 }
 
 bool WebHost::offerFrame() {
-    const std::int64_t wall = wallNanos();
+    const std::int64_t wall = pageNanos();
     if (!pacer_.offer(*machine_, wall)) return false;
     presentFrame();
     pacer_.shown(*machine_, wall);
@@ -111,13 +125,25 @@ bool WebHost::offerFrame() {
 
 void WebHost::sync(platform::HostPort& machine, platform::GameTime now) {
     if (machine_ == nullptr) {
-        machine.setToneListener(
-            [this](const platform::ToneRecord& tone) { audio_.queueTone(tone); });
+        // Sound at the replay's real pace only: muted while sped up or seeking.
+        machine.setToneListener([this](const platform::ToneRecord& tone) {
+            if (!player_ || player_->audible()) audio_.queueTone(tone);
+        });
     }
     machine_ = &machine;
     PageInput& page = pageInput();
-    if (page.script || page.restart)
+    if (page.script || page.restart || page.watch)
         throw platform::ProgramExit{platform::ProgramExit::Reason::HostClosed, 0};
+    if (player_ && player_->racing(now)) {
+        // To a point sought with no pacing and no picture; the page still gets its turn.
+        feed_.service(machine, now);
+        if (const std::int64_t wall = pageNanos(); wall >= nextYieldWall_) {
+            nextYieldWall_ = wall + kRaceYield_ns;
+            emscripten_sleep(0);
+            handleViewer(page, now);
+        }
+        return;
+    }
     if (fast_)
         handleEvents(now);
     else
@@ -132,13 +158,19 @@ void WebHost::sync(platform::HostPort& machine, platform::GameTime now) {
 }
 
 platform::GameTime WebHost::nextInputTime(platform::GameTime now) {
+    // Racing to a point sought, the game is woken only for the replay's next input, as a
+    // headless run is.
+    if (player_ && player_->stillRacing(now)) {
+        const platform::GameTime next = player_->racingUntil(feed_.nextEventTime());
+        return next <= now ? now + 1 : next;
+    }
     const platform::GameTime next = std::min(now + platform::kNanosPerMilli, feed_.nextEventTime());
     return next <= now ? now + 1 : next;
 }
 
 void WebHost::handleEvents(platform::GameTime now) {
     PageInput& page = pageInput();
-    if (page.script || page.restart)
+    if (page.script || page.restart || page.watch)
         throw platform::ProgramExit{platform::ProgramExit::Reason::HostClosed, 0};
     if (page.audioChanged) {
         page.audioChanged = false;
@@ -147,6 +179,7 @@ void WebHost::handleEvents(platform::GameTime now) {
         else
             audio_.stop();
     }
+    if (player_) return handleViewer(page, now);
     // Running flat out, nothing waits for the page's focus.
     if (!fast_ && page.focused != focused_) {
         focused_ = page.focused;
@@ -217,11 +250,12 @@ void WebHost::pauseChanged(bool paused, platform::GameTime /*now*/) {
 void WebHost::presentFrame() {
     if (machine_ == nullptr) return;
     draw(*machine_);
+    if (player_) showWatchState(machine_->now());
     if (++framesSinceSave_ >= kFramesPerSettingsCheck) {
         framesSinceSave_ = 0;
         if (settings_ != nullptr) settings_->save();
     }
-    if (!paused_) audio_.pump(wallNanos());
+    if (!paused_) audio_.pump(pageNanos());
 }
 
 void WebHost::draw(const platform::HostPort& machine) {
@@ -261,6 +295,51 @@ void WebHost::finish(const platform::HostPort& machine) {
     draw(machine);
     if (settings_ != nullptr) settings_->save();
     audio_.stop();
+}
+
+// ---- watching a replay ----
+
+void WebHost::watch(WatchControl& control) {
+    gate_.setPauseOnFocusLoss(false);
+    player_ = std::make_unique<WatchPlayer>(control, sync_, pageNanos, [this] {
+        screen_.invalidate();
+        shownVersion_ = ~std::uint64_t{0};
+        pacer_.dueNow();
+        shownWatchState_ = {-1};
+    });
+}
+
+// The viewer's controls; the page's game input is dropped, none of it reaches the game.
+void WebHost::handleViewer(PageInput& page, platform::GameTime now) {
+    page.events.clear();
+    page.pauseToggle = false;
+    std::vector<int> keys;
+    keys.swap(page.viewerKeys);
+    for (int key : keys)
+        if (key >= 0 && key <= static_cast<int>(ViewerKey::Quit))
+            player_->key(static_cast<ViewerKey>(key), now);
+    if (page.seekShare) {
+        player_->seekToShare(*page.seekShare);
+        page.seekShare.reset();
+    }
+    player_->applyPending(now);
+}
+
+// For the page's bar, when any of it changed: game time and length (ms), speed, paused,
+// ended, players and the two scores.
+void WebHost::showWatchState(platform::GameTime now) {
+    const WatchBarState state = player_->barState(now);
+    const std::array<int, 8> shown = {static_cast<int>(now / platform::kNanosPerMilli),
+                                      static_cast<int>(state.length / platform::kNanosPerMilli),
+                                      state.speed,
+                                      state.paused,
+                                      state.ended,
+                                      state.players,
+                                      state.scores[0],
+                                      state.scores[1]};
+    if (shown == shownWatchState_) return;
+    shownWatchState_ = shown;
+    vexWatchShown(shown[0], shown[1], shown[2], shown[3], shown[4], shown[5], shown[6], shown[7]);
 }
 
 }  // namespace vex::hosts

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "hosts/common/input/input_feed.h"
@@ -9,6 +11,8 @@
 #include "hosts/common/pacing/frame_pacer.h"
 #include "hosts/common/pacing/host_sync.h"
 #include "hosts/common/picture/screen_source.h"
+#include "hosts/common/replays/watch_player.h"
+#include "hosts/web/browser/page_input.h"
 #include "hosts/web/browser/web_audio.h"
 #include "hosts/web/browser/web_storage.h"
 #include "platform/host.h"
@@ -30,6 +34,9 @@ class WebHost : public platform::Host, private SyncWindow {
     platform::GameTime nextInputTime(platform::GameTime now) override;
     void pictureWhole(platform::HostPort& machine, platform::GameTime now) override;
 
+    // Plays a replay: the page's viewer controls drive `control`; nothing reaches the game.
+    void watch(WatchControl& control);
+
     // After the run: the screen as it was left, and the settings as the game left them.
     void finish(const platform::HostPort& machine);
 
@@ -46,6 +53,8 @@ class WebHost : public platform::Host, private SyncWindow {
     // Sleeps until `wall_ns`, or the next frame if a new picture waits for it, and shows the
     // frame; input from the page ends the sleep early.
     void sleepShowingFrame(std::int64_t wall_ns);
+    void handleViewer(PageInput& page, platform::GameTime now);
+    void showWatchState(platform::GameTime now);
 
     InputFeed& feed_;
     StoredSettings* settings_;
@@ -69,6 +78,9 @@ class WebHost : public platform::Host, private SyncWindow {
     int shownScreen_ = -1;
     int framesSinceSave_ = 0;
     bool paused_ = false;
+    std::unique_ptr<WatchPlayer> player_;  // watching a replay
+    std::array<int, 8> shownWatchState_{-1};
+    std::int64_t nextYieldWall_ = 0;
 };
 
 }  // namespace vex::hosts

@@ -3,13 +3,17 @@
 
 #include <emscripten.h>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "game/settings/settings.h"
+#include "game/state/game_state.h"
 #include "hosts/common/files/run_outputs.h"
 #include "hosts/common/replays/game_keeper.h"
 #include "hosts/common/replays/replay_format.h"
+#include "hosts/common/replays/watch_session.h"
 #include "hosts/common/session/session.h"
 #include "hosts/web/browser/page_input.h"
 #include "hosts/web/browser/page_nap.h"
@@ -100,6 +104,68 @@ void runOnce(const platform::FontPair& fonts, bool fast, StoredSettings& setting
     vexRunEnded(howItEnded(end.how), problem.empty() ? nullptr : problem.c_str());
 }
 
+// A replay watched as the window watches one: in its own set-up, with a settings file of its
+// own (the stored record is neither read nor written), at its own pace, with key frames to
+// seek by; the page's controls drive it and none of the player's input reaches it.
+//
+// Only watchOnce and WatchSession::run are on the stack while the game sleeps: what comes
+// before and after is kept out of them, as the page would carry it twice (see
+// never_sleeping.txt).
+constexpr const char* kReplaySettingsPath = "/tmp/vexaron-replay.dat";
+
+std::unique_ptr<WatchSession> setUpWatching(const platform::FontPair& fonts,
+                                            const std::string& text, std::string& error) {
+    auto replay = replayToWatch(text, pageInput().watchName, error);
+    if (!replay) return nullptr;
+    const ReplaySetup& setup = replay->fields.header.setup;
+    auto session = std::make_unique<Session>(fonts);
+    session->feed().setScript(std::move(replay->script));
+    auto host = std::make_unique<WebHost>(session->feed(), nullptr, false, false);
+    current.reset();
+    current = Current{std::move(session), std::move(host)};
+    platform::Machine& machine = current->session->machine();
+    gs = GameState{};
+    bindMachine(&machine);
+    settingsFilePath = kReplaySettingsPath;
+    commandLineText = setup.number == "0" ? "" : setup.number;
+    machine.attachHost(current->host.get());
+    machine.setClockStart(setup.clock);
+    machine.setMousePresent(setup.mouse);
+    machine.setToneLogKept(false);
+    const int players = replay->fields.outcome ? replay->fields.outcome->players : 1;
+    auto watching =
+        std::make_unique<WatchSession>(machine, current->session->feed(), kReplaySettingsPath,
+                                       settingsFileFor(setup), replay->length, players);
+    current->host->watch(*watching);
+    return watching;
+}
+
+void endWatching(std::unique_ptr<WatchSession> watching) {
+    watching.reset();
+    closeSettingsFile();
+    platform::Machine& machine = current->session->machine();
+    machine.attachHost(nullptr);
+    current->host->finish(machine);
+    bindMachine(nullptr);
+}
+
+void watchOnce(const platform::FontPair& fonts, const std::string& text) {
+    std::string problem;
+    auto watching = setUpWatching(fonts, text, problem);
+    if (!watching) return vexRunEnded(3, problem.c_str());
+    int how = 2;
+    try {
+        watching->run();
+    } catch (const platform::ProgramExit& exit) {
+        if (exit.reason == platform::ProgramExit::Reason::PlayerQuit) how = 0;
+    } catch (const std::exception& e) {
+        how = 3;
+        problem = std::string("fatal error: ") + e.what();
+    }
+    endWatching(std::move(watching));
+    vexRunEnded(how, problem.empty() ? nullptr : problem.c_str());
+}
+
 }  // namespace
 
 void runSessions(const platform::FontPair& fonts, bool fast) {
@@ -107,11 +173,18 @@ void runSessions(const platform::FontPair& fonts, bool fast) {
     PageInput& page = pageInput();
     for (;;) {
         std::optional<std::string> script = std::move(page.script);
+        std::optional<std::string> watch = std::move(page.watch);
         page.script.reset();
+        page.watch.reset();
         page.restart = false;
-        runOnce(fonts, fast, settings, script);
+        page.viewerKeys.clear();
+        page.seekShare.reset();
+        if (watch && !script)
+            watchOnce(fonts, *watch);
+        else
+            runOnce(fonts, fast, settings, script);
         // Between runs the game sleeps until the page asks for another.
-        while (!page.script && !page.restart) napUnlessWoken(kBetweenRuns_ms);
+        while (!page.script && !page.restart && !page.watch) napUnlessWoken(kBetweenRuns_ms);
     }
 }
 

@@ -24,6 +24,7 @@
   let audio = null;
   let streamStart = 0;  // audio clock time of the stream's sample 0
   let scriptRun = null;
+  let watching = null;  // the replay player, while a replay plays
   let started = false;
   let markReady;
   const ready = new Promise((resolve) => { markReady = resolve; });
@@ -87,7 +88,9 @@
         listenForPads(which !== PLAY);
         for (const b of touch.querySelectorAll("button"))
           b.classList.toggle("off", !b.dataset.on.includes(String(which)));
-        if (which === PLAY && document.pointerLockElement !== canvas && document.hasFocus()) {
+        // A replay's play wants the pointer free for the viewer's controls.
+        if (which === PLAY && !watching && document.pointerLockElement !== canvas &&
+            document.hasFocus()) {
           const lock = canvas.requestPointerLock();
           if (lock && lock.catch) lock.catch(() => {});
         } else if (which !== PLAY && document.pointerLockElement === canvas) {
@@ -95,11 +98,12 @@
         }
       },
       pausedShown(paused) {
-        pausedBox.hidden = !paused;
+        pausedBox.hidden = !paused || !!watching;
       },
       runEnded(how, problem) {
         if (problem) console.warn("vexaron: " + problem);
         if (how === 2) return;  // another run was asked for
+        if (watching) return watching.ended(how, problem);
         if (scriptRun) {
           const run = scriptRun;
           scriptRun = null;
@@ -167,6 +171,7 @@
 
   // ---- keys ----
   function restart() {
+    if (watching) watching.stop();
     ended = false;
     endedBox.hidden = true;
     Module._vex_restart();
@@ -189,13 +194,14 @@
   }
 
   function sendKey(code, key, down) {
-    return started &&
+    return started && !watching &&
         withStrings([code, key], (c, k) => Module._vex_key(c, k, down ? 1 : 0)) === 1;
   }
 
   window.addEventListener("keydown", (e) => {
     startSound();
     if (!started) return;
+    if (watching) return watching.keyDown(e);
     if (ended) {
       e.preventDefault();
       if (!e.repeat) restart();
@@ -236,7 +242,7 @@
   canvas.addEventListener("mousedown", (e) => {
     startSound();
     if (ended) return restart();
-    if (!(e.button in BUTTONS) || !started) return;
+    if (!(e.button in BUTTONS) || !started || watching) return;
     if (screen === PLAY && document.pointerLockElement !== canvas) {
       const lock = canvas.requestPointerLock();
       if (lock && lock.catch) lock.catch(() => {});
@@ -315,51 +321,14 @@
   }
   listenForPads(true);
 
-  // ---- touch keys, on touch screens only (the key guide is for keyboards) ----
+  // ---- touch keys, on touch screens only (the key guide is for keyboards); their handlers
+  // come with touch.js ----
   function setUpTouchKeys() {
     document.documentElement.classList.add("touch");
     soundNote.textContent = "Sound starts with your first tap";
-    touch.hidden = false;
-    for (const b of touch.querySelectorAll("button")) {
-      if (b.dataset.action === "pause") wirePauseButton(b);
-      else wireTouchKey(b);
-    }
-  }
-
-  function wireTouchKey(b) {
-    const code = b.dataset.code;
-    const key = b.dataset.key || "";
-    const up = () => {
-      if (!b.classList.contains("down")) return;
-      b.classList.remove("down");
-      sendKey(code, key, false);
-    };
-    b.addEventListener("pointerdown", (e) => {
-      e.preventDefault();
-      startSound();
-      if (ended) return restart();
-      b.classList.add("down");
-      sendKey(code, key, true);
-      // The key stays held while the thumb slides off it. A browser that no longer counts the
-      // pointer as down refuses (Chromium at times does): the key then ends where the thumb
-      // leaves it.
-      try {
-        b.setPointerCapture(e.pointerId);
-      } catch (error) {
-        console.log("vexaron: touch key not captured: " + error.message);
-      }
-    });
-    for (const end of ["pointerup", "pointercancel", "pointerleave", "lostpointercapture"])
-      b.addEventListener(end, up);
-  }
-
-  // As P on a keyboard: pauses a game in play, and goes on from the pause (the game decides).
-  function wirePauseButton(b) {
-    b.addEventListener("pointerdown", (e) => {
-      e.preventDefault();
-      startSound();
-      if (started) Module._vex_pause_key();
-    });
+    loadPart("touch", () => window.vexaronTouch({
+      touch, sendKey, startSound, restart, Module, ended: () => ended, started: () => started,
+    }));
   }
 
   if (window.matchMedia("(pointer: coarse)").matches || navigator.maxTouchPoints > 0)
@@ -374,18 +343,27 @@
   }
   window.addEventListener("load", keepForOffline);
 
-  // ---- the high-score server, only when the site or the address names one ----
-  // Without one the page shows nothing of it and asks nothing of anybody.
-  const BOARD_SHOWN = 10;
-  const NAME_KEY = "vexaron.player-name";
-  const UNSENT_KEY = "vexaron.unsent-game";
+  // A part of the page loaded when it is first needed: NAME.js, and `make` of what it defines.
+  function loadPart(name, make) {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement("script");
+      script.src = name + ".js";
+      script.onload = () => resolve(make());
+      script.onerror = () => reject(new Error("cannot load " + name + ".js"));
+      document.head.append(script);
+    });
+  }
+
+  // ---- the high-score server, only when the site or the address names one: its table and
+  // Submit come with scores.js. Without one the page shows nothing of it and asks nothing of
+  // anybody. ----
   const scores = scoresServer();
-  let pendingGame = null;
+  const table = scores && loadPart("scores", () =>
+    window.vexaronScores({ stage, scores, watchReplay })).catch((e) => console.warn("vexaron: " + e.message));
   Module.page.gameKept = (replay, score, high) => {
     sharing().then((s) => s.keep({ end: Date.now(), score, high, replay }));
-    if (scores) gameToSubmit(replay);
+    if (table) table.then((t) => t?.gameToSubmit(replay));
   };
-  if (scores) setUpScores();
 
   // ?server=URL, else the site's <meta name="vexaron-scores-server" content="URL">.
   function scoresServer() {
@@ -400,125 +378,67 @@
     return null;
   }
 
-  function setUpScores() {
-    const panel = document.createElement("aside");
-    panel.id = "scores";
-    panel.innerHTML = `<h2>High scores</h2><p class="board"></p><table><tbody></tbody></table>
-      <p class="line" role="status"></p>
-      <form class="submit" hidden><input name="player" maxlength="16" placeholder="Your name"
-        aria-label="Your name" required><button type="submit">Submit</button></form>`;
-    stage.append(panel);
-    document.body.classList.add("with-scores");
-    const form = panel.querySelector("form");
-    form.player.value = localStorage.getItem(NAME_KEY) || "";
-    form.addEventListener("submit", (e) => {
-      e.preventDefault();
-      submitGame(form.player.value.trim());
-    });
-    // Keys typed into the name are the form's, not the game's.
-    form.addEventListener("keydown", (e) => e.stopPropagation());
-    form.addEventListener("keyup", (e) => e.stopPropagation());
-    if (localStorage.getItem(UNSENT_KEY)) form.hidden = false;
-    showBoard("vga-medium-1p");
-  }
+  // ---- replays: the player (player.js) loads with the first replay opened ----
+  let player = null;  // the promise of it
+  const playerPage = {
+    Module, stage, withStrings, startSound, restart,
+    started: () => started,
+    // The page's own run gives way: nothing the viewer presses reaches the game.
+    begin(viewer) {
+      if (scriptRun) scriptRun.reject(new Error("a replay was opened"));
+      scriptRun = null;
+      ended = false;
+      endedBox.hidden = pausedBox.hidden = true;
+      watching = viewer;
+    },
+    end() {
+      watching = null;
+    },
+  };
 
-  function scoresLine(text) {
-    document.querySelector("#scores .line").textContent = text;
-  }
-
-  // A request to the server: its answer, or null when there is none.
-  async function askScores(path, options) {
+  // Plays a replay (the text of a .vexreplay file) in the page as the desktop's --watch does:
+  // in its own set-up, at its own pace, with the viewer's controls under the picture; the
+  // stored high score is never touched and nothing the viewer presses reaches the game.
+  // Other page code calls it (a High scores entry's Watch, a link's #fragment); `name` names
+  // the replay in what is said of it. It resolves true when the viewer goes back to the game,
+  // false for a replay that cannot be played (said in one line on the page and the console);
+  // the player's own game starts afresh after either.
+  async function watchReplay(text, name = "replay") {
+    await ready;
+    player ||= loadPart("player", () => window.vexaronPlayer(playerPage));
     try {
-      return await fetch(scores + path, options);
+      return (await player).watch(text, name);
     } catch (e) {
-      return null;
+      player = null;
+      console.warn("vexaron: " + e.message);
+      return false;
     }
   }
+  window.watchReplay = watchReplay;
 
-  function unreachable(what) {
-    const line = "cannot reach the high-score server " + scores + what;
-    console.warn("vexaron: " + line);
-    scoresLine(line);
+  function openFile(file) {
+    if (file) file.text().then((text) => watchReplay(text, file.name));
   }
-
-  async function showBoard(board) {
-    const answer = await askScores("/api/boards/" + board + "?limit=" + BOARD_SHOWN);
-    if (!answer) return unreachable("");
-    const body = await answer.json().catch(() => ({}));
-    if (!answer.ok || !Array.isArray(body.entries))
-      return scoresLine("the board " + board + ": " + (body.error || "HTTP " + answer.status));
-    document.querySelector("#scores .board").textContent = board;
-    const rows = document.querySelector("#scores tbody");
-    rows.replaceChildren();
-    for (const entry of body.entries) {
-      const row = rows.insertRow();
-      for (const cell of [entry.rank, entry.name, entry.score]) row.insertCell().textContent = cell;
-      const watch = document.createElement("button");
-      watch.type = "button";
-      watch.textContent = "Watch";
-      watch.dataset.id = entry.id;
-      watch.addEventListener("click", () => watchEntry(entry.id));
-      row.insertCell().append(watch);
-    }
-    if (!body.entries.length) rows.insertRow().insertCell().textContent = "No entries yet";
-  }
-
-  // The game just played waits to be sent, kept in the browser until it is.
-  function gameToSubmit(replay) {
-    try {
-      localStorage.setItem(UNSENT_KEY, replay);
-    } catch (e) {
-      console.warn("vexaron: the game cannot be kept for the high-score server: " + e.message);
-    }
-    pendingGame = replay;
-    document.querySelector("#scores form").hidden = false;
-    scoresLine("Game over: Submit sends it to the high scores");
-  }
-
-  async function submitGame(name) {
-    const replay = pendingGame || localStorage.getItem(UNSENT_KEY);
-    if (!replay || !name) return;
-    localStorage.setItem(NAME_KEY, name);
-    const answer = await askScores("/api/replays?name=" + encodeURIComponent(name),
-                                   { method: "POST", body: replay,
-                                     headers: { "Content-Type": "text/plain" } });
-    if (!answer) return unreachable("; the game is kept to be sent later");
-    const body = await answer.json().catch(() => ({}));
-    if (body.id && body.rank) {
-      pendingGame = null;
-      localStorage.removeItem(UNSENT_KEY);
-      document.querySelector("#scores form").hidden = true;
-      scoresLine((answer.ok ? "Accepted" : "Already listed") + ": place " + body.rank + " on " +
-                 body.board);
-      return showBoard(body.board);
-    }
-    scoresLine("Refused: " + (body.error || "HTTP " + answer.status));
-  }
-
-  // An entry's replay, played in its own set-up; the player's game comes back at its end.
-  async function watchEntry(id) {
-    const answer = await askScores("/api/replays/" + encodeURIComponent(id));
-    if (!answer) return unreachable("");
-    if (!answer.ok) return scoresLine("entry " + id + ": HTTP " + answer.status);
-    const replay = await answer.text();
-    scoresLine("Watching entry " + id);
-    window.vexaron.runScript(replay).then(() => {
-      scoresLine("");
-      restart();
-    }, (e) => scoresLine("entry " + id + " cannot be played: " + e.message));
-  }
+  const chooser = document.getElementById("file");
+  document.getElementById("open").addEventListener("click", (e) => {
+    chooser.click();
+    e.currentTarget.blur();
+  });
+  chooser.addEventListener("change", () => {
+    openFile(chooser.files[0]);
+    chooser.value = "";
+  });
+  window.addEventListener("dragover", (e) => e.preventDefault());
+  window.addEventListener("drop", (e) => {
+    e.preventDefault();
+    openFile(e.dataTransfer.files[0]);
+  });
 
   // ---- the games played, kept in the browser, saved and linked: share.js, fetched once a
   // game is kept or a link is opened, so that a first visit stays light ----
   let share = null;
   function sharing() {
-    share ||= new Promise((resolve, reject) => {
-      const script = document.createElement("script");
-      script.src = "share.js";
-      script.onload = () => resolve(window.vexaronShare({ stage, ready, endShown }));
-      script.onerror = () => reject(new Error("cannot load share.js"));
-      document.head.append(script);
-    }).catch((e) => {
+    share ||= loadPart("share", () => window.vexaronShare({ stage, ready, endShown })).catch((e) => {
       share = null;
       console.warn("vexaron: " + e.message);
       throw e;
@@ -546,6 +466,7 @@
     ready,
     // Plays an input script (the --input format) from a fresh start; resolves at its end.
     runScript(text) {
+      if (watching) watching.stop();
       if (scriptRun) scriptRun.reject(new Error("another script was started"));
       ended = false;
       endedBox.hidden = true;

@@ -7,8 +7,9 @@
 
 const VERSION = "@VERSION@";
 const CACHE = "vexaron-" + VERSION;
+// The home-screen icon and the replay player's controls are kept when first fetched.
 const FILES = ["./", "page.js", "page.css", "vexaron.js", "vexaron.wasm", "fonts/default8x16.psf",
-  "fonts/cp850-8x8.psf", "manifest.webmanifest", "icons/vexaron-32.png", "icons/vexaron-192.png"];
+  "fonts/cp850-8x8.psf", "manifest.webmanifest", "icons/vexaron-32.png"];
 
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES))

@@ -128,6 +128,15 @@ TEST_F(Player, APauseHoldsAcrossASeekAndTheEndStandsStill) {
     EXPECT_FALSE(sync_.pausedFor(PauseReason::ReplayEnded));
 }
 
+TEST_F(Player, APausePressedInTheFirstPassHoldsAtTheStart) {
+    EXPECT_TRUE(player_.racing(60 * kSecond));
+    player_.key(ViewerKey::PauseToggle, 60 * kSecond);
+    replay_.keptUpTo = 120 * kSecond;
+    EXPECT_THROW(player_.racing(120 * kSecond), FakeReplay::Rewound);
+    EXPECT_FALSE(player_.racing(0));
+    EXPECT_TRUE(sync_.pausedFor(PauseReason::Manual));
+}
+
 TEST_F(Player, FasterSpeedsRunThePacingClockFasterAndMute) {
     pastTheFirstPass();
     EXPECT_EQ(player_.pacedWall(real_), real_);

@@ -646,6 +646,7 @@ describe("the page and a high-score server", () => {
     await row.getByRole("button", { name: "Watch" }).click();
     await page.waitForFunction(() => document.querySelector("#scores .line").textContent.startsWith("Watching"));
     await screenIs(page, 2);
+    await page.getByRole("button", { name: "Back to the game" }).click();
     await page.waitForFunction(() => document.querySelector("#scores .line").textContent === "",
                                null, { timeout: 120000 });
     assert.ok(urls.includes(`${server.url}/api/replays/${listed.entries[0].id}`), urls.join("\n"));
