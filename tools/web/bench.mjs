@@ -35,30 +35,37 @@ for (let i = 0; i < 5; ++i) {
 }
 loads.sort((a, b) => a - b);
 
-// A game at the real pace: the renderer's CPU time over 10 s of play (DevTools protocol).
-let play = 0, gpu = 0;
+// A game at the real pace: the CPU time of the renderer, the GPU process and the browser
+// process over 10 s of play (DevTools protocol), once the game is seen to be in play.
+let play = null;
 {
   const [context, page] = await freshPage();
   await page.goto(base);
   await page.evaluate(() => window.vexaron.ready);
+  // 1 starts a game once the attract screen has drawn its last line: pressed until it does.
   let script = "clock 12:00:00\n";
   for (let i = 0; i < 7; ++i) script += `${1 + i * 0.2} tap down\n`;
-  script += "2.6 tap enter\n5 tap 1\n";
-  for (let t = 8; t < 40; t += 2) script += `${t} press ${t % 4 ? "left" : "right"}\n${t + 1} release ${t % 4 ? "left" : "right"}\n${t + 1.5} tap space\n`;
+  script += "2.6 tap enter\n";
+  for (let t = 5; t < 10; ++t) script += `${t} tap 1\n`;
+  for (let t = 11; t < 40; t += 2) script += `${t} press ${t % 4 ? "left" : "right"}\n${t + 1} release ${t % 4 ? "left" : "right"}\n${t + 1.5} tap space\n`;
   script += "45 quit\n";
   page.evaluate((s) => window.vexaron.runScript(s), script).catch(() => {});
-  await page.waitForTimeout(9000);
+  await page.waitForTimeout(12000);
   const cdp = await browser.newBrowserCDPSession();
+  const inPlay = () => page.evaluate(() => document.body.dataset.screen === "2");
   const cpu = async () => {
     const { processInfo } = await cdp.send("SystemInfo.getProcessInfo");
     const sum = (type) => processInfo.filter((p) => p.type === type).reduce((a, p) => a + p.cpuTime, 0);
-    return [sum("renderer"), sum("GPU"), performance.now()];
+    return { renderer: sum("renderer"), gpu: sum("GPU"), browser: sum("browser"), at: performance.now() };
   };
-  const [r0, g0, t0] = await cpu();
+  const playing = await inPlay();
+  const from = await cpu();
   await page.waitForTimeout(10000);
-  const [r1, g1, t1] = await cpu();
-  play = 100 * (r1 - r0) / ((t1 - t0) / 1000);
-  gpu = 100 * (g1 - g0) / ((t1 - t0) / 1000);
+  const to = await cpu();
+  if (playing && await inPlay()) {
+    const share = (key) => 100 * (to[key] - from[key]) / ((to.at - from.at) / 1000);
+    play = { renderer: share("renderer"), gpu: share("gpu"), browser: share("browser") };
+  }
   await context.close();
 }
 // The replay player: paused, from the start to the end and from there to the middle, five
@@ -100,8 +107,14 @@ await browser.close();
 server.close();
 
 console.log(`| web page weight, everything it loads, gzipped | ${(weight / 1024).toFixed(1)} KB | <= ${WEIGHT_LIMIT_KB} KB |`);
-console.log(`| web page, navigation to the title screen (median of 5 fresh visits) | ${loads[2].toFixed(0)} ms | <= 500 ms |`);
-console.log(`| web page, renderer CPU in play (10 s, 1024x800 window) | ${play.toFixed(1)} % of one core (GPU process ${gpu.toFixed(1)} %) | <= 10 % |`);
+console.log(`| web page, navigation to the title screen (median of 5 fresh visits) | ${loads[2].toFixed(0)} ms | <= 300 ms |`);
+if (play) {
+  const all = play.renderer + play.gpu + play.browser;
+  console.log(`| web page in play, renderer CPU (10 s, 1024x800 window) | ${play.renderer.toFixed(1)} % of one core | <= 3 % |`);
+  console.log(`| web page in play, renderer + GPU + browser processes | ${all.toFixed(1)} % of one core (GPU ${play.gpu.toFixed(1)} %, browser ${play.browser.toFixed(1)} %) | <= 5 % |`);
+} else {
+  console.log("| web page in play, CPU | not measured: the game was not in play | |");
+}
 if (seeks) {
   console.log(`| seek to the end of a ${seeks[2].toFixed(0)}-minute replay, page (median of 5) | ${seeks[0].toFixed(1)} ms | <= 100 ms |`);
   console.log(`| seek to the middle of a ${seeks[2].toFixed(0)}-minute replay, page (median of 5) | ${seeks[1].toFixed(1)} ms | <= 100 ms |`);
