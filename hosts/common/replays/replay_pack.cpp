@@ -168,6 +168,16 @@ void writeFooter(Writer& out, const ReplayOutcome& o) {
     writeHex(out, o.tonesSha256);
 }
 
+// Whether readFooter would take these fields back: the text's reader bounds some of them less
+// (a checkpoint or an end days on), and such a footer rides as text instead.
+bool footerFits(const ReplayOutcome& o) {
+    for (const ReplayCheckpoint& c : o.checkpoints)
+        if (c.at < 0 || c.at > kLongestTime || !isScore(c.score1) || !isScore(c.score2))
+            return false;
+    return o.players >= 0 && o.players <= 0xFF && isScore(o.score1) && isScore(o.score2) &&
+           o.gameTime >= 0 && o.gameTime <= kLongestTime;
+}
+
 // The footer's fields; their text is made and read back by the replay format itself, which
 // refuses any value it would not write.
 std::optional<ReplayOutcome> readFooter(Reader& in) {
@@ -243,8 +253,8 @@ std::vector<std::uint8_t> packReplay(std::string_view text) {
     const std::optional<ReplayText> fields = readReplayText(text, ignored);
     const bool headerPacked =
         fields && !parts.header.empty() && replayHeaderText(fields->header) == parts.header;
-    const bool footerPacked =
-        fields && fields->outcome && replayFooterText(*fields->outcome) == parts.footer;
+    const bool footerPacked = fields && fields->outcome && footerFits(*fields->outcome) &&
+                              replayFooterText(*fields->outcome) == parts.footer;
 
     // The events in five streams, each of like bytes, which a compressor then packs best.
     std::map<std::string_view, std::size_t> kinds;

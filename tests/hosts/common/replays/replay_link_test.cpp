@@ -73,6 +73,12 @@ TEST(ReplayLink, OddTextsComeBackWhole) {
         text.insert(score + 10, "0");  // "050": read as 50, written as "50"
         return text;
     }();
+    // A footer the text's reader takes but whose times lie days on: carried as text.
+    const auto withLateTimes = [&](const char* from, const char* to) {
+        std::string text = replay;
+        const std::size_t at = text.find(from, outcome);
+        return text.replace(at, std::string_view(from).size(), to);
+    };
     const struct {
         const char* what;
         std::string text;
@@ -85,6 +91,8 @@ TEST(ReplayLink, OddTextsComeBackWhole) {
         {"Windows line ends", "1 press x\r\n2 release x\r\n"},
         {"a header with a blank line", replay.substr(0, clock) + "\n" + replay.substr(clock)},
         {"an edited footer", edited},
+        {"a checkpoint days on", withLateTimes("# players", "# check 390400 0 0 999\n# players")},
+        {"an end days on", withLateTimes("# game-time ", "# game-time 999")},
         {"no footer", replay.substr(0, outcome)},
         {"an unknown header line", "# vexaron replay 1\n# colour blue\n" + replay.substr(19)},
         {"bytes that are no text", std::string("\0\xff\x80 \n\xfe", 6)},
