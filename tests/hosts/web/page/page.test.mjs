@@ -494,6 +494,13 @@ describe("the page in Chromium", () => {
                             this.context.currentTime]);
         return start.call(this, when);
       };
+      // After a stall of over a second the stream starts afresh (what is long past is not
+      // played): a null in the list marks it.
+      const restart = Module.page.restartStream;
+      Module.page.restartStream = function (latency) {
+        window.chunks.push(null);
+        return restart.call(this, latency);
+      };
     });
     await waitForScreen(page, menuShown);
     assert.ok(await page.isVisible("#sound"));
@@ -505,17 +512,20 @@ describe("the page in Chromium", () => {
     await page.waitForTimeout(1500);
     await page.keyboard.press("Space");
     await page.waitForTimeout(800);
-    const chunks = await page.evaluate(() => window.chunks);
+    const marked = await page.evaluate(() => window.chunks);
+    const chunks = marked.filter((chunk) => chunk !== null);
     assert.ok(chunks.length > 20, `${chunks.length} chunks`);
     assert.ok(chunks.some(([, , peak]) => peak > 0.05), "no tone was heard");
     // Back to back, but for a chunk that came too late to follow on (a busy machine) and
-    // was played at once.
+    // was played at once, and the first of a stream started afresh after a stall.
     const playedAtOnce = ([when, , , now]) => Math.abs(when - now) < 1e-3;
     let late = 0;
-    for (let i = 1; i < chunks.length; ++i) {
-      const gap = chunks[i][0] - (chunks[i - 1][0] + chunks[i - 1][1]);
-      if (playedAtOnce(chunks[i])) ++late;
-      assert.ok(Math.abs(gap) < 1e-6 || playedAtOnce(chunks[i]) || playedAtOnce(chunks[i - 1]),
+    for (let i = 1; i < marked.length; ++i) {
+      if (marked[i] === null) ++late;
+      if (marked[i] === null || marked[i - 1] === null) continue;
+      const gap = marked[i][0] - (marked[i - 1][0] + marked[i - 1][1]);
+      if (playedAtOnce(marked[i])) ++late;
+      assert.ok(Math.abs(gap) < 1e-6 || playedAtOnce(marked[i]) || playedAtOnce(marked[i - 1]),
                 `chunk ${i} is ${gap} s off the one before`);
     }
     assert.ok(late < chunks.length / 4, `${late} of ${chunks.length} chunks came late`);
