@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "hosts/common/files/host_files.h"
 #include "report/report.h"
 #include "scores/client.h"
 
@@ -22,32 +23,6 @@ namespace vex::app {
 namespace {
 
 constexpr int kRowsFetched = 100;
-
-// The replay in a file of its own in the temporary folder, for the watching process to read.
-std::string replayFile(const std::string& replay, std::string& error) {
-    const char* folder = std::getenv("TMPDIR");
-    std::string path = std::string(folder != nullptr && *folder == '/' ? folder : "/tmp") +
-                       "/vexaron-watch-XXXXXX";
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0) {
-        error = "cannot keep the replay in " + path + ": " + std::strerror(errno);
-        return "";
-    }
-    std::size_t written = 0;
-    while (written < replay.size()) {
-        const ssize_t n = ::write(fd, replay.data() + written, replay.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = "cannot keep the replay in " + path + ": " + std::strerror(errno);
-            ::close(fd);
-            ::unlink(path.c_str());
-            return "";
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    return path;
-}
 
 }  // namespace
 
@@ -92,9 +67,10 @@ std::string ScoreTable::watch(const hosts::ScoreRow& row) {
         return problem.rfind("cannot reach", 0) == 0 ? "The server cannot be reached"
                                                      : "The replay could not be fetched";
     }
-    const std::string path = replayFile(*replay, problem);
+    // In a file of its own, for the watching process to read.
+    const std::string path = hosts::makeTemporaryFile("vexaron-watch", *replay, problem);
     if (path.empty()) {
-        reportProblem(problem);
+        reportProblem("cannot keep the replay " + problem);
         return "The replay could not be kept";
     }
     std::vector<std::string> args = {"vexaron", "--watch", path};

@@ -47,22 +47,6 @@ std::optional<hosts::ReplayToWatch> loadReplay(const std::string& path, std::str
     return hosts::replayToWatch(*replay, path, error);
 }
 
-// A settings file of the replay's own, in the temporary folder; nothing there, as on a first
-// run, when the replay started from none.
-std::string privateSettingsFile(std::string& error) {
-    const char* folder = std::getenv("TMPDIR");
-    std::string path = std::string(folder != nullptr && *folder == '/' ? folder : "/tmp") +
-                       "/vexaron-replay-XXXXXX";
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0) {
-        error =
-            "cannot make a settings file for the replay in " + path + ": " + std::strerror(errno);
-        return "";
-    }
-    ::close(fd);
-    return path;
-}
-
 }  // namespace
 
 int watchReplay(const hosts::Options& options) {
@@ -78,9 +62,12 @@ int watchReplay(const hosts::Options& options) {
         return kFatal;
     }
     const hosts::ReplaySetup& setup = replay->fields.header.setup;
-    const std::string settingsPath = privateSettingsFile(error);
+    // A settings file of the replay's own; nothing in it, as on a first run, when the replay
+    // started from none.
+    std::string problem;
+    const std::string settingsPath = hosts::makeTemporaryFile("vexaron-replay", "", problem);
     if (settingsPath.empty()) {
-        reportProblem(error);
+        reportProblem("cannot make a settings file for the replay " + problem);
         return kFatal;
     }
     const std::string settingsBytes = hosts::settingsFileFor(setup);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -171,6 +172,26 @@ bool replaceFile(const std::string& path, std::string_view bytes, std::string& p
         return false;
     }
     return true;
+}
+
+std::string makeTemporaryFile(const std::string& name, std::string_view bytes,
+                              std::string& problem) {
+    const char* folder = std::getenv("TMPDIR");
+    std::string path =
+        std::string(folder != nullptr && *folder == '/' ? folder : "/tmp") + "/" + name + "-XXXXXX";
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0) {
+        problem = "in " + path + ": " + std::strerror(errno);
+        return "";
+    }
+    const int failure = writeAll(fd, bytes);
+    ::close(fd);
+    if (failure != 0) {
+        ::unlink(path.c_str());
+        problem = "in " + path + ": " + std::strerror(failure);
+        return "";
+    }
+    return path;
 }
 
 OutputFile::~OutputFile() {

@@ -20,6 +20,11 @@ ReadOutcome readRegularFile(const std::string& path, std::size_t maxBytes, std::
 // elsewhere), and is otherwise left as it is, with a problem.
 bool replaceFile(const std::string& path, std::string_view bytes, std::string& problem);
 
+// A new file `NAME-XXXXXX` of a name nobody has in the temporary folder ($TMPDIR, else /tmp),
+// holding `bytes`; its path. On failure "" and `problem`, which names the folder tried.
+std::string makeTemporaryFile(const std::string& name, std::string_view bytes,
+                              std::string& problem);
+
 // Who named an output file. The user's own command line may name anything writable (a pipe,
 // /dev/stdout); a script line writes only a regular file and never through a symbolic link at
 // the end of the path. Either overwrites a regular file.
