@@ -2,6 +2,8 @@
 #include "hosts/common/files/decimal_time.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
@@ -48,12 +50,25 @@ std::string formatSeconds(GameTime time) {
     return text;
 }
 
+char* writeSeconds6(char* out, GameTime time) {
+    const GameTime micros = (time + 500) / 1000;
+    if (micros < 0)
+        return out + std::snprintf(out, kSeconds6Size, "%" PRId64 ".%06" PRId64, micros / 1'000'000,
+                                   micros % 1'000'000);
+    // Every tone writes two of these into the run's digest: no printf on that path.
+    out = std::to_chars(out, out + 20, micros / 1'000'000).ptr;
+    *out++ = '.';
+    GameTime fraction = micros % 1'000'000;
+    for (int i = 5; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    return out + 6;
+}
+
 std::string formatSeconds6(GameTime time) {
-    GameTime micros = (time + 500) / 1000;
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%" PRId64 ".%06" PRId64, micros / 1'000'000,
-                  micros % 1'000'000);
-    return buffer;
+    char buffer[kSeconds6Size];
+    return std::string(buffer, writeSeconds6(buffer, time));
 }
 
 std::optional<int> parseClock(std::string_view text) {
@@ -131,7 +146,9 @@ bool readsBackAs(const char* text, float value) {
 
 }  // namespace
 
-std::string formatShortest(float value) {
+namespace {
+
+std::string shortestText(float value) {
     char exponentForm[32];
     int digits = 1;  // enough for either zero, infinity and NaN
     if (value != 0.0f && std::isfinite(value)) {
@@ -146,6 +163,36 @@ std::string formatShortest(float value) {
     char plain[64];
     std::snprintf(plain, sizeof plain, "%.*f", std::max(0, digits - 1 - exponent), value);
     return std::strlen(plain) <= std::strlen(exponentForm) ? plain : exponentForm;
+}
+
+}  // namespace
+
+std::string formatShortest(float value) {
+    // Finding the shortest text takes tens of thousands of instructions, and a game's tones
+    // use a few dozen durations: each value's text is kept the first time, until the table is
+    // full (a value that finds no room is worked out every time, as it was before).
+    struct Kept {
+        std::uint32_t bits = 0;
+        bool filled = false;
+        std::string text;
+    };
+    constexpr std::uint32_t kSlots = 256;
+    constexpr int kProbes = 16;
+    thread_local std::array<Kept, kSlots> kept;
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const std::uint32_t home = (bits * 2654435761u) >> 24;
+    for (int probe = 0; probe < kProbes; ++probe) {
+        Kept& slot = kept[(home + probe) % kSlots];
+        if (slot.filled && slot.bits == bits) return slot.text;
+        if (!slot.filled) {
+            slot.text = shortestText(value);
+            slot.bits = bits;
+            slot.filled = true;
+            return slot.text;
+        }
+    }
+    return shortestText(value);
 }
 
 }  // namespace vex::hosts

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "hosts/common/files/run_outputs.h"
 
+#include <charconv>
+
 #include "hosts/common/files/decimal_time.h"
 #include "hosts/common/picture/cp437.h"
 #include "hosts/common/picture/picture.h"
@@ -74,8 +76,18 @@ std::string screenDump(const platform::HostPort& machine) {
 }
 
 std::string toneLogLine(const platform::ToneRecord& tone) {
-    return formatSeconds6(tone.requested) + "," + formatSeconds6(tone.start) + "," +
-           std::to_string(tone.frequency_hz) + "," + formatShortest(tone.duration_ticks) + "\n";
+    // Every tone of every run passes here for the tone digest: built in one buffer.
+    char line[2 * kSeconds6Size + 16];
+    char* end = writeSeconds6(line, tone.requested);
+    *end++ = ',';
+    end = writeSeconds6(end, tone.start);
+    *end++ = ',';
+    end = std::to_chars(end, end + 12, tone.frequency_hz).ptr;
+    *end++ = ',';
+    std::string text(line, end);
+    text += formatShortest(tone.duration_ticks);
+    text += '\n';
+    return text;
 }
 
 std::string toneLogCsv(const std::vector<platform::ToneRecord>& tones) {
