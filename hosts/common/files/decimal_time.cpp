@@ -2,8 +2,6 @@
 #include "hosts/common/files/decimal_time.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
@@ -50,25 +48,12 @@ std::string formatSeconds(GameTime time) {
     return text;
 }
 
-char* writeSeconds6(char* out, GameTime time) {
-    const GameTime micros = (time + 500) / 1000;
-    if (micros < 0)
-        return out + std::snprintf(out, kSeconds6Size, "%" PRId64 ".%06" PRId64, micros / 1'000'000,
-                                   micros % 1'000'000);
-    // Every tone writes two of these into the run's digest: no printf on that path.
-    out = std::to_chars(out, out + 20, micros / 1'000'000).ptr;
-    *out++ = '.';
-    GameTime fraction = micros % 1'000'000;
-    for (int i = 5; i >= 0; --i) {
-        out[i] = static_cast<char>('0' + fraction % 10);
-        fraction /= 10;
-    }
-    return out + 6;
-}
-
 std::string formatSeconds6(GameTime time) {
-    char buffer[kSeconds6Size];
-    return std::string(buffer, writeSeconds6(buffer, time));
+    GameTime micros = (time + 500) / 1000;
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%" PRId64 ".%06" PRId64, micros / 1'000'000,
+                  micros % 1'000'000);
+    return buffer;
 }
 
 std::optional<int> parseClock(std::string_view text) {
@@ -168,31 +153,40 @@ std::string shortestText(float value) {
 }  // namespace
 
 std::string formatShortest(float value) {
+#ifdef __EMSCRIPTEN__
+    // The page plays a few tones a second, and its first visit has no bytes to spare.
+    return shortestText(value);
+#else
     // Finding the shortest text takes tens of thousands of instructions, and a game's tones
     // use a few dozen durations: each value's text is kept the first time, until the table is
     // full (a value that finds no room is worked out every time, as it was before).
     struct Kept {
-        std::uint32_t bits = 0;
-        bool filled = false;
-        std::string text;
+        std::uint32_t bits;
+        std::uint8_t size;  // 0: empty (no value's text is)
+        char text[15];      // the longest, "-1.17549435e-38", fits
     };
     constexpr std::uint32_t kSlots = 256;
     constexpr int kProbes = 16;
-    thread_local std::array<Kept, kSlots> kept;
+    thread_local Kept kept[kSlots] = {};
     std::uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     const std::uint32_t home = (bits * 2654435761u) >> 24;
-    for (int probe = 0; probe < kProbes; ++probe) {
+    Kept* free = nullptr;
+    for (int probe = 0; probe < kProbes && free == nullptr; ++probe) {
         Kept& slot = kept[(home + probe) % kSlots];
-        if (slot.filled && slot.bits == bits) return slot.text;
-        if (!slot.filled) {
-            slot.text = shortestText(value);
-            slot.bits = bits;
-            slot.filled = true;
-            return slot.text;
-        }
+        if (slot.size == 0)
+            free = &slot;
+        else if (slot.bits == bits)
+            return std::string(slot.text, slot.size);
     }
-    return shortestText(value);
+    std::string text = shortestText(value);
+    if (free != nullptr && text.size() <= sizeof free->text) {
+        free->bits = bits;
+        free->size = static_cast<std::uint8_t>(text.size());
+        std::memcpy(free->text, text.data(), text.size());
+    }
+    return text;
+#endif
 }
 
 }  // namespace vex::hosts

@@ -16,10 +16,7 @@ std::optional<platform::GameTime> parseSeconds(std::string_view text);
 // The shortest text parseSeconds reads back as exactly `time` (time >= 0).
 std::string formatSeconds(platform::GameTime time);
 
-// Seconds with exactly 6 decimals, rounded to the nearest microsecond; writeSeconds6 puts the
-// same text at `out` (room for kSeconds6Size characters) and returns its end.
-inline constexpr int kSeconds6Size = 40;
-char* writeSeconds6(char* out, platform::GameTime time);
+// Seconds with exactly 6 decimals, rounded to the nearest microsecond.
 std::string formatSeconds6(platform::GameTime time);
 
 // The shortest text that reads back as exactly `value`, in plain or exponent form, whichever is

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "hosts/common/files/run_outputs.h"
 
-#include <charconv>
+#include <cinttypes>
+#include <cstdio>
 
 #include "hosts/common/files/decimal_time.h"
 #include "hosts/common/picture/cp437.h"
@@ -76,15 +77,14 @@ std::string screenDump(const platform::HostPort& machine) {
 }
 
 std::string toneLogLine(const platform::ToneRecord& tone) {
-    // Every tone of every run passes here for the tone digest: built in one buffer.
-    char line[2 * kSeconds6Size + 16];
-    char* end = writeSeconds6(line, tone.requested);
-    *end++ = ',';
-    end = writeSeconds6(end, tone.start);
-    *end++ = ',';
-    end = std::to_chars(end, end + 12, tone.frequency_hz).ptr;
-    *end++ = ',';
-    std::string text(line, end);
+    // Every tone of every run passes here for the tone digest: one printf for the numbers.
+    const platform::GameTime requested = (tone.requested + 500) / 1000;
+    const platform::GameTime start = (tone.start + 500) / 1000;
+    char line[96];
+    std::snprintf(line, sizeof line, "%" PRId64 ".%06" PRId64 ",%" PRId64 ".%06" PRId64 ",%d,",
+                  requested / 1'000'000, requested % 1'000'000, start / 1'000'000,
+                  start % 1'000'000, tone.frequency_hz);
+    std::string text = line;
     text += formatShortest(tone.duration_ticks);
     text += '\n';
     return text;

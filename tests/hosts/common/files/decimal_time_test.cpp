@@ -56,11 +56,7 @@ TEST(FormatSeconds6, RoundsToTheNearestMicrosecondWithSixDecimals) {
         {1800'000'093'246, "1800.000093"},
         {43'200'000'000'000, "43200.000000"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(formatSeconds6(c.time), c.text) << c.time;
-        char buffer[kSeconds6Size];
-        EXPECT_EQ(std::string(buffer, writeSeconds6(buffer, c.time)), c.text) << c.time;
-    }
+    for (const auto& c : cases) EXPECT_EQ(formatSeconds6(c.time), c.text) << c.time;
 }
 
 }  // namespace
