@@ -83,9 +83,10 @@ inline void giveToNobody(const fs::path& path) {
 // A run of the game in progress; wait() collects it, and a run never waited for is killed.
 class GameProcess {
   public:
-    explicit GameProcess(const RunRequest& request)
+    // `program`: another copy of the program than the one built.
+    explicit GameProcess(const RunRequest& request, const fs::path& program = {})
         : output_(std::tmpfile(), &std::fclose), errors_(std::tmpfile(), &std::fclose) {
-        std::string binary = VEX_BINARY;
+        std::string binary = program.empty() ? VEX_BINARY : program.string();
         const bool becomeNobody = request.asNobody && ::geteuid() == 0;
         if (becomeNobody) {
             std::string why;
@@ -179,8 +180,8 @@ class GameProcess {
 };
 
 // Runs the game and waits for it.
-inline RunResult runGame(const RunRequest& request) {
-    return GameProcess(request).wait();
+inline RunResult runGame(const RunRequest& request, const fs::path& program = {}) {
+    return GameProcess(request, program).wait();
 }
 
 }  // namespace vex::test
