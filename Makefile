@@ -129,7 +129,7 @@ bench: build proof-deps
 # ---- Desktop: install into PREFIX, the README's screenshots ----
 PREFIX ?= /usr/local
 ICON_SIZES := 16 22 24 32 48 64 128 256
-INSTALLED := bin/vexaron share/man/man6/vexaron.6 share/applications/vexaron.desktop \
+INSTALLED := bin/vexaron lib/vexaron/vexaron-scores-client.so share/man/man6/vexaron.6 share/applications/vexaron.desktop \
 	share/metainfo/org.vexaron.vexaron.metainfo.xml \
 	$(foreach s,$(ICON_SIZES),share/icons/hicolor/$(s)x$(s)/apps/vexaron.png)
 
