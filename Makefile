@@ -123,7 +123,7 @@ BENCH_PACKAGES := dosbox procps xdotool libxtst-dev libxdamage-dev pulseaudio li
 bench: build proof-deps
 	@sh tools/ensure-packages $(BENCH_PACKAGES)
 	@cmake -S . -B $(BUILD) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target input_to_picture input_to_sound link_bench
+	@cmake --build $(BUILD) -j $(JOBS) --target first_frame input_to_picture input_to_sound link_bench
 	@bash tools/bench.sh $(BUILD)
 
 # ---- Desktop: install into PREFIX, the README's screenshots ----
