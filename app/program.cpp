@@ -188,20 +188,6 @@ struct Window {
 #endif
 };
 
-#ifdef VEX_HAVE_SDL
-// One of the window module's commands: its exit status, or one line when it cannot load.
-using ModuleCommand = int (*WindowModule::*)(const hosts::Options&);
-int moduleCommand(ModuleCommand command, const hosts::Options& options) {
-    std::string error;
-    const WindowModule* module = windowModule(error);
-    if (module == nullptr) {
-        reportProblem(error);
-        return kFatal;
-    }
-    return (module->*command)(options);
-}
-#endif
-
 }  // namespace
 
 bool writeEndOfRunFiles(const hosts::Options& options, const platform::Machine& machine) {
@@ -249,14 +235,7 @@ int runVexaron(const std::vector<std::string>& arguments) {
             break;
     }
     if (!options.verifyFile.empty()) return verifyReplay(options);
-    if (!options.submitFile.empty() || options.showScores) {
-#ifdef VEX_HAVE_SDL
-        // The high-score client is the window module's.
-        return moduleCommand(&WindowModule::runScoresCommand, options);
-#else
-        return runScoresCommand(options);
-#endif
-    }
+    if (!options.submitFile.empty() || options.showScores) return runScoresCommand(options);
     if (!options.watchFile.empty()) {
         // A replay watched plays in a settings file of its own: the player's is not in reach.
         if (!outputsClearOfInputs(commandLineOutputs(options), options, "", error) ||
@@ -265,7 +244,12 @@ int runVexaron(const std::vector<std::string>& arguments) {
             return kBadUsage;
         }
 #ifdef VEX_HAVE_SDL
-        return moduleCommand(&WindowModule::watchReplay, options);
+        const WindowModule* module = windowModule(error);
+        if (module == nullptr) {
+            reportProblem(error);
+            return kFatal;
+        }
+        return module->watchReplay(options);
 #else
         reportProblem("--watch plays in the window, and this build has none");
         return kBadUsage;

@@ -3,7 +3,6 @@
 
 #include <functional>
 
-#include "app/scores_command.h"
 #include "app/watch_program.h"
 #include "hosts/common/files/config_paths.h"
 #include "hosts/common/prefs/version.h"
@@ -73,8 +72,7 @@ class SdlWindowRun : public WindowRun {
                    "-" + hosts::speedName(read ? gs.speedLetter : started.settings.speedLetter) +
                    "-1p" + (assisted ? "-assisted" : "");
         };
-        scoreTable_ =
-            std::make_unique<ScoreTable>(scoresServer(options), options.fontDir, current);
+        scoreTable_ = std::make_unique<ScoreTable>(scoresServer(options), options.fontDir, current);
         host_->menu().offerScores(&scoreTable_->page());
 #else
         static_cast<void>(options);
@@ -124,7 +122,6 @@ std::unique_ptr<WindowRun> makeSdlWindowRun() {
 
 extern "C" const vex::app::WindowModule* vexaronWindowModule() {
     static const vex::app::WindowModule module{vex::hosts::kVersion, vex::app::makeSdlWindowRun,
-                                               vex::app::watchReplay,
-                                               vex::app::runScoresCommand};
+                                               vex::app::watchReplay};
     return &module;
 }

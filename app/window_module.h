@@ -9,9 +9,9 @@
 #include "hosts/common/session/session.h"
 #include "platform/host.h"
 
-// The window (SDL and the few dozen libraries it pulls in) and the high-score client (TLS and
-// compression) live in a module of their own, loaded only by a run that opens the window or
-// talks to a server: a headless run or --verify starts without them. The module resolves the
+// The window (SDL and the few dozen libraries it pulls in) lives in a module of its own, loaded
+// only by a run that opens the window or watches a replay: a headless run or --verify starts
+// without it. The module resolves the
 // game and the shared host code against the program, which exports them.
 namespace vex::app {
 
@@ -38,7 +38,6 @@ struct WindowModule {
     const char* version;
     std::unique_ptr<WindowRun> (*makeWindowRun)();
     int (*watchReplay)(const hosts::Options& options);
-    int (*runScoresCommand)(const hosts::Options& options);
 };
 
 // The module beside the program (the build folder) or where it is installed, loaded the first

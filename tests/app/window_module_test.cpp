@@ -44,13 +44,13 @@ struct Recorded {
 
     Recorded() {
         writeFile(dir / "input.txt", "clock 12:00:00\n0.5 tap enter\n1 tap 1\n1.5 tap space\n");
-        const RunResult r = runGame({{"--headless", "--input", (dir / "input.txt").string(),
-                                      "--run-for", "2", "--settings",
-                                      (dir / "vexaron.dat").string(), "--record", replay.string(),
-                                      "--dump", (dir / "dump.txt").string()},
-                                     {},
-                                     dir.path(),
-                                     false});
+        const RunResult r =
+            runGame({{"--headless", "--input", (dir / "input.txt").string(), "--run-for", "2",
+                      "--settings", (dir / "vexaron.dat").string(), "--record", replay.string(),
+                      "--dump", (dir / "dump.txt").string()},
+                     {},
+                     dir.path(),
+                     false});
         EXPECT_EQ(r.exitStatus, 0) << r.errorText;
         dump = readFile(dir / "dump.txt");
     }
@@ -68,7 +68,7 @@ TEST(WindowModule, WithoutItTheProgramStillPlaysHeadlessAndVerifies) {
     EXPECT_NE(verified.output.find("\"verified\":true"), std::string::npos) << verified.output;
 }
 
-TEST(WindowModule, WithoutItWhatNeedsTheWindowOrTheClientIsOneLine) {
+TEST(WindowModule, WithoutItWhatNeedsTheWindowIsOneLine) {
     const ProgramCopy lone(false);
     const Recorded game;
     const struct {
@@ -77,8 +77,6 @@ TEST(WindowModule, WithoutItWhatNeedsTheWindowOrTheClientIsOneLine) {
     } cases[] = {
         {"a game in the window", {"--run-for", "1", "--settings", "vexaron.dat"}},
         {"watching a replay", {"--watch", game.replay.string()}},
-        {"a high-score table", {"--scores"}},
-        {"a submission", {"--submit", game.replay.string()}},
     };
     for (const auto& c : cases) {
         const RunResult r = lone.run(c.args);

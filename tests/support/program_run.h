@@ -55,6 +55,16 @@ inline const fs::path& binaryForNobody(std::string& why) {
             reason = "cannot copy " + std::string(VEX_BINARY) + ": " + error.message();
             return fs::path();
         }
+#ifdef VEX_WINDOW_MODULE
+        // Its window comes from the module beside it.
+        const fs::path module = dir / fs::path(VEX_WINDOW_MODULE).filename();
+        fs::copy_file(VEX_WINDOW_MODULE, module, error);
+        if (error) {
+            reason = "cannot copy " + std::string(VEX_WINDOW_MODULE) + ": " + error.message();
+            return fs::path();
+        }
+        ::chmod(module.c_str(), 0644);
+#endif
         ::chmod(dir.path().c_str(), 0755);
         ::chmod(copy.c_str(), 0755);
         const pid_t child = ::fork();
@@ -83,10 +93,10 @@ inline void giveToNobody(const fs::path& path) {
 // A run of the game in progress; wait() collects it, and a run never waited for is killed.
 class GameProcess {
   public:
-    // `program`: another copy of the program than the one built.
-    explicit GameProcess(const RunRequest& request, const fs::path& program = {})
+    // `binaryCopy`: another copy of the program to run; the build's when empty.
+    explicit GameProcess(const RunRequest& request, const fs::path& binaryCopy = {})
         : output_(std::tmpfile(), &std::fclose), errors_(std::tmpfile(), &std::fclose) {
-        std::string binary = program.empty() ? VEX_BINARY : program.string();
+        std::string binary = binaryCopy.empty() ? VEX_BINARY : binaryCopy.string();
         const bool becomeNobody = request.asNobody && ::geteuid() == 0;
         if (becomeNobody) {
             std::string why;
@@ -180,8 +190,8 @@ class GameProcess {
 };
 
 // Runs the game and waits for it.
-inline RunResult runGame(const RunRequest& request, const fs::path& program = {}) {
-    return GameProcess(request, program).wait();
+inline RunResult runGame(const RunRequest& request, const fs::path& binaryCopy = {}) {
+    return GameProcess(request, binaryCopy).wait();
 }
 
 }  // namespace vex::test

@@ -37,11 +37,14 @@ DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 # The scores server comes along when the build had its libraries.
 programs=("$root/usr/games/vexaron")
 [ -e "$root/usr/games/vexaron-scores" ] && programs+=("$root/usr/games/vexaron-scores")
-# The window's module, which the program loads only when it opens the window.
-modules=("$root"/usr/lib/vexaron/*.so)
+# The window's module, which the program loads when it opens the window (a build has it), and
+# the game's high-score client, a module it loads when a scores server is used.
+modules=("$root/usr/lib/vexaron/vexaron-window.so")
 [ -e "${modules[0]}" ] || { echo "make-deb: no window module in the build" >&2; exit 1; }
+[ -e "$root/usr/lib/vexaron/vexaron-scores-client.so" ] &&
+    modules+=("$root/usr/lib/vexaron/vexaron-scores-client.so")
 strip --remove-section=.comment --remove-section=.note --strip-unneeded "${programs[@]}" \
-    "${modules[@]}"
+    ${modules[@]+"${modules[@]}"}
 gzip -9n "$root"/usr/share/man/man6/*.6
 doc="$root/usr/share/doc/vexaron"
 mkdir -p "$doc"
@@ -51,11 +54,11 @@ find "$root" -type d -exec chmod 755 {} +
 find "$root" -type f -exec chmod 644 {} +
 chmod 755 "${programs[@]}"
 
-# The libraries the binaries link, as dpkg-shlibdeps finds them, and the console fonts.
+# The libraries the binary links, as dpkg-shlibdeps finds them, and the console fonts.
 mkdir -p "$work/src/debian"
 printf 'Source: vexaron\nMaintainer: %s\n\nPackage: vexaron\nArchitecture: any\n' \
     "$maintainer" >"$work/src/debian/control"
-libraries=$(cd "$work/src" && dpkg-shlibdeps -O "${programs[@]/#/-e}" "${modules[@]/#/-e}" 2>/dev/null |
+libraries=$(cd "$work/src" && dpkg-shlibdeps -O "${programs[@]/#/-e}" ${modules[@]+"${modules[@]/#/-e}"} 2>/dev/null |
     sed -n 's/^shlibs:Depends=//p')
 [ -n "$libraries" ] || { echo "make-deb: dpkg-shlibdeps found no libraries" >&2; exit 1; }
 
