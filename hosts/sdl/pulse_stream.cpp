@@ -20,7 +20,9 @@ constexpr std::uint32_t kQueueFrames = 2 * kRequestFrames;
 
 class LoopLock {
   public:
-    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) {
+        pa_threaded_mainloop_lock(loop_);
+    }
     ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
     LoopLock(const LoopLock&) = delete;
     LoopLock& operator=(const LoopLock&) = delete;
@@ -40,6 +42,10 @@ bool waitUntil(pa_threaded_mainloop* loop, Read read, State ready, Good good) {
 
 }  // namespace
 
+// Half a second of requests: a device's clock 150 ppm off the wall clock (this machine's null
+// sink against its steady clock) moves 0.075 ms in it.
+PulseStream::PulseStream(SoundFeed& feed) : feed_(feed), clock_(SoundFeed::kRate, 500'000'000) {}
+
 std::unique_ptr<PulseStream> PulseStream::open(SoundFeed& feed) {
     std::unique_ptr<PulseStream> stream(new PulseStream(feed));
     if (!stream->connect()) return nullptr;
@@ -56,8 +62,8 @@ bool PulseStream::connect() {
     pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "VEXARON");
     pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "game");
     pa_proplist_sets(properties, PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "yes");
-    context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "VEXARON",
-                                            properties);
+    context_ =
+        pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "VEXARON", properties);
     pa_proplist_free(properties);
     if (context_ == nullptr) return false;
     pa_context_set_state_callback(context_, &PulseStream::wake, this);
@@ -74,6 +80,8 @@ bool PulseStream::connect() {
     if (stream_ == nullptr) return false;
     pa_stream_set_state_callback(stream_, &PulseStream::wake, this);
     pa_stream_set_write_callback(stream_, &PulseStream::writable, this);
+    pa_stream_set_started_callback(stream_, &PulseStream::restartClock, this);
+    pa_stream_set_underflow_callback(stream_, &PulseStream::restartClock, this);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = kQueueFrames * sizeof(float);
@@ -83,7 +91,8 @@ bool PulseStream::connect() {
     // Corked until the feed knows the request size the server granted.
     const auto flags =
         static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
-    if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) return false;
+    if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0)
+        return false;
     if (!waitUntil(
             loop_, [this] { return pa_stream_get_state(stream_); }, PA_STREAM_READY,
             PA_STREAM_IS_GOOD))
@@ -117,8 +126,14 @@ PulseStream::~PulseStream() {
 void PulseStream::setPaused(bool paused) {
     LoopLock lock(loop_);
     if (pa_stream_get_state(stream_) != PA_STREAM_READY) return;  // the server is gone
+    clock_.restart();
     if (pa_operation* cork = pa_stream_cork(stream_, paused ? 1 : 0, nullptr, nullptr))
         pa_operation_unref(cork);
+}
+
+// Playback began, or the server ran out of samples and played silence of its own.
+void PulseStream::restartClock(pa_stream*, void* self) {
+    static_cast<PulseStream*>(self)->clock_.restart();
 }
 
 void PulseStream::wake(pa_context*, void* self) {
@@ -143,10 +158,13 @@ void PulseStream::writable(pa_stream* stream, std::size_t, void* self) {
             pa_stream_cancel_write(stream);
             return;
         }
+        const int count = static_cast<int>(bytes / sizeof(float));
         if (pulse->feeding_)
-            pulse->feed_.fill(static_cast<float*>(data), static_cast<int>(bytes / sizeof(float)));
+            pulse->feed_.fill(static_cast<float*>(data), count,
+                              pulse->clock_.heardAt(steadyNanos(), pulse->position_));
         else
             std::memset(data, 0, bytes);
+        pulse->position_ += count;
         if (pa_stream_write(stream, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
     }
 }

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+
+#include "hosts/common/sound/stream_clock.h"
 
 struct pa_threaded_mainloop;
 struct pa_context;
@@ -27,14 +30,18 @@ class PulseStream {
     void setPaused(bool paused);
 
   private:
-    explicit PulseStream(SoundFeed& feed) : feed_(feed) {}
+    explicit PulseStream(SoundFeed& feed);
     bool connect();
     static void wake(pa_context* context, void* self);
     static void wake(pa_stream* stream, void* self);
     static void writable(pa_stream* stream, std::size_t bytes, void* self);
+    static void restartClock(pa_stream* stream, void* self);
 
     SoundFeed& feed_;
-    bool feeding_ = false;  // under the loop's lock: the feed has its latency
+    // Under the loop's lock.
+    bool feeding_ = false;       // the feed has its latency
+    std::int64_t position_ = 0;  // samples written
+    StreamClock clock_;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;

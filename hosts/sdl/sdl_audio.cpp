@@ -74,8 +74,9 @@ SdlAudio::~SdlAudio() {
 }
 
 void SdlAudio::callback(void* self, Uint8* stream, int length) {
-    static_cast<SdlAudio*>(self)->feed_.fill(reinterpret_cast<float*>(stream),
-                                             length / static_cast<int>(sizeof(float)));
+    // What this buffer holds is heard from about now (plus the device's own delay).
+    static_cast<SdlAudio*>(self)->feed_.fill(
+        reinterpret_cast<float*>(stream), length / static_cast<int>(sizeof(float)), steadyNanos());
 }
 
 void SdlAudio::setPaused(bool paused) {

@@ -49,9 +49,8 @@ void SoundFeed::setWallOffset(std::int64_t offset_ns) {
     if (!logPath_.empty()) anchors_.push_back({steadyNanos(), offset_ns});
 }
 
-void SoundFeed::fill(float* out, int count) {
-    // What this buffer holds is heard from about now (plus the device's own delay).
-    const std::int64_t wall = steadyNanos();
+void SoundFeed::fill(float* out, int count, std::int64_t heard_ns) {
+    const std::int64_t wall = heard_ns;
     const int arrived = incoming_.drain([this](const platform::ToneRecord& tone) {
         placement_->add(tone);
         if (!logPath_.empty()) arrivals_.push_back(tone.start);

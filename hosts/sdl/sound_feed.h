@@ -42,8 +42,9 @@ class SoundFeed {
     void setVolume(int percent) { gain_.store(static_cast<float>(percent) / 100.0f); }
     std::int64_t latency_ns() const { return placement_->latency_ns(); }
 
-    // The device's side: the next `count` samples, heard from about now.
-    void fill(float* out, int count);
+    // The device's side: the next `count` samples, heard from `heard_ns` (steady clock; the
+    // device's own delay after that is the same for every buffer).
+    void fill(float* out, int count, std::int64_t heard_ns);
 
     // Once the device asks for no more samples.
     void writeLog() const;
