@@ -9,7 +9,7 @@ namespace vex::hosts {
 namespace {
 
 constexpr int kRate = 48000;
-constexpr std::int64_t kBuffer = 256;                          // samples a request
+constexpr std::int64_t kBuffer = 256;                                 // samples a request
 constexpr std::int64_t kBuffer_ns = kBuffer * 1'000'000'000 / kRate;  // 5.333 ms
 constexpr std::int64_t kMs = 1'000'000;
 
