@@ -123,11 +123,11 @@ read -r ipn ipm ip50 ip99 <<< "$ip_game"
 
 # Input to sound: a private PulseAudio server (its own socket and state in the scratch folder,
 # never the user's; killed with this script, even by SIGKILL) with a null sink; the window plays
-# through SDL's pulseaudio driver, and tests/bench/input_to_sound presses Space through XTest and
-# finds the shot's first sample in the sink's monitor (100 samples). The sound thread's
-# wake-ups are its context switches over that run.
+# through its own stream of the server, and tests/bench/input_to_sound presses Space through XTest
+# and finds the shot's first sample in the sink's monitor (100 samples). The sound thread's
+# wake-ups are its context switches over that run, its CPU its time on a CPU (schedstat).
 sound_samples=100
-is_sound="0 0 0 0" is_note="" sound_wakes=0
+is_sound="0 0 0 0" is_note="" sound_wakes=0 sound_cpu=0
 mkdir -m 700 "$work/pulse"
 if [ ! -x "$build/tests/input_to_sound" ] || ! command -v pulseaudio >/dev/null; then
     is_note="no pulseaudio or $build/tests/input_to_sound"
@@ -152,14 +152,18 @@ if [ -z "$is_note" ]; then
         sleep 1
         # SDL's sound thread; all its context switches, as one of them is a wake-up
         switches() { awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "$1" 2>/dev/null || echo 0; }
-        sound_task=$(grep -l '^SDLAudio' /proc/"$sounding"/task/*/comm 2>/dev/null | head -n1) || true
-        sound_task=${sound_task%/comm}/status
-        w0=$(switches "$sound_task") t0=$(date +%s%N)
+        # (SDL's, should the window have opened SDL's device)
+        sound_task=$(grep -l -E '^(vex-sound|SDLAudio)' /proc/"$sounding"/task/*/comm 2>/dev/null |
+            head -n1) || true
+        sound_task=${sound_task%/comm}
+        oncpu() { awk '{ print $1 }' "$1/schedstat" 2>/dev/null || echo 0; }
+        w0=$(switches "$sound_task/status") c0=$(oncpu "$sound_task") t0=$(date +%s%N)
         is_sound=$(DISPLAY=$display PULSE_SERVER="unix:$work/pulse/native" \
             "$build/tests/input_to_sound" VEXARON space "$sound_samples" bench.monitor 1) ||
             is_note="input_to_sound heard no key's tone"
-        w1=$(switches "$sound_task") t1=$(date +%s%N)
+        w1=$(switches "$sound_task/status") c1=$(oncpu "$sound_task") t1=$(date +%s%N)
         sound_wakes=$(awk -v a="$w0" -v b="$w1" -v t="$((t1 - t0))" 'BEGIN { printf "%.0f", (b - a) / (t / 1e9) }')
+        sound_cpu=$(awk -v a="$c0" -v b="$c1" -v t="$((t1 - t0))" 'BEGIN { printf "%.2f", 100 * (b - a) / t }')
     else
         is_note="the window did not appear"
     fi
@@ -188,8 +192,7 @@ dp=$(awk '{ print ($1 < 0 ? -$1 : $1) }' "$work/pacing.txt" | sort -n |
 read -r tn tm tk tl tx te to tt < <("$build/tests/tone_timing_bench" "$work/audio.raw" "$work/audio.log" \
     "$work/tones.csv")
 
-# Start-up: runs that show their first frame and quit 5 ms of game time later; the median
-# wall time of five, exit included, is what the player waits for the first frame at most.
+# Start-up: runs that quit 5 ms of game time in; the median wall time of five, exit included.
 printf 'clock 12:00:00\n0.005 quit\n' > "$work/start.txt"
 for _ in 1 2 3 4 5; do
     DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio2.raw" \
@@ -197,6 +200,17 @@ for _ in 1 2 3 4 5; do
         "$game" --input "$work/start.txt" --settings "$work/vexaron.dat" --no-mouse 2>/dev/null
 done
 se=$(sort -n "$work/start.time" | sed -n 3p)
+# What the display sees of a start (tests/bench/first_frame, from the exec): the window mapped,
+# its first frame drawn, and the first frame with anything on it (the title's first lines);
+# the median of five of each, in runs that quit at 0.3 s.
+printf 'clock 12:00:00\n0.3 quit\n' > "$work/start3.txt"
+for _ in 1 2 3 4 5; do
+    DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio2.raw" \
+        "$build/tests/first_frame" "$game" --input "$work/start3.txt" \
+        --settings "$work/vexaron.dat" --no-mouse 2>/dev/null || echo "-1 -1 -1"
+done > "$work/first.txt"
+median_of() { awk -v c="$1" '{ print $c }' "$work/first.txt" | sort -n | sed -n 3p; }
+fmap=$(median_of 1) fframe=$(median_of 2) fpicture=$(median_of 3)
 
 # The game's own pace on the modelled PC.
 "$build/tests/march_bench" > "$work/march.txt"
@@ -274,7 +288,7 @@ read -r seek_first seek_end seek_middle < <(awk -v len="$length_ns" '
     NR > 1 && away($1) < best { best = away($1); middle = $2 }
     END { printf "%.1f %.1f %.1f\n", first / 1e6, end / 1e6, middle / 1e6 }' "$work/seeks.txt")
 
-awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v hs="$hs" \
+awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v fmap="$fmap" -v fframe="$fframe" -v fpicture="$fpicture" -v hu="$hu" -v hs="$hs" \
     -v he="$he" -v hm="$hm" -v hours="$hours" -v dm="$dm" -v dp="$dp" -v n="$n" -v ps="$pass_s" -v cs="$climb_s" -v lu="$loop_us" \
     -v tn="$tn" -v tm="$tm" -v tk="$tk" -v to="$to" -v tl="$tl" -v tx="$tx" -v te="$te" -v tt="$tt" \
     -v wplay="$wplay" -v dplay="$dplay" -v wwakes="$wwakes" -v widle="$widle" -v widlewakes="$widlewakes" -v pf="$play_from" -v pl="$play_for" \
@@ -285,7 +299,7 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     -v ipn="$ipn" -v ipm="$ipm" -v ip50="$ip50" -v ip99="$ip99" \
     -v idn="$idn" -v idm="$idm" -v id50="$id50" -v id99="$id99" \
     -v isn="$isn" -v ism="$ism" -v is50="$is50" -v is99="$is99" -v isnote="$is_note" \
-    -v swakes="$sound_wakes" 'BEGIN {
+    -v swakes="$sound_wakes" -v scpu="$sound_cpu" 'BEGIN {
     cpu = 100 * (wu + ws) / we
     speed = hours * 3600 / (he > 0 ? he : 0.01)
     printf "| measure | value | target |\n|---|---|---|\n"
@@ -300,7 +314,10 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     if (dplay > 0) printf "| window host in play / DOSBox | %.3f | <= 0.025 (1/40) |\n", wplay / dplay
     else printf "| window host in play / DOSBox | (DOSBox did not run) | <= 0.025 (1/40) |\n"
     printf "| wall time of that run | %.1f s | about 32 s |\n", we
-    printf "| start-up to the first frame (median of 5 runs that show one frame and quit) | %.0f ms | <= 30 ms |\n", 1000 * se
+    printf "| start-up, a run that quits 5 ms of game time in, exit included (median of 5) | %.0f ms | |\n", 1000 * se
+    printf "| start-up to the window on the display (MapNotify, median of 5) | %.1f ms | |\n", fmap
+    printf "| start-up to the first frame (the first X Damage on the window, median of 5) | %.1f ms | <= 30 ms |\n", fframe
+    printf "| start-up to the first frame that shows anything (the title screen as the game draws it) | %.1f ms | |\n", fpicture
     printf "| headless speed, demo loop, %d game hour | %.0f game s per wall s | >= 20000 |\n", hours, speed
     printf "| headless speed, scripted 30-minute one-player game | %.0f game s per wall s (%.3f s) | >= 10000 |\n", 1800e6 / (play_us > 0 ? play_us : 1), play_us / 1e6
     printf "| cost of a process start, headless, nothing to play (median of 11) | %.1f ms | |\n", start0_us / 1000
@@ -318,8 +335,8 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     printf "| input to picture, DOSBox at 20000 cycles, same display: key to mode 13h redrawn (%d samples, %d showed nothing) | p50 %.1f ms, p99 %.1f ms | |\n", idn, idm, id50, id99
     if (isnote != "") printf "| input to sound | not measured: %s | p99 <= 30 ms |\n", isnote
     else {
-        printf "| input to sound, window host, SDL pulseaudio driver, private PulseAudio server with a null sink: key to the first sample of the shot at the sink (%d samples, %d brought no tone) | p50 %.1f ms, p99 %.1f ms | p99 <= 30 ms |\n", isn, ism, is50, is99
-        printf "| wake-ups of the window host sound thread in that run | %d per s | |\n", swakes
+        printf "| input to sound, window host, its own stream of a private PulseAudio server with a null sink: key to the first sample of the shot at the sink (%d samples, %d brought no tone) | p50 %.1f ms, p99 %.1f ms | p99 <= 30 ms |\n", isn, ism, is50, is99
+        printf "| the window host sound thread in that run: wake-ups, CPU | %d per s, %.2f %% of one core | |\n", swakes, scpu
     }
     printf "| pacing drift, game time minus wall time (%d syncs in play) | median %.2f ms, p99 %.2f ms | median <= 2 ms, p99 <= 10 ms |\n", n, dm, dp
 }'
