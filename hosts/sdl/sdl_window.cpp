@@ -308,7 +308,15 @@ void SdlWindow::present(const platform::HostPort& machine, bool paused, const st
         picture_.configure(scaling_, width_, height_);
         dirty_ = true;
     }
-    const PictureChange change = picture_.update(machine);
+    // The usual surface takes the picture's rows as they are: they are drawn where the window
+    // takes them from, with no frame of their own.
+    const Uint32 format = surface->format->format;
+    const bool direct = (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
+                        surface->pitch % 4 == 0;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    picture_.drawInto(direct ? static_cast<std::uint32_t*>(surface->pixels) : nullptr,
+                      surface->pitch / 4);
+    PictureChange change = picture_.update(machine);
     PixelRect area = change.area;
     // A change of overlay or of dimming is rare: the whole window is drawn again.
     // The player's bar says itself whether the replay is paused.
@@ -323,52 +331,65 @@ void SdlWindow::present(const platform::HostPort& machine, bool paused, const st
         changed = true;
     }
     const bool whole = changed || dirty_;
+    if (whole && direct) {
+        // What was shown over the picture, or dimmed, is where it is drawn: all of it afresh.
+        picture_.invalidate();
+        change = picture_.update(machine);
+    }
     if (whole) area = {0, 0, width_, height_};
     dirty_ = false;
+    if (!area.empty()) {
+        std::vector<PlacedOverlay> overlays;
+        for (const Overlay* overlay :
+             {&pausedOverlay_, &menuOverlay_, &messageOverlay_, &barOverlay_})
+            if (overlay->shown) overlays.push_back({&overlay->image, overlay->x, overlay->y});
+        show(surface, direct, area, whole ? std::span<const ColumnSpan>() : change.columns,
+             overlays);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (area.empty()) return;
-    std::vector<PlacedOverlay> overlays;
-    for (const Overlay* overlay : {&pausedOverlay_, &menuOverlay_, &messageOverlay_, &barOverlay_})
-        if (overlay->shown) overlays.push_back({&overlay->image, overlay->x, overlay->y});
-    show(surface, area, whole ? std::span<const ColumnSpan>() : change.columns, overlays);
+    const SDL_Rect shownArea{area.x, area.y, area.width, area.height};
+    SDL_UpdateWindowSurfaceRects(window_.get(), &shownArea, 1);
 }
 
-void SdlWindow::show(SDL_Surface* surface, PixelRect area, std::span<const ColumnSpan> columns,
+void SdlWindow::show(SDL_Surface* surface, bool direct, PixelRect area,
+                     std::span<const ColumnSpan> columns,
                      const std::vector<PlacedOverlay>& overlays) {
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     // Within the area, only what each row had redrawn: a shot near the top and the base
     // at the bottom leave the rows between them as they were.
     auto compose = [&](std::uint32_t* out, int stride) {
+        auto one = [&](PixelRect part) {
+            if (direct)
+                composeInPlace(out, stride, width_, height_, part, dimmed_, overlays);
+            else
+                composeArea(picture_.pixels(), width_, height_, part, dimmed_, overlays, out,
+                            stride);
+        };
         if (columns.empty()) {
-            composeArea(picture_.pixels(), width_, height_, area, dimmed_, overlays, out, stride);
+            one(area);
             return;
         }
         for (int y = area.y; y < area.y + area.height; ++y) {
             const ColumnSpan span = columns[y];
-            if (!span.empty())
-                composeArea(picture_.pixels(), width_, height_,
-                            {span.first, y, span.last - span.first, 1}, dimmed_, overlays, out,
-                            stride);
+            if (!span.empty()) one({span.first, y, span.last - span.first, 1});
         }
     };
-    const Uint32 format = surface->format->format;
-    if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
-        surface->pitch % 4 == 0) {
-        // The usual case: the rows are drawn where the window takes them from.
-        compose(static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4);
-    } else {
-        shown_.resize(static_cast<std::size_t>(width_) * height_);
-        compose(shown_.data(), width_);
-        SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888,
-                          shown_.data() + static_cast<std::size_t>(area.y) * width_ + area.x,
-                          width_ * 4, format,
-                          static_cast<std::uint8_t*>(surface->pixels) +
-                              static_cast<std::size_t>(area.y) * surface->pitch +
-                              static_cast<std::size_t>(area.x) * surface->format->BytesPerPixel,
-                          surface->pitch);
+    if (direct) {
+        // Dimmed or drawn over, the rows just drawn are finished where they lie.
+        if (dimmed_ || !overlays.empty())
+            compose(static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4);
+        return;
     }
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    const SDL_Rect changed{area.x, area.y, area.width, area.height};
-    SDL_UpdateWindowSurfaceRects(window_.get(), &changed, 1);
+    const Uint32 format = surface->format->format;
+    shown_.resize(static_cast<std::size_t>(width_) * height_);
+    compose(shown_.data(), width_);
+    SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888,
+                      shown_.data() + static_cast<std::size_t>(area.y) * width_ + area.x,
+                      width_ * 4, format,
+                      static_cast<std::uint8_t*>(surface->pixels) +
+                          static_cast<std::size_t>(area.y) * surface->pitch +
+                          static_cast<std::size_t>(area.x) * surface->format->BytesPerPixel,
+                      surface->pitch);
 }
 
 }  // namespace vex::hosts

@@ -80,10 +80,11 @@ class SdlWindow {
     bool placeOverlay(const platform::HostPort& machine, Overlay& overlay, const std::string& text,
                       Place place);
     bool placeMenu(const platform::HostPort& machine, const MenuView* menu);
-    // Draws the area of the picture in the window: within it only the columns of each row
-    // the picture redrew, or all of it when no columns are given.
-    void show(SDL_Surface* surface, PixelRect area, std::span<const ColumnSpan> columns,
-              const std::vector<PlacedOverlay>& overlays);
+    // Draws the area of the picture in the surface (with its dimming and overlays): within it
+    // only the columns of each row the picture redrew, or all of it when no columns are given.
+    // `direct`: the picture was drawn into the surface itself, and is finished where it lies.
+    void show(SDL_Surface* surface, bool direct, PixelRect area,
+              std::span<const ColumnSpan> columns, const std::vector<PlacedOverlay>& overlays);
 
     std::optional<SdlSubsystem> video_;
     SdlPtr<SDL_Window> window_;
