@@ -127,7 +127,10 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowSettings& settings, std::
         // behind the surface.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
-    if (SDL_GetWindowSurface(window) == nullptr) {
+    // VEXARON_SDL_PRESENT set: SDL's own, for a server that does not take ours well.
+    if (const char* sdl = SDL_getenv("VEXARON_SDL_PRESENT"); sdl == nullptr || *sdl == '\0')
+        self->x11_ = X11Present::open(window);
+    if (!self->x11_ && SDL_GetWindowSurface(window) == nullptr) {
         error = std::string("cannot draw in the window: ") + SDL_GetError();
         return nullptr;
     }
@@ -290,9 +293,14 @@ bool SdlWindow::placeMenu(const platform::HostPort& machine, const MenuView* men
 
 void SdlWindow::present(const platform::HostPort& machine, bool paused, const std::string& message,
                         const MenuView* menu, const std::string& bar) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
-    if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return;
-    int width = surface->w, height = surface->h;
+    int width = 0, height = 0;
+    if (x11_) {
+        SDL_GetWindowSize(window_.get(), &width, &height);
+    } else if (const SDL_Surface* surface = SDL_GetWindowSurface(window_.get())) {
+        width = surface->w;
+        height = surface->h;
+    }
+    if (width <= 0 || height <= 0) return;
     if (const Uint64 now = SDL_GetTicks64(); now >= sizeCheckDue_) {
         onScreen_ = sizeOnScreen(window_.get());
         sizeCheckDue_ = now + kSizeCheck_ms;
@@ -329,12 +337,11 @@ void SdlWindow::present(const platform::HostPort& machine, bool paused, const st
     std::vector<PlacedOverlay> overlays;
     for (const Overlay* overlay : {&pausedOverlay_, &menuOverlay_, &messageOverlay_, &barOverlay_})
         if (overlay->shown) overlays.push_back({&overlay->image, overlay->x, overlay->y});
-    show(surface, area, whole ? std::span<const ColumnSpan>() : change.columns, overlays);
+    show(area, whole ? std::span<const ColumnSpan>() : change.columns, overlays);
 }
 
-void SdlWindow::show(SDL_Surface* surface, PixelRect area, std::span<const ColumnSpan> columns,
+void SdlWindow::show(PixelRect area, std::span<const ColumnSpan> columns,
                      const std::vector<PlacedOverlay>& overlays) {
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     // Within the area, only what each row had redrawn: a shot near the top and the base
     // at the bottom leave the rows between them as they were.
     auto compose = [&](std::uint32_t* out, int stride) {
@@ -350,6 +357,20 @@ void SdlWindow::show(SDL_Surface* surface, PixelRect area, std::span<const Colum
                             stride);
         }
     };
+    if (x11_) {
+        int stride = 0;
+        if (std::uint32_t* pixels = x11_->pixels(width_, height_, stride)) {
+            compose(pixels, stride);
+            x11_->put(area.x, area.y, area.width, area.height);
+            return;
+        }
+        // No buffer for this size: SDL's surface from now on, drawn in full.
+        x11_.reset();
+        columns = {};
+        area = {0, 0, width_, height_};
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+    if (surface == nullptr || (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)) return;
     const Uint32 format = surface->format->format;
     if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
         surface->pitch % 4 == 0) {

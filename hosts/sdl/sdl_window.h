@@ -15,6 +15,7 @@
 #include "hosts/common/picture/picture.h"
 #include "hosts/common/prefs/window_settings.h"
 #include "hosts/sdl/sdl_handles.h"
+#include "hosts/sdl/x11_present.h"
 #include "platform/host_port.h"
 
 namespace vex::hosts {
@@ -82,11 +83,13 @@ class SdlWindow {
     bool placeMenu(const platform::HostPort& machine, const MenuView* menu);
     // Draws the area of the picture in the window: within it only the columns of each row
     // the picture redrew, or all of it when no columns are given.
-    void show(SDL_Surface* surface, PixelRect area, std::span<const ColumnSpan> columns,
+    void show(PixelRect area, std::span<const ColumnSpan> columns,
               const std::vector<PlacedOverlay>& overlays);
 
     std::optional<SdlSubsystem> video_;
     SdlPtr<SDL_Window> window_;
+    // The X display's own present, when it has one; else SDL's window surface.
+    std::unique_ptr<X11Present> x11_;
     void* xDisplay_ = nullptr;    // the X connection, when the window is on one
     int width_ = 0, height_ = 0;  // of the picture last drawn
     std::pair<int, int> onScreen_{0, 0};
