@@ -81,10 +81,12 @@ class SdlWindow {
     bool placeOverlay(const platform::HostPort& machine, Overlay& overlay, const std::string& text,
                       Place place);
     bool placeMenu(const platform::HostPort& machine, const MenuView* menu);
-    // Draws the area of the picture in the window: within it only the columns of each row
-    // the picture redrew, or all of it when no columns are given.
-    void show(PixelRect area, std::span<const ColumnSpan> columns,
-              const std::vector<PlacedOverlay>& overlays);
+    // Draws the area of the picture in the window's pixels (with its dimming and overlays):
+    // within it only the columns of each row the picture redrew, or all of it when no columns
+    // are given. `direct` (rows `stride` apart): the picture was drawn into them itself, and is
+    // finished where it lies; else it is converted into the surface.
+    void show(std::uint32_t* direct, int stride, SDL_Surface* surface, PixelRect area,
+              std::span<const ColumnSpan> columns, const std::vector<PlacedOverlay>& overlays);
 
     std::optional<SdlSubsystem> video_;
     SdlPtr<SDL_Window> window_;

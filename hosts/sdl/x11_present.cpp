@@ -71,8 +71,9 @@ struct X11Present::State {
                                 &segment, static_cast<unsigned>(w), static_cast<unsigned>(h));
         if (image == nullptr) return false;
         if (image->bits_per_pixel != 32) return release(), false;
-        segment.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) *
-                                                static_cast<std::size_t>(image->height),
+        segment.shmid = shmget(IPC_PRIVATE,
+                               static_cast<std::size_t>(image->bytes_per_line) *
+                                   static_cast<std::size_t>(image->height),
                                IPC_CREAT | 0600);
         if (segment.shmid < 0) return release(), false;
         segment.shmaddr = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
@@ -132,14 +133,12 @@ std::unique_ptr<X11Present> X11Present::open(SDL_Window* window) {
     XWindowAttributes attributes{};
     // The pixels SDL would write, as it would write them (a DirectColor window's colours
     // are set up by SDL to read as true colour).
-    const bool usable = XShmQueryVersion(display, &major, &minor, &pixmaps) &&
-                        XGetWindowAttributes(display, state->window, &attributes) != 0 &&
-                        (attributes.visual->c_class == TrueColor ||
-                         attributes.visual->c_class == DirectColor) &&
-                        attributes.visual->red_mask == 0xFF0000 &&
-                        attributes.visual->green_mask == 0xFF00 &&
-                        attributes.visual->blue_mask == 0xFF &&
-                        (attributes.depth == 24 || attributes.depth == 32);
+    const bool usable =
+        XShmQueryVersion(display, &major, &minor, &pixmaps) &&
+        XGetWindowAttributes(display, state->window, &attributes) != 0 &&
+        (attributes.visual->c_class == TrueColor || attributes.visual->c_class == DirectColor) &&
+        attributes.visual->red_mask == 0xFF0000 && attributes.visual->green_mask == 0xFF00 &&
+        attributes.visual->blue_mask == 0xFF && (attributes.depth == 24 || attributes.depth == 32);
     state->visual = attributes.visual;
     state->depth = attributes.depth;
     state->copiedEvent = XShmGetEventBase(display) + ShmCompletion;

@@ -12,8 +12,8 @@ namespace vex::hosts {
 // makes after every picture (it waits for the server's reply each time, a sleep and a wake-up
 // of the main thread a frame). The server says by an event, on a connection of this part's
 // own, when it has copied a picture; the buffer is drawn into again only after that (waiting
-// for it only if it has not come yet). Only where the server shares this machine's memory, with a 24-bit colour window;
-// otherwise open() gives nothing and the window draws through SDL.
+// for it only if it has not come yet). Only where the server shares this machine's memory, with a
+// 24-bit colour window; otherwise open() gives nothing and the window draws through SDL.
 class X11Present {
   public:
     static std::unique_ptr<X11Present> open(SDL_Window* window);
