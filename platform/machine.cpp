@@ -80,6 +80,8 @@ void MachineState::syncHost() {
 void MachineState::boundary() {
     serviceTypematic();
     if (host && now >= nextSync) {
+        // Input due anywhere from the quantum this sync is for reaches the game here.
+        syncWindowStart = nextSync;
         syncHost();
     } else if (pictureWhole && wholePictureCallWanted && host) {
         wholePictureCallWanted = false;
@@ -111,6 +113,8 @@ void MachineState::deliverTimer() {
 // anything they could see changes; the loop then spins the rest of the way itself. The
 // program, the timer and the host therefore meet the same moments as without the jump.
 void MachineState::skipIdle() {
+    // A sync that is due comes first: skipping past it would put off the input it brings.
+    if (host && now >= nextSync) return;
     constexpr int n = kIdlePollsBeforeSkipping;
     auto at = [&](int i) { return (idleNext + i) % n; };  // i-th of the last n polls
     int period = 0;
@@ -158,6 +162,9 @@ void MachineState::waitUntil(GameTime target, bool endOnKey) {
         if (host) next = std::min(next, std::max(host->nextInputTime(now), now + 1));
         now = next;
         serviceTypematic();
+        // A wait stops at the next input's own time, so input reaches the game here only if
+        // it is due at this very moment.
+        syncWindowStart = now;
         syncHost();
         serviceTypematic();
         if (endOnKey && keyboardMode == KeyboardMode::System && systemKeyPresses != pressesBefore)

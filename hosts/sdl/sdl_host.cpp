@@ -198,8 +198,7 @@ platform::GameTime SdlHost::nextInputTime(platform::GameTime now) {
     }
     // A scripted event lands at its own time, as in the headless run, not at the next
     // millisecond after it.
-    const platform::GameTime next = std::min(now + platform::kNanosPerMilli, feed_.nextEventTime());
-    return next <= now ? now + 1 : next;
+    return feed_.nextLiveInputTime(now);
 }
 
 void SdlHost::pauseChanged(bool paused, platform::GameTime /*now*/) {

@@ -95,9 +95,27 @@ GameTime InputFeed::nextEventTime() const {
     return next;
 }
 
+GameTime InputFeed::nextLiveInputTime(GameTime now) const {
+    const GameTime next =
+        std::min((now / platform::kNanosPerMilli + 1) * platform::kNanosPerMilli, nextEventTime());
+    return next <= now ? now + 1 : next;
+}
+
+namespace {
+
+// The time an event given to the machine at this sync is recorded with: the roundest of all
+// the times that a replay delivers at this same sync, so a record's times are short and pack
+// small.
+GameTime recordedTime(const platform::HostPort& machine, GameTime now) {
+    if (machine.now() != now) return now;
+    return roundestTime(std::min(machine.syncWindowStart(), now), now);
+}
+
+}  // namespace
+
 void InputFeed::deliverKey(platform::HostPort& machine, GameTime now, platform::KeyEvent key) {
     ScriptEvent event;
-    event.time = now;
+    event.time = recordedTime(machine, now);
     event.kind = ScriptEvent::Kind::Key;
     event.key = key;
     record(event);
@@ -106,7 +124,7 @@ void InputFeed::deliverKey(platform::HostPort& machine, GameTime now, platform::
 
 void InputFeed::deliverMouseMove(platform::HostPort& machine, GameTime now, int dx, int dy) {
     ScriptEvent event;
-    event.time = now;
+    event.time = recordedTime(machine, now);
     event.kind = ScriptEvent::Kind::MouseMove;
     event.dx = dx;
     event.dy = dy;
@@ -117,7 +135,7 @@ void InputFeed::deliverMouseMove(platform::HostPort& machine, GameTime now, int 
 void InputFeed::deliverMouseButton(platform::HostPort& machine, GameTime now,
                                    platform::MouseButton button, bool down) {
     ScriptEvent event;
-    event.time = now;
+    event.time = recordedTime(machine, now);
     event.kind = ScriptEvent::Kind::MouseButton;
     event.button = button;
     event.down = down;
