@@ -65,6 +65,9 @@ class InputFeed {
 
   private:
     void record(const ScriptEvent& event);
+    // `event` delivered to `machine` at `now`, recorded at the time a replay needs.
+    void recordDelivered(const platform::HostPort& machine, platform::GameTime now,
+                         ScriptEvent& event);
     void outputFailed(const std::string& error);
 
     InputScript script_;
