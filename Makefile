@@ -123,13 +123,13 @@ BENCH_PACKAGES := dosbox procps xdotool libxtst-dev libxdamage-dev pulseaudio li
 bench: build proof-deps
 	@sh tools/ensure-packages $(BENCH_PACKAGES)
 	@cmake -S . -B $(BUILD) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target input_to_picture input_to_sound link_bench
+	@cmake --build $(BUILD) -j $(JOBS) --target first_frame input_to_picture input_to_sound link_bench
 	@bash tools/bench.sh $(BUILD)
 
 # ---- Desktop: install into PREFIX, the README's screenshots ----
 PREFIX ?= /usr/local
 ICON_SIZES := 16 22 24 32 48 64 128 256
-INSTALLED := bin/vexaron share/man/man6/vexaron.6 share/applications/vexaron.desktop \
+INSTALLED := bin/vexaron lib/vexaron/vexaron-scores-client.so share/man/man6/vexaron.6 share/applications/vexaron.desktop \
 	share/metainfo/org.vexaron.vexaron.metainfo.xml \
 	$(foreach s,$(ICON_SIZES),share/icons/hicolor/$(s)x$(s)/apps/vexaron.png)
 

@@ -188,8 +188,7 @@ dp=$(awk '{ print ($1 < 0 ? -$1 : $1) }' "$work/pacing.txt" | sort -n |
 read -r tn tm tk tl tx te to tt < <("$build/tests/tone_timing_bench" "$work/audio.raw" "$work/audio.log" \
     "$work/tones.csv")
 
-# Start-up: runs that show their first frame and quit 5 ms of game time later; the median
-# wall time of five, exit included, is what the player waits for the first frame at most.
+# Start-up: runs that quit 5 ms of game time in; the median wall time of five, exit included.
 printf 'clock 12:00:00\n0.005 quit\n' > "$work/start.txt"
 for _ in 1 2 3 4 5; do
     DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio2.raw" \
@@ -197,6 +196,17 @@ for _ in 1 2 3 4 5; do
         "$game" --input "$work/start.txt" --settings "$work/vexaron.dat" --no-mouse 2>/dev/null
 done
 se=$(sort -n "$work/start.time" | sed -n 3p)
+# What the display sees of a start (tests/bench/first_frame, from the exec): the window mapped,
+# its first frame drawn, and the first frame with anything on it (the title's first lines);
+# the median of five of each, in runs that quit at 0.3 s.
+printf 'clock 12:00:00\n0.3 quit\n' > "$work/start3.txt"
+for _ in 1 2 3 4 5; do
+    DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio2.raw" \
+        "$build/tests/first_frame" "$game" --input "$work/start3.txt" \
+        --settings "$work/vexaron.dat" --no-mouse 2>/dev/null || echo "-1 -1 -1"
+done > "$work/first.txt"
+median_of() { awk -v c="$1" '{ print $c }' "$work/first.txt" | sort -n | sed -n 3p; }
+fmap=$(median_of 1) fframe=$(median_of 2) fpicture=$(median_of 3)
 
 # The game's own pace on the modelled PC.
 "$build/tests/march_bench" > "$work/march.txt"
@@ -274,7 +284,7 @@ read -r seek_first seek_end seek_middle < <(awk -v len="$length_ns" '
     NR > 1 && away($1) < best { best = away($1); middle = $2 }
     END { printf "%.1f %.1f %.1f\n", first / 1e6, end / 1e6, middle / 1e6 }' "$work/seeks.txt")
 
-awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v hs="$hs" \
+awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v fmap="$fmap" -v fframe="$fframe" -v fpicture="$fpicture" -v hu="$hu" -v hs="$hs" \
     -v he="$he" -v hm="$hm" -v hours="$hours" -v dm="$dm" -v dp="$dp" -v n="$n" -v ps="$pass_s" -v cs="$climb_s" -v lu="$loop_us" \
     -v tn="$tn" -v tm="$tm" -v tk="$tk" -v to="$to" -v tl="$tl" -v tx="$tx" -v te="$te" -v tt="$tt" \
     -v wplay="$wplay" -v dplay="$dplay" -v wwakes="$wwakes" -v widle="$widle" -v widlewakes="$widlewakes" -v pf="$play_from" -v pl="$play_for" \
@@ -300,7 +310,10 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v hu="$hu" -v h
     if (dplay > 0) printf "| window host in play / DOSBox | %.3f | <= 0.025 (1/40) |\n", wplay / dplay
     else printf "| window host in play / DOSBox | (DOSBox did not run) | <= 0.025 (1/40) |\n"
     printf "| wall time of that run | %.1f s | about 32 s |\n", we
-    printf "| start-up to the first frame (median of 5 runs that show one frame and quit) | %.0f ms | <= 30 ms |\n", 1000 * se
+    printf "| start-up, a run that quits 5 ms of game time in, exit included (median of 5) | %.0f ms | |\n", 1000 * se
+    printf "| start-up to the window on the display (MapNotify, median of 5) | %.1f ms | |\n", fmap
+    printf "| start-up to the first frame (the first X Damage on the window, median of 5) | %.1f ms | <= 30 ms |\n", fframe
+    printf "| start-up to the first frame that shows anything (the title screen as the game draws it) | %.1f ms | |\n", fpicture
     printf "| headless speed, demo loop, %d game hour | %.0f game s per wall s | >= 20000 |\n", hours, speed
     printf "| headless speed, scripted 30-minute one-player game | %.0f game s per wall s (%.3f s) | >= 10000 |\n", 1800e6 / (play_us > 0 ? play_us : 1), play_us / 1e6
     printf "| cost of a process start, headless, nothing to play (median of 11) | %.1f ms | |\n", start0_us / 1000

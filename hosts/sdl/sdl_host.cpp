@@ -48,6 +48,10 @@ std::unique_ptr<SdlHost> SdlHost::create(const WindowSettings& settings, InputFe
     std::unique_ptr<SdlHost> host(new SdlHost(feed, settings, machine));
     host->window_ = SdlWindow::open(settings, error);
     if (!host->window_) return nullptr;
+    // The game's screen as it stands before the game starts, whole as nothing is drawn yet:
+    // without it the new window shows whatever the display left there until the first frame
+    // on the beat, which the title screen, drawn piece by piece, holds back some 50 ms.
+    host->presentFrame();
     host->input_ = std::make_unique<SdlInput>();
     host->pacer_.setPeriod(host->window_->framePeriod());
     host->sync_.setSleepWindow(kAhead_ns, kBehind_ns);

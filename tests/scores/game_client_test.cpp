@@ -97,6 +97,41 @@ TEST_F(GameClientTest, AServerOutOfReachIsOneLineAndTheReplayStays) {
 }
 
 // What the player must set, or got wrong, is one line before any request.
+// The client is a module beside the program, loaded on first use: a copy of the program
+// without it, or beside a damaged one, still runs, and each scores command says why it cannot.
+TEST_F(GameClientTest, WithoutItsClientModuleEachScoresCommandIsOneLine) {
+    ScoresStore store(ScoresStore::Kind::Sqlite);
+    ScoresServer server(store.serverArgs());
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port());
+    writeHostConf("scores-server = " + url + "\nplayer-name = ACE\n");
+    const std::string replay = "# vexaron replay 1\n2 tap enter\n";
+    writeFile(home_ / "game.replay", replay);
+    const fs::path folder = home_ / "bin";
+    fs::create_directories(folder);
+    fs::copy_file(VEX_BINARY, folder / "vexaron");
+    struct Case {
+        const char* module;  // what lies beside the copy; nullptr: nothing
+        const char* said;
+    };
+    for (const Case& c : {Case{nullptr, "is missing"}, Case{"not a module\n", "does not load"}}) {
+        if (c.module != nullptr) writeFile(folder / "vexaron-scores-client.so", c.module);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--submit", "game.replay"}, {"--scores"}}) {
+            const RunResult r = runGame({args, {}, home_.path(), false}, folder / "vexaron");
+            EXPECT_EQ(r.exitStatus, 1) << args[0];
+            EXPECT_EQ(r.errorLines(), 1) << r.errorText;
+            EXPECT_EQ(r.errorText.rfind("vexaron: the high-score client ", 0), 0u) << r.errorText;
+            EXPECT_NE(r.errorText.find(c.said), std::string::npos) << r.errorText;
+            EXPECT_EQ(r.output, "");
+        }
+    }
+    EXPECT_EQ(readFile(home_ / "game.replay"), replay);
+    // The copy plays on all the same: only the scores need the module.
+    const RunResult played =
+        runGame({{"--headless", "--run-for", "1"}, {}, home_.path(), false}, folder / "vexaron");
+    EXPECT_EQ(played.exitStatus, 0) << played.errorText;
+}
+
 TEST_F(GameClientTest, AMissingServerOrNameOrAStrayWordIsOneLine) {
     const struct {
         const char* hostConf;

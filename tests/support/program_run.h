@@ -83,9 +83,10 @@ inline void giveToNobody(const fs::path& path) {
 // A run of the game in progress; wait() collects it, and a run never waited for is killed.
 class GameProcess {
   public:
-    explicit GameProcess(const RunRequest& request)
+    // `binaryCopy`: another copy of the program to run; the build's when empty.
+    explicit GameProcess(const RunRequest& request, const fs::path& binaryCopy = {})
         : output_(std::tmpfile(), &std::fclose), errors_(std::tmpfile(), &std::fclose) {
-        std::string binary = VEX_BINARY;
+        std::string binary = binaryCopy.empty() ? VEX_BINARY : binaryCopy.string();
         const bool becomeNobody = request.asNobody && ::geteuid() == 0;
         if (becomeNobody) {
             std::string why;
@@ -179,8 +180,8 @@ class GameProcess {
 };
 
 // Runs the game and waits for it.
-inline RunResult runGame(const RunRequest& request) {
-    return GameProcess(request).wait();
+inline RunResult runGame(const RunRequest& request, const fs::path& binaryCopy = {}) {
+    return GameProcess(request, binaryCopy).wait();
 }
 
 }  // namespace vex::test

@@ -37,7 +37,12 @@ DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 # The scores server comes along when the build had its libraries.
 programs=("$root/usr/games/vexaron")
 [ -e "$root/usr/games/vexaron-scores" ] && programs+=("$root/usr/games/vexaron-scores")
-strip --remove-section=.comment --remove-section=.note --strip-unneeded "${programs[@]}"
+# The game's high-score client, a module it loads when a scores server is used.
+modules=()
+[ -e "$root/usr/lib/vexaron/vexaron-scores-client.so" ] &&
+    modules+=("$root/usr/lib/vexaron/vexaron-scores-client.so")
+strip --remove-section=.comment --remove-section=.note --strip-unneeded "${programs[@]}" \
+    ${modules[@]+"${modules[@]}"}
 gzip -9n "$root"/usr/share/man/man6/*.6
 doc="$root/usr/share/doc/vexaron"
 mkdir -p "$doc"
@@ -51,7 +56,7 @@ chmod 755 "${programs[@]}"
 mkdir -p "$work/src/debian"
 printf 'Source: vexaron\nMaintainer: %s\n\nPackage: vexaron\nArchitecture: any\n' \
     "$maintainer" >"$work/src/debian/control"
-libraries=$(cd "$work/src" && dpkg-shlibdeps -O "${programs[@]/#/-e}" 2>/dev/null |
+libraries=$(cd "$work/src" && dpkg-shlibdeps -O "${programs[@]/#/-e}" ${modules[@]+"${modules[@]/#/-e}"} 2>/dev/null |
     sed -n 's/^shlibs:Depends=//p')
 [ -n "$libraries" ] || { echo "make-deb: dpkg-shlibdeps found no libraries" >&2; exit 1; }
 

@@ -11,6 +11,11 @@ constexpr std::uint32_t kOpaque = 0xFF000000;
 constexpr int kCellWidth = 8;
 constexpr int kCellHeight = 16;
 
+// 0xAARRGGBB to the word whose bytes in memory are R, G, B, A.
+std::uint32_t toRgbaBytes(std::uint32_t argb) {
+    return (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
+}
+
 }  // namespace
 
 bool ScreenReader::read(const platform::HostPort& screen) {
@@ -33,6 +38,10 @@ bool ScreenReader::read(const platform::HostPort& screen) {
     changed_.assign(static_cast<std::size_t>(pixels_.height),
                     full ? ColumnSpan{0, pixels_.width} : ColumnSpan{});
     text_ = text;
+    if (full)
+        for (std::size_t i = 0; i < palette.size(); ++i)
+            colours_[i] =
+                order_ == Order::Argb ? kOpaque | palette[i] : toRgbaBytes(kOpaque | palette[i]);
     palette_ = palette;
     if (text)
         readText(screen, full);
@@ -61,8 +70,7 @@ void ScreenReader::readGraphics(const platform::HostPort& screen, bool full) {
         if (!full && screen.graphicsRowVersion(y) <= seen_) continue;
         const auto colours = screen.graphicsRow(y);
         for (int x = 0; x < width; ++x)
-            scratch_[x] =
-                x < static_cast<int>(colours.size()) ? kOpaque | palette_[colours[x]] : kOpaque;
+            scratch_[x] = x < static_cast<int>(colours.size()) ? colours_[colours[x]] : kOpaque;
         replaceRow(y, scratch_.data());
     }
 }
@@ -77,8 +85,8 @@ void ScreenReader::readText(const platform::HostPort& screen, bool full) {
         const auto cells = screen.textRow(row);
         for (int column = 0; column < static_cast<int>(cells.size()); ++column) {
             const platform::TextCell cell = cells[column];
-            const std::uint32_t foreground = kOpaque | palette_[cell.attribute & 0x0F];
-            const std::uint32_t background = kOpaque | palette_[(cell.attribute >> 4) & 0x07];
+            const std::uint32_t foreground = colours_[cell.attribute & 0x0F];
+            const std::uint32_t background = colours_[(cell.attribute >> 4) & 0x07];
             for (int y = 0; y < kCellHeight; ++y) {
                 const std::uint8_t bits =
                     font.height > 0 ? font.row(cell.character, y * font.height / kCellHeight) : 0;

@@ -9,7 +9,8 @@
 
 namespace vex::hosts {
 
-// The screen as 0xFFRRGGBB pixels in its own resolution (320x200, or 640x400 for text).
+// The screen as 0xFFRRGGBB pixels in its own resolution (320x200, or 640x400 for text); from a
+// reader made for the page's canvas, the words hold the bytes R, G, B, 255 in memory order.
 struct ScreenPixels {
     int width = 0;
     int height = 0;
@@ -29,6 +30,11 @@ struct ColumnSpan {
 // more.
 class ScreenReader {
   public:
+    // Argb: 0xFFRRGGBB words. RgbaBytes: the bytes a canvas's image data holds, so that the
+    // page can take the pixels as they are.
+    enum class Order { Argb, RgbaBytes };
+    explicit ScreenReader(Order order = Order::Argb) : order_(order) {}
+
     // Returns false when nothing changed since the last read.
     bool read(const platform::HostPort& screen);
     const ScreenPixels& pixels() const { return pixels_; }
@@ -43,10 +49,12 @@ class ScreenReader {
     // Puts `row` in place of row y, noting which of its pixels differ.
     void replaceRow(int y, const std::uint32_t* row);
 
+    Order order_;
     bool valid_ = false;
     bool text_ = false;
-    std::uint64_t seen_ = 0;  // the screen version drawn
-    std::array<std::uint32_t, 256> palette_{};
+    std::uint64_t seen_ = 0;                    // the screen version drawn
+    std::array<std::uint32_t, 256> palette_{};  // the machine's, as last read
+    std::array<std::uint32_t, 256> colours_{};  // the same, opaque, in order_
     ScreenPixels pixels_;
     std::vector<ColumnSpan> changed_;
     std::vector<std::uint32_t> scratch_;  // rows as newly read

@@ -7,20 +7,20 @@ namespace vex::hosts {
 
 namespace {
 
-// One timer a nap; the page's call that ends it early clears it. The game goes on in a task of
-// its own, after the page's handler has returned.
+// One timer a nap; the page's call that ends it early clears it. Asyncify's own sleep, without
+// EM_ASYNC_JS's promises: the timer's task goes straight on with the game. A wake from the
+// page goes on in a microtask, after the page's handler (game code, maybe) has returned.
 // clang-format off
-EM_ASYNC_JS(int, vexNap, (double ms), {
-    return await new Promise((resolve) => {
-        const done = (woken) => {
-            clearTimeout(timer);
-            Module.page.wake = null;
-            resolve(woken);
-        };
-        const timer = setTimeout(() => done(0), ms);
-        Module.page.wake = () => done(1);
-    });
-});
+_EM_JS(int, vexNap, __asyncjs__vexNap, (double ms), "{"
+    "return Asyncify.handleSleep((wakeUp) => {"
+        "const timer = setTimeout(() => { Module.page.wake = null; wakeUp(0); }, ms);"
+        "Module.page.wake = () => {"
+            "Module.page.wake = null;"
+            "clearTimeout(timer);"
+            "queueMicrotask(() => wakeUp(1));"
+        "};"
+    "});"
+"}")
 EM_JS(void, vexWake, (), { if (Module.page.wake) Module.page.wake(); });
 // clang-format on
 

@@ -52,11 +52,6 @@ std::int64_t pageNanos() {
     return static_cast<std::int64_t>(emscripten_get_now() * 1e6);
 }
 
-// ARGB words to the canvas's RGBA bytes.
-std::uint32_t toRgba(std::uint32_t argb) {
-    return 0xFF000000u | (argb & 0x0000FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
-}
-
 }  // namespace
 
 WebHost::WebHost(InputFeed& feed, StoredSettings* settings, bool fast, bool pauseOnFocusLoss)
@@ -259,8 +254,8 @@ void WebHost::presentFrame() {
 
 void WebHost::draw(const platform::HostPort& machine) {
     shownVersion_ = machine.screenVersion();
-    // The canvas has the screen's own pixels (the page scales it): only the part that changed
-    // is turned into the canvas's bytes and handed over.
+    // The canvas has the screen's own pixels (the page scales it), read in its byte order: the
+    // page takes the rectangle that changed straight from them.
     if (screen_.read(machine)) {
         const ScreenPixels& pixels = screen_.pixels();
         const std::vector<ColumnSpan>& changed = screen_.changedRows();
@@ -272,16 +267,9 @@ void WebHost::draw(const platform::HostPort& machine) {
             left = std::min(left, changed[y].first);
             right = std::max(right, changed[y].last);
         }
-        if (top >= 0) {
-            rgba_.resize(pixels.argb.size());
-            for (int y = top; y < bottom; ++y) {
-                const std::size_t at = static_cast<std::size_t>(y) * pixels.width + left;
-                std::transform(pixels.argb.data() + at, pixels.argb.data() + at + (right - left),
-                               rgba_.data() + at, toRgba);
-            }
-            vexDrawArea(rgba_.data(), pixels.width, pixels.height, left, top, right - left,
+        if (top >= 0)
+            vexDrawArea(pixels.argb.data(), pixels.width, pixels.height, left, top, right - left,
                         bottom - top);
-        }
     }
     const int screen = static_cast<int>(padScreenOf(machine.screenMode(), machine.keyboardMode()));
     if (screen != shownScreen_) {

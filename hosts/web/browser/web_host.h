@@ -64,8 +64,7 @@ class WebHost : public platform::Host, private SyncWindow {
     InputGate gate_{feed_, sync_, nullptr};
     bool focused_ = true;
     WebAudio audio_;
-    ScreenReader screen_;
-    std::vector<std::uint32_t> rgba_;
+    ScreenReader screen_{ScreenReader::Order::RgbaBytes};
     FramePacer pacer_;
     // A sleep put off to the next whole picture: until when, and since what game time.
     std::int64_t deferredWake_ = 0;

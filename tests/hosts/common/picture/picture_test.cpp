@@ -3,6 +3,11 @@
 // it, redrawn only where the machine changed something.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "hosts/common/picture/picture.h"
 #include "hosts/common/picture/reference_picture.h"
 #include "support/machine_fixture.h"
@@ -122,6 +127,49 @@ TEST_F(PictureTest, RedrawsOnlyWhatTheMachineChanged) {
     EXPECT_GE(text.first, 12 * 16 * 720 / 400 - 2);
     EXPECT_LE(text.second, 13 * 16 * 720 / 400 + 2);
     EXPECT_LT(text.first, text.second);
+}
+
+// The page's reader hands its pixels to the canvas as they are: in memory each is the bytes
+// R, G, B, 255 of what the desktop's reader has as 0xFFRRGGBB, through every change of the
+// screen, its palette and its mode, with the same changed spans; and what it keeps from read
+// to read is what a fresh reader would read.
+TEST_F(PictureTest, TheCanvasReaderHasTheSamePixelsInTheCanvasByteOrder) {
+    ScreenReader argb, canvas{ScreenReader::Order::RgbaBytes};
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"a VGA screen", [&] { drawScreen(ScreenMode::Vga); }},
+        {"a pixel plotted", [&] { machine().plot(10, 100, 9); }},
+        {"an EGA screen", [&] { drawScreen(ScreenMode::Ega); }},
+        {"a new background colour", [&] { machine().textColour(14, 2); }},
+        {"the text screen", [&] { drawScreen(ScreenMode::Text80); }},
+        {"a character printed", [&] { machine().print("X", false); }},
+    };
+    for (const auto& [what, step] : steps) {
+        SCOPED_TRACE(what);
+        step();
+        ASSERT_TRUE(argb.read(machine()));
+        ASSERT_TRUE(canvas.read(machine()));
+        const ScreenPixels& want = argb.pixels();
+        const ScreenPixels& got = canvas.pixels();
+        ASSERT_EQ(got.width, want.width);
+        ASSERT_EQ(got.height, want.height);
+        std::vector<std::uint8_t> bytes(got.argb.size() * 4);
+        std::memcpy(bytes.data(), got.argb.data(), bytes.size());
+        int wrong = 0;
+        for (std::size_t i = 0; i < want.argb.size(); ++i) {
+            const std::uint32_t p = want.argb[i];
+            const std::uint8_t* b = &bytes[i * 4];
+            wrong += b[0] != ((p >> 16) & 0xFF) || b[1] != ((p >> 8) & 0xFF) ||
+                     b[2] != (p & 0xFF) || b[3] != 0xFF;
+        }
+        EXPECT_EQ(wrong, 0);
+        ScreenReader fresh{ScreenReader::Order::RgbaBytes};
+        fresh.read(machine());
+        EXPECT_TRUE(fresh.pixels().argb == got.argb);
+        for (int y = 0; y < want.height; ++y) {
+            EXPECT_EQ(canvas.changedRows()[y].first, argb.changedRows()[y].first) << y;
+            EXPECT_EQ(canvas.changedRows()[y].last, argb.changedRows()[y].last) << y;
+        }
+    }
 }
 
 TEST_F(PictureTest, CrtLookIsDrawnOnceWhateverChanges) {
