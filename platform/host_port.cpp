@@ -96,6 +96,10 @@ bool HostPort::pictureWhole() const {
     return impl_->pictureWhole;
 }
 
+bool HostPort::waitingForInputOnly() const {
+    return impl_->waitingForInputOnly;
+}
+
 void HostPort::callAtWholePicture() {
     impl_->wholePictureCallWanted = true;
 }

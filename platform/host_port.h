@@ -101,6 +101,10 @@ class HostPort {
     bool pictureWhole() const;
     // Asks for one Host::pictureWhole() call at the next boundary where the picture is whole.
     void callAtWholePicture();
+    // Whether the game is in a wait that only input can end: a round of keyboard or mouse
+    // polls that found nothing, with no clock read, timer or key repeat in it. Until input
+    // comes, nothing the game shows or sounds changes, however long it runs on.
+    bool waitingForInputOnly() const;
 
     // Counts that only grow: the input events handed to the machine, and the game's reads of
     // the keyboard and mouse that found something new (a key, a latch unlike its last read, a

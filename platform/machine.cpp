@@ -50,6 +50,7 @@ void MachineState::finish(GameTime cost) {
     now += cost;
     idleRun = 0;
     pictureWhole = false;
+    waitingForInputOnly = false;
     boundary();
 }
 
@@ -59,6 +60,7 @@ void MachineState::finishPoll(GameTime cost, bool idle, PollKind kind) {
     if (kind != PollKind::Clock && !idle) ++inputNoticed;
     if (!idle) {
         idleRun = 0;
+        waitingForInputOnly = false;
     } else {
         idleKinds[idleNext] = kind;
         idleCosts[idleNext] = cost;
@@ -113,8 +115,7 @@ void MachineState::deliverTimer() {
 // anything they could see changes; the loop then spins the rest of the way itself. The
 // program, the timer and the host therefore meet the same moments as without the jump.
 void MachineState::skipIdle() {
-    // A sync that is due comes first: skipping past it would put off the input it brings.
-    if (host && now >= nextSync) return;
+    waitingForInputOnly = false;
     constexpr int n = kIdlePollsBeforeSkipping;
     auto at = [&](int i) { return (idleNext + i) % n; };  // i-th of the last n polls
     int period = 0;
@@ -135,6 +136,9 @@ void MachineState::skipIdle() {
     // Input that came in during the last round may not have been looked at yet.
     if (round <= 0 || lastInputChange > now - round) return;
 
+    waitingForInputOnly = !readsClock && !(timerArmed && !inTimerHandler) && !repeating;
+    // A sync that is due comes first: skipping past it would put off the input it brings.
+    if (host && now >= nextSync) return;
     GameTime until = now + kIdleStepLimit;
     if (readsClock) until = std::min(until, tickStart(observedTicks + 1));
     if (timerArmed && !inTimerHandler) until = std::min(until, timerDue);
@@ -154,8 +158,9 @@ void MachineState::skipIdle() {
 // timer event is delivered.
 void MachineState::waitUntil(GameTime target, bool endOnKey) {
     std::uint64_t pressesBefore = systemKeyPresses;
-    // What is on screen stays there for the whole wait.
+    // What is on screen stays there for the whole wait, which ends at its time.
     pictureWhole = true;
+    waitingForInputOnly = false;
     while (now < target) {
         GameTime next = std::min(target, now + kIdleStepLimit);
         if (repeating) next = std::min(next, std::max(repeatDue, now + 1));

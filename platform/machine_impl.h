@@ -64,6 +64,7 @@ struct MachineState {
     // a wait) rather than after a drawing or other step of one; see HostPort::pictureWhole().
     bool pictureWhole = false;
     bool wholePictureCallWanted = false;
+    bool waitingForInputOnly = false;                 // see HostPort::waitingForInputOnly()
     std::uint64_t inputEvents = 0, inputNoticed = 0;  // see HostPort
 
     // Video

@@ -40,6 +40,9 @@ constexpr std::int64_t kMergedWake_ns = 3'000'000;
 // The game runs on without sleeping, looking for a whole picture to sleep at, for no longer
 // than this: beyond it a screen drawn piece by piece would appear at once.
 constexpr platform::GameTime kLongestDeferral = 2 * platform::kNanosPerMilli;
+// In a wait only input can end, the game is synced this seldom: its host then sleeps as long,
+// and the display's events end the sleep at once. No longer than the quiet pump's period.
+constexpr platform::GameTime kInputWaitSync = 100 * platform::kNanosPerMilli;
 
 }  // namespace
 
@@ -70,7 +73,9 @@ std::unique_ptr<SdlHost> SdlHost::create(const WindowSettings& settings, InputFe
         SdlAudio* audio = host->audio_.get();
         audio->setVolume(host->live_.mute ? 0 : host->live_.volume);
         machine.setToneListener([audio, host = host.get()](const platform::ToneRecord& tone) {
-            if (host->audible()) audio->queueTone(tone);
+            if (!host->audible()) return;
+            audio->queueTone(tone);
+            host->soundingUntil_ = std::max(host->soundingUntil_, tone.start + tone.duration);
         });
         host->sync_.anchorChanged = [audio](std::int64_t offset) { audio->setWallOffset(offset); };
     } else if (!host->live_.mute) {
@@ -185,6 +190,7 @@ void SdlHost::sync(platform::HostPort& machine, platform::GameTime now) {
         feed_.service(machine, now);
         return;
     }
+    lastSyncAt_ = now;
     sync_.sync(*this, now);
     const std::int64_t wall = steadyNanos();
     if (pacing_ && machine.keyboardMode() == platform::KeyboardMode::Game)
@@ -202,7 +208,15 @@ platform::GameTime SdlHost::nextInputTime(platform::GameTime now) {
     }
     // A scripted event lands at its own time, as in the headless run, not at the next
     // millisecond after it.
-    return feed_.nextLiveInputTime(now);
+    return feed_.nextLiveInputTime(now, quietInputWait(now) ? lastSyncAt_ + kInputWaitSync : 0);
+}
+
+bool SdlHost::quietInputWait(platform::GameTime now) const {
+    // Nothing then changes until input comes: the title screen, a menu. A tone still sounding
+    // keeps the usual beat (a sleep that input cuts short starts the game afresh from the
+    // wall clock), and a gamepad is read only by pumping.
+    return machine_->waitingForInputOnly() && !player_ && !pacer_.hurrying() &&
+           now >= soundingUntil_ && !input_->mayHaveNewsOfItsOwn();
 }
 
 void SdlHost::pauseChanged(bool paused, platform::GameTime /*now*/) {

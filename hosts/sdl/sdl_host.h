@@ -61,6 +61,9 @@ class SdlHost : public platform::Host, private SyncWindow, private WindowEvents 
     // SyncWindow
     std::int64_t wallNanos() override;
     void waitUntil(std::int64_t wall_ns, bool paused) override;
+    bool wokenInInputWait() const override {
+        return eventsWaiting_ && machine_->waitingForInputOnly();
+    }
     void handleEvents(platform::GameTime now) override;
     void presentFrame() override;
     void pauseChanged(bool paused, platform::GameTime now) override;
@@ -77,6 +80,9 @@ class SdlHost : public platform::Host, private SyncWindow, private WindowEvents 
     // Whether a frame now would show anything new: an unchanged screen is not worth a
     // wake-up (the title screen waits for a key for minutes).
     bool frameHasNews() const;
+    // The game waits for input alone, with nothing sounding: it may run on far ahead of the
+    // wall clock, since nothing it shows or sounds changes until input comes.
+    bool quietInputWait(platform::GameTime now) const;
 
     void togglePause();
     void windowKey(WindowKey key);
@@ -114,6 +120,8 @@ class SdlHost : public platform::Host, private SyncWindow, private WindowEvents 
     std::uint64_t shownVersion_ = ~std::uint64_t{0};  // the screen version last presented
     bool eventsWaiting_ = false;         // a sleep ended for the display's events: pump them next
     std::int64_t nextFullPumpWall_ = 0;  // pumped by then even if the display says nothing
+    platform::GameTime lastSyncAt_ = 0;
+    platform::GameTime soundingUntil_ = 0;  // when the last tone queued ends
     // With VEXARON_PACING_LOG set: the drift of every sync in play, written at the end.
     std::optional<PacingLog> pacing_;
     std::string pacingPath_;

@@ -6,11 +6,12 @@
 // NAME is part of the window's title; KEYS are X key names used in turn, one a sample, held
 // until the change shows; TOP and BOTTOM bound the watched rows as fractions of the window's
 // height. NEAR above 0 watches only the columns within NEAR pixels of what the strip shows
-// (a sprite), so that other things crossing the strip far from it do not count, and takes
-// no sample while the strip is empty. Three samples in a row that show nothing (the game
-// ended, the base was hit) send RESTART_KEYS, taps half a second apart. No sample is taken
-// while the strip changes by itself (an explosion, a new screen). Prints
-// "samples missed p50_ms p99_ms".
+// (a sprite), so that other things crossing the strip far from it do not count, takes no
+// sample while the strip is empty, and times the key to the sprite's move (any other change
+// in the strip does not end the wait; a key it never moves for counts as showing nothing). Three
+// samples in a row that show nothing (the game ended, the base was hit) send RESTART_KEYS, taps
+// half a second apart. No sample is taken while the strip changes by itself (an explosion, a new
+// screen). Prints "samples missed p50_ms p99_ms".
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -25,6 +26,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/x_window.h"
@@ -53,22 +55,39 @@ std::vector<unsigned long> grab(Display* display, Window window, const Strip& st
     return pixels;
 }
 
+// The first and last lit columns of a strip's pixels; last is -1 when none is lit.
+std::pair<int, int> litColumns(const Strip& strip, const std::vector<unsigned long>& pixels) {
+    int first = strip.width, last = -1;
+    for (int y = 0; y < strip.height; ++y)
+        for (int x = 0; x < strip.width; ++x)
+            if (pixels[static_cast<std::size_t>(y * strip.width + x)] != 0) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return {first, last};
+}
+
 // The columns of `whole` within `near` pixels of its first and last lit ones; nothing when
 // none is lit.
 std::optional<Strip> around(const Strip& whole, const std::vector<unsigned long>& pixels,
                             int near) {
-    int first = whole.width, last = -1;
-    for (int y = 0; y < whole.height; ++y)
-        for (int x = 0; x < whole.width; ++x)
-            if (pixels[static_cast<std::size_t>(y * whole.width + x)] != 0) {
-                first = std::min(first, x);
-                last = std::max(last, x);
-            }
+    const auto [first, last] = litColumns(whole, pixels);
     if (last < 0) return std::nullopt;
     Strip part = whole;
     part.left = std::max(0, first - near);
     part.width = std::min(whole.width, last + near + 1) - part.left;
     return part;
+}
+
+// Whether the sprite in the strip moved whole from `before` to `after`: its first and last lit
+// columns both shifted by the same amount. A sprite that changes its own shape in place (the
+// base blowing up) has not moved.
+bool movedWhole(const Strip& strip, const std::vector<unsigned long>& before,
+                const std::vector<unsigned long>& after) {
+    const auto [firstBefore, lastBefore] = litColumns(strip, before);
+    const auto [firstAfter, lastAfter] = litColumns(strip, after);
+    return lastBefore >= 0 && lastAfter >= 0 && firstAfter != firstBefore &&
+           firstAfter - firstBefore == lastAfter - lastBefore;
 }
 
 void tap(Display* display, KeyCode key) {
@@ -193,7 +212,11 @@ int main(int argc, char** argv) {
                 notify.area.y + notify.area.height <= strip.top)
                 continue;
             const Clock::time_point at = Clock::now();
-            if (grab(display, window, strip) != before) shown = at;
+            // Watching a sprite, only its move is the key's effect: a key the game did not act
+            // on (between turns, the base blowing up) shows nothing, rather than the time to
+            // some change of its own.
+            const std::vector<unsigned long> after = grab(display, window, strip);
+            if (after != before && (near == 0 || movedWhole(strip, before, after))) shown = at;
         }
         XTestFakeKeyEvent(display, key, False, 0);
         XFlush(display);

@@ -259,6 +259,66 @@ TEST_F(TimingTest, IdleSkippingOutlastsAnyLengthOfWaiting) {
     EXPECT_LT(fresh.syncs, 2000u);       // 20 s of waiting, not 20000 quanta
 }
 
+// A host may let the game run far ahead of the wall clock only in a wait nothing but input
+// can end: a clock read, a timer or some drawing in the loop each end it at a time of its own.
+TEST_F(TimingTest, AWaitOnlyInputCanEndIsToldFromOthers) {
+    struct Case {
+        const char* name;
+        bool timer;
+        std::function<void(platform::Machine&)> round;
+        bool inputOnly;
+    };
+    const std::vector<Case> cases = {
+        {"keys and mouse", false,
+         [](platform::Machine& m) {
+             m.readKey();
+             m.mouseButtons();
+         },
+         true},
+        {"keys alone", false, [](platform::Machine& m) { m.readKey(); }, true},
+        {"keys and the clock", false,
+         [](platform::Machine& m) {
+             m.readKey();
+             m.clock();
+         },
+         false},
+        {"keys under a timer", true, [](platform::Machine& m) { m.readKey(); }, false},
+        {"keys and drawing", false,
+         [](platform::Machine& m) {
+             m.readKey();
+             m.line(0, 0, 1, 1, 1);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        platform::Machine machine(systemFonts().text8x16, systemFonts().graphics8x8);
+        struct WatchingHost : TestHost {
+            int inputOnly = 0, other = 0;
+            void sync(platform::HostPort& m, GameTime now) override {
+                if (now > secondsToGameTime(0.1)) ++(m.waitingForInputOnly() ? inputOnly : other);
+                TestHost::sync(m, now);
+            }
+            // As a window's: input may come at any moment.
+            GameTime nextInputTime(GameTime now) override { return now + kNanosPerMilli; }
+        } host;
+        machine.attachHost(&host);
+        machine.mouseReset();
+        if (c.timer) machine.armTimer([] {}, 0.25);
+        while (machine.now() < secondsToGameTime(0.5)) c.round(machine);
+        if (c.inputOnly) {
+            EXPECT_GT(host.inputOnly, 0) << c.name;
+            EXPECT_EQ(host.other, 0) << c.name;
+        } else {
+            EXPECT_EQ(host.inputOnly, 0) << c.name;
+            EXPECT_GT(host.other, 0) << c.name;
+        }
+        // A key found ends it at once.
+        machine.keyEvent({0x1E, false, true, 'a'});
+        machine.readKey();
+        EXPECT_FALSE(machine.waitingForInputOnly()) << c.name;
+    }
+}
+
 TEST_F(TimingTest, HostIsSyncedEveryQuantumOfGameTime) {
     std::vector<GameTime> syncs;
     struct RecordingHost : TestHost {

@@ -95,9 +95,9 @@ GameTime InputFeed::nextEventTime() const {
     return next;
 }
 
-GameTime InputFeed::nextLiveInputTime(GameTime now) const {
-    const GameTime next =
-        std::min((now / platform::kNanosPerMilli + 1) * platform::kNanosPerMilli, nextEventTime());
+GameTime InputFeed::nextLiveInputTime(GameTime now, GameTime notBefore) const {
+    const GameTime wholeMilli = (now / platform::kNanosPerMilli + 1) * platform::kNanosPerMilli;
+    const GameTime next = std::min(std::max(wholeMilli, notBefore), nextEventTime());
     return next <= now ? now + 1 : next;
 }
 

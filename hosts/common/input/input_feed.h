@@ -48,9 +48,11 @@ class InputFeed {
     // When the next script event or the end of the run is due (or a far time if neither).
     platform::GameTime nextEventTime() const;
     // For a host with live input, when the machine should look for input next (after `now`):
-    // the next script event if sooner, else the next whole millisecond, so that while the game
-    // waits inside an operation what is pressed reaches it at a round time, as it is recorded.
-    platform::GameTime nextLiveInputTime(platform::GameTime now) const;
+    // the next script event if sooner, else the next whole millisecond or `notBefore` if later,
+    // so that while the game waits inside an operation what is pressed reaches it at a round
+    // time, as it is recorded.
+    platform::GameTime nextLiveInputTime(platform::GameTime now,
+                                         platform::GameTime notBefore = 0) const;
 
     void deliverKey(platform::HostPort& machine, platform::GameTime now, platform::KeyEvent key);
     void deliverMouseMove(platform::HostPort& machine, platform::GameTime now, int dx, int dy);

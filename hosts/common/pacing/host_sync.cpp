@@ -20,6 +20,9 @@ void HostSync::sync(SyncWindow& window, platform::GameTime now) {
         anchor(now, wall);
     } else if (const std::int64_t due = now + wallOffset_; due - wall > ahead_ns_) {
         window.waitUntil(due + behind_ns_, false);
+        if (const std::int64_t woke = window.wallNanos();
+            window.wokenInInputWait() && due - woke > kWokenAhead_ns)
+            anchor(now, woke);
     }
     window.handleEvents(now);
     if (!paused()) return;

@@ -20,6 +20,9 @@ class SyncWindow {
     virtual std::int64_t wallNanos() = 0;
     // Sleeps until the wall clock reads `wall_ns` (or an event arrives while paused).
     virtual void waitUntil(std::int64_t wall_ns, bool paused) = 0;
+    // Whether the last wait ended early for something from the display while the game was in
+    // a wait only input can end (HostPort::waitingForInputOnly()).
+    virtual bool wokenInInputWait() const { return false; }
     virtual void handleEvents(platform::GameTime now) = 0;
     // Shows the picture if it changed (or the overlay did).
     virtual void presentFrame() = 0;
@@ -39,6 +42,10 @@ class HostSync {
     // Further behind than this is a stall (debugger, suspended laptop): start afresh.
     static constexpr std::int64_t kStall_ns = 250'000'000;
     static constexpr std::int64_t kPausedFrame_ns = 16'666'667;
+    // Woken early by the display still this far ahead, the game ran on over a wait only input could
+    // end: it takes up again from the wall clock's reading, so that what it does with the input
+    // is shown and heard now rather than when the wall clock would have caught up.
+    static constexpr std::int64_t kWokenAhead_ns = 20'000'000;
 
     void sync(SyncWindow& window, platform::GameTime now);
     // Ahead by more than `ahead_ns`, the host sleeps until the game is `behind_ns` behind the

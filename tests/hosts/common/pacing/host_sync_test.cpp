@@ -78,6 +78,47 @@ TEST(HostSync, AheadOfTheWallClockItSleepsBehindByAStallItStartsAfresh) {
     EXPECT_EQ(anchors[0], window.wall - 23 * kMs);
 }
 
+// A key that ends a sleep early while the game ran far ahead over a wait only input could end
+// starts the game afresh from the wall clock: what it does with the key shows now. Anywhere
+// else an early wake keeps the anchor (the game catches up the usual way).
+TEST(HostSync, WokenFarAheadInAWaitForInputItStartsAfreshFromTheWallClock) {
+    struct Case {
+        const char* name;
+        std::int64_t ahead;    // game time past the wall clock at the sync
+        std::int64_t wokenAt;  // into the sleep; 0 for a sleep to its end
+        bool inputWait;
+        bool startsAfresh;
+    };
+    const Case cases[] = {
+        {"a key in a long wait for one", 100 * kMs, 10 * kMs, true, true},
+        {"a key while the game waits on something else", 100 * kMs, 10 * kMs, false, false},
+        {"a key just past the usual band", 10 * kMs, 2 * kMs, true, false},
+        {"the whole sleep slept", 100 * kMs, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        struct WakingWindow : FakeWindow {
+            std::int64_t wokenAt = 0;
+            bool inputWait = false, woken = false;
+            void waitUntil(std::int64_t wall_ns, bool paused) override {
+                woken = wokenAt > 0;
+                FakeWindow::waitUntil(woken ? wall + wokenAt : wall_ns, paused);
+            }
+            bool wokenInInputWait() const override { return woken && inputWait; }
+        } window;
+        window.wokenAt = c.wokenAt;
+        window.inputWait = c.inputWait;
+        HostSync sync;
+        sync.sync(window, 0);
+        const std::int64_t offset = sync.wallOffset();
+        sync.sync(window, c.ahead);
+        ASSERT_EQ(window.waits.size(), 1u) << c.name;
+        if (c.startsAfresh)
+            EXPECT_EQ(c.ahead + sync.wallOffset(), window.wall) << c.name;
+        else
+            EXPECT_EQ(sync.wallOffset(), offset) << c.name;
+    }
+}
+
 // The machine itself: a pause in the middle of a busy loop adds no game time, and none of
 // the game's operations runs while it lasts.
 class PausedMachine : public platform::Host {
