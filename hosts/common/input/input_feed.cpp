@@ -95,12 +95,6 @@ GameTime InputFeed::nextEventTime() const {
     return next;
 }
 
-GameTime InputFeed::nextLiveInputTime(GameTime now, GameTime notBefore) const {
-    const GameTime wholeMilli = (now / platform::kNanosPerMilli + 1) * platform::kNanosPerMilli;
-    const GameTime next = std::min(std::max(wholeMilli, notBefore), nextEventTime());
-    return next <= now ? now + 1 : next;
-}
-
 void InputFeed::deliverKey(platform::HostPort& machine, GameTime now, platform::KeyEvent key) {
     ScriptEvent event;
     event.kind = ScriptEvent::Kind::Key;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,7 +53,12 @@ class InputFeed {
     // so that while the game waits inside an operation what is pressed reaches it at a round
     // time, as it is recorded.
     platform::GameTime nextLiveInputTime(platform::GameTime now,
-                                         platform::GameTime notBefore = 0) const;
+                                         platform::GameTime notBefore = 0) const {
+        const platform::GameTime wholeMilli =
+            (now / platform::kNanosPerMilli + 1) * platform::kNanosPerMilli;
+        const platform::GameTime next = std::min(std::max(wholeMilli, notBefore), nextEventTime());
+        return next <= now ? now + 1 : next;
+    }
 
     void deliverKey(platform::HostPort& machine, platform::GameTime now, platform::KeyEvent key);
     void deliverMouseMove(platform::HostPort& machine, platform::GameTime now, int dx, int dy);
