@@ -123,11 +123,11 @@ read -r ipn ipm ip50 ip99 <<< "$ip_game"
 
 # Input to sound: a private PulseAudio server (its own socket and state in the scratch folder,
 # never the user's; killed with this script, even by SIGKILL) with a null sink; the window plays
-# through SDL's pulseaudio driver, and tests/bench/input_to_sound presses Space through XTest and
-# finds the shot's first sample in the sink's monitor (100 samples). The sound thread's
-# wake-ups are its context switches over that run.
+# through its own stream of the server, and tests/bench/input_to_sound presses Space through XTest
+# and finds the shot's first sample in the sink's monitor (100 samples). The sound thread's
+# wake-ups are its context switches over that run, its CPU its time on a CPU (schedstat).
 sound_samples=100
-is_sound="0 0 0 0" is_note="" sound_wakes=0
+is_sound="0 0 0 0" is_note="" sound_wakes=0 sound_cpu=0
 mkdir -m 700 "$work/pulse"
 if [ ! -x "$build/tests/input_to_sound" ] || ! command -v pulseaudio >/dev/null; then
     is_note="no pulseaudio or $build/tests/input_to_sound"
@@ -152,14 +152,18 @@ if [ -z "$is_note" ]; then
         sleep 1
         # SDL's sound thread; all its context switches, as one of them is a wake-up
         switches() { awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "$1" 2>/dev/null || echo 0; }
-        sound_task=$(grep -l '^SDLAudio' /proc/"$sounding"/task/*/comm 2>/dev/null | head -n1) || true
-        sound_task=${sound_task%/comm}/status
-        w0=$(switches "$sound_task") t0=$(date +%s%N)
+        # (SDL's, should the window have opened SDL's device)
+        sound_task=$(grep -l -E '^(vex-sound|SDLAudio)' /proc/"$sounding"/task/*/comm 2>/dev/null |
+            head -n1) || true
+        sound_task=${sound_task%/comm}
+        oncpu() { awk '{ print $1 }' "$1/schedstat" 2>/dev/null || echo 0; }
+        w0=$(switches "$sound_task/status") c0=$(oncpu "$sound_task") t0=$(date +%s%N)
         is_sound=$(DISPLAY=$display PULSE_SERVER="unix:$work/pulse/native" \
             "$build/tests/input_to_sound" VEXARON space "$sound_samples" bench.monitor 1) ||
             is_note="input_to_sound heard no key's tone"
-        w1=$(switches "$sound_task") t1=$(date +%s%N)
+        w1=$(switches "$sound_task/status") c1=$(oncpu "$sound_task") t1=$(date +%s%N)
         sound_wakes=$(awk -v a="$w0" -v b="$w1" -v t="$((t1 - t0))" 'BEGIN { printf "%.0f", (b - a) / (t / 1e9) }')
+        sound_cpu=$(awk -v a="$c0" -v b="$c1" -v t="$((t1 - t0))" 'BEGIN { printf "%.2f", 100 * (b - a) / t }')
     else
         is_note="the window did not appear"
     fi
@@ -295,7 +299,7 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v fmap="$fmap" 
     -v ipn="$ipn" -v ipm="$ipm" -v ip50="$ip50" -v ip99="$ip99" \
     -v idn="$idn" -v idm="$idm" -v id50="$id50" -v id99="$id99" \
     -v isn="$isn" -v ism="$ism" -v is50="$is50" -v is99="$is99" -v isnote="$is_note" \
-    -v swakes="$sound_wakes" 'BEGIN {
+    -v swakes="$sound_wakes" -v scpu="$sound_cpu" 'BEGIN {
     cpu = 100 * (wu + ws) / we
     speed = hours * 3600 / (he > 0 ? he : 0.01)
     printf "| measure | value | target |\n|---|---|---|\n"
@@ -331,8 +335,8 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v fmap="$fmap" 
     printf "| input to picture, DOSBox at 20000 cycles, same display: key to mode 13h redrawn (%d samples, %d showed nothing) | p50 %.1f ms, p99 %.1f ms | |\n", idn, idm, id50, id99
     if (isnote != "") printf "| input to sound | not measured: %s | p99 <= 30 ms |\n", isnote
     else {
-        printf "| input to sound, window host, SDL pulseaudio driver, private PulseAudio server with a null sink: key to the first sample of the shot at the sink (%d samples, %d brought no tone) | p50 %.1f ms, p99 %.1f ms | p99 <= 30 ms |\n", isn, ism, is50, is99
-        printf "| wake-ups of the window host sound thread in that run | %d per s | |\n", swakes
+        printf "| input to sound, window host, its own stream of a private PulseAudio server with a null sink: key to the first sample of the shot at the sink (%d samples, %d brought no tone) | p50 %.1f ms, p99 %.1f ms | p99 <= 30 ms |\n", isn, ism, is50, is99
+        printf "| the window host sound thread in that run: wake-ups, CPU | %d per s, %.2f %% of one core | |\n", swakes, scpu
     }
     printf "| pacing drift, game time minus wall time (%d syncs in play) | median %.2f ms, p99 %.2f ms | median <= 2 ms, p99 <= 10 ms |\n", n, dm, dp
 }'

@@ -3,25 +3,20 @@
 
 #include <SDL.h>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "hosts/common/sound/tone_placement.h"
-#include "hosts/common/sound/tone_queue.h"
-#include "hosts/common/sound/tone_synth.h"
+#include "hosts/sdl/pulse_stream.h"
 #include "hosts/sdl/sdl_handles.h"
+#include "hosts/sdl/sound_feed.h"
 #include "platform/host_port.h"
 
 namespace vex::hosts {
 
-// The speaker through an SDL callback device. Tones arrive on the game thread with their
-// game-time start; each callback places the ones that start in its buffer by the wall-clock
-// time of that callback and the host's pacing anchor, a fixed latency after their moment.
-// With VEXARON_AUDIO_LOG set, every callback's wall time, the tones it was the first to see
-// and every anchor are written to that file at the end, for measuring where the tones landed.
+// The speaker, heard through the first device that opens: a stream of the PulseAudio (or
+// PipeWire) server when one answers and SDL_AUDIODRIVER names no other, else an SDL callback
+// device. Either pulls the same feed (see SoundFeed).
 class SdlAudio {
   public:
     // Nothing (and `error` set) when there is no audio device.
@@ -30,50 +25,26 @@ class SdlAudio {
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
 
-    void queueTone(const platform::ToneRecord& tone);
+    void queueTone(const platform::ToneRecord& tone) { feed_.queueTone(tone); }
     // wall (steady clock ns) = game time + offset. Tones wait until the first one is known.
-    void setWallOffset(std::int64_t offset_ns);
+    void setWallOffset(std::int64_t offset_ns) { feed_.setWallOffset(offset_ns); }
     // 0..100 percent.
-    void setVolume(int percent) { gain_.store(static_cast<float>(percent) / 100.0f); }
+    void setVolume(int percent) { feed_.setVolume(percent); }
     // Silent while the game is paused; what was scheduled plays on when it resumes.
     void setPaused(bool paused);
-    // From a tone's moment to the callback that hands its first sample to the device.
-    std::int64_t latency_ns() const { return placement_->latency_ns(); }
+    // From a tone's moment to the buffer that hands its first sample to the device.
+    std::int64_t latency_ns() const { return feed_.latency_ns(); }
 
   private:
-    struct CallbackRecord {
-        std::int64_t wall_ns;
-        int frames;
-        double energy;  // sum of squares, to find the buffer in a recording of the stream
-        int arrived;    // tones that reached this callback, in `arrivals_`
-    };
-    struct AnchorRecord {
-        std::int64_t wall_ns;
-        std::int64_t offset_ns;
-    };
-
     SdlAudio() = default;
+    bool openSdl(std::string& error);
     static void callback(void* self, Uint8* stream, int length);
-    void fill(float* out, int count);
-    void writeLog() const;
 
-    // First, so that they go last: the callback uses everything below.
+    // First, so that it goes last: the devices below pull it.
+    SoundFeed feed_;
+    std::unique_ptr<PulseStream> pulse_;
     std::optional<SdlSubsystem> subsystem_;
     SdlAudioDevice device_;
-    int sampleRate_ = 48000;
-    std::unique_ptr<ToneSynth> synth_;          // the callback's alone
-    std::unique_ptr<TonePlacement> placement_;  // the callback's too
-    ToneQueue incoming_;
-    std::atomic<std::int64_t> wallOffset_{0};
-    std::atomic<bool> anchored_{false};
-    std::atomic<float> gain_{1.0f};
-
-    std::string logPath_;
-    std::vector<CallbackRecord> callbacks_;
-    std::vector<platform::GameTime> arrivals_;  // their game-time starts
-    std::vector<AnchorRecord> anchors_;         // the game thread's, as is the log's writing
 };
-
-std::int64_t steadyNanos();
 
 }  // namespace vex::hosts

@@ -3,6 +3,7 @@
 
 // A private PulseAudio server for one test, with a null sink and a socket of its own in a
 // scratch folder, so that no test shares one or touches the user's.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,8 +31,12 @@ class SoundServer {
             if (!std::freopen("/dev/null", "w", stderr)) std::_Exit(126);
             const std::string protocol =
                 "module-native-protocol-unix socket=" + socket + " auth-anonymous=1";
+            // The game's own sample format, so that the sink's monitor hears its samples as
+            // they were written.
             ::execl("/usr/bin/pulseaudio", "pulseaudio", "-n", "--daemonize=no",
-                    "--exit-idle-time=-1", "--disable-shm=yes", "--load=module-null-sink",
+                    "--exit-idle-time=-1", "--disable-shm=yes",
+                    "--load=module-null-sink sink_name=test rate=48000 channels=1 "
+                    "format=float32le",
                     ("--load=" + protocol).c_str(), static_cast<char*>(nullptr));
             std::_Exit(127);
         }
@@ -58,6 +63,42 @@ class SoundServer {
     ScratchDir dir_;
     pid_t pid_ = -1;
     std::string address_;
+};
+
+// What a server's sink plays, recorded from its monitor by parec into a file, as mono float
+// samples at 48 kHz, until stop().
+class SinkRecording {
+  public:
+    SinkRecording(const SoundServer& server, const std::string& path) {
+        if (server.address().empty() || ::access("/usr/bin/parec", X_OK) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) std::_Exit(126);
+            if (!std::freopen("/dev/null", "w", stderr)) std::_Exit(126);
+            // Short fragments, so that little is still on its way when the recording stops.
+            ::execl("/usr/bin/parec", "parec", ("--server=" + server.address()).c_str(),
+                    "--device=test.monitor", "--raw", "--format=float32le", "--rate=48000",
+                    "--channels=1", "--latency-msec=10", static_cast<char*>(nullptr));
+            std::_Exit(127);
+        }
+        // Recording before the caller goes on: parec's stream takes a moment to start.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ~SinkRecording() { stop(); }
+    SinkRecording(const SinkRecording&) = delete;
+    SinkRecording& operator=(const SinkRecording&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    void stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
 };
 
 }  // namespace vex::test

@@ -37,6 +37,62 @@ std::vector<Tone> readToneLog(const std::string& path) {
     return tones;
 }
 
+// The wall time a game-time moment stands for; NaN before the first anchor.
+double momentThrough(const std::vector<PacingAnchor>& anchors, std::int64_t game_ns) {
+    const PacingAnchor* anchor = nullptr;
+    // The log has the anchor's wall time a moment after it was made.
+    for (const PacingAnchor& a : anchors)
+        if (a.game_ns <= game_ns + 1'000'000) anchor = &a;
+    if (anchor == nullptr) return std::numeric_limits<double>::quiet_NaN();
+    return static_cast<double>(game_ns + anchor->offset_ns);
+}
+
+// The tones that follow 3 ms of silence, the only ones timed: their first sample is plain to see.
+std::vector<Tone> tonesAfterSilence(const std::vector<Tone>& tones) {
+    std::vector<Tone> after;
+    std::int64_t lastEnd = -1'000'000'000;
+    for (const Tone& tone : tones) {
+        if (tone.start_ns - lastEnd >= 3'000'000) after.push_back(tone);
+        lastEnd = std::max(lastEnd, tone.end_ns);
+    }
+    return after;
+}
+
+// The first sounding samples after 2 ms of silence in [from, to).
+std::vector<long> onsetsIn(const std::vector<float>& samples, long from, long to, int rate) {
+    std::vector<long> onsets;
+    const long silence = rate / 500;
+    long quiet = silence;
+    for (long i = from; i < to; ++i) {
+        if (samples[i] != 0.0f && quiet >= silence) onsets.push_back(i);
+        quiet = samples[i] == 0.0f ? quiet + 1 : 0;
+    }
+    return onsets;
+}
+
+std::vector<float> readSamples(const std::string& path) {
+    std::ifstream raw(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << raw.rdbuf();
+    const std::string data = bytes.str();
+    std::vector<float> samples(data.size() / sizeof(float));
+    std::copy(data.data(), data.data() + samples.size() * sizeof(float),
+              reinterpret_cast<char*>(samples.data()));
+    return samples;
+}
+
+std::vector<PacingAnchor> readAnchors(const std::string& audioLogPath) {
+    std::vector<PacingAnchor> anchors;
+    std::ifstream in(audioLogPath);
+    std::string line;
+    while (std::getline(in, line)) {
+        long long wall = 0, offset = 0;
+        if (std::sscanf(line.c_str(), "anchor %lld %lld", &wall, &offset) == 2)
+            anchors.push_back({wall - offset, offset});
+    }
+    return anchors;
+}
+
 }  // namespace
 
 bool HeardStream::load(const std::string& streamPath, const std::string& audioLogPath,
@@ -46,12 +102,7 @@ bool HeardStream::load(const std::string& streamPath, const std::string& audioLo
         problem = "no stream " + streamPath;
         return false;
     }
-    std::ostringstream bytes;
-    bytes << raw.rdbuf();
-    const std::string data = bytes.str();
-    samples_.resize(data.size() / sizeof(float));
-    std::copy(data.data(), data.data() + samples_.size() * sizeof(float),
-              reinterpret_cast<char*>(samples_.data()));
+    samples_ = readSamples(streamPath);
 
     std::ifstream in(audioLogPath);
     std::string word;
@@ -148,12 +199,7 @@ long HeardStream::sampleAt(double wall_ns) const {
 }
 
 double HeardStream::momentOf(std::int64_t game_ns) const {
-    const Anchor* anchor = nullptr;
-    // The log has the anchor's wall time a moment after it was made.
-    for (const Anchor& a : anchors_)
-        if (a.game_ns <= game_ns + 1'000'000) anchor = &a;
-    if (anchor == nullptr) return std::numeric_limits<double>::quiet_NaN();
-    return static_cast<double>(game_ns + anchor->offset_ns);
+    return momentThrough(anchors_, game_ns);
 }
 
 double HeardStream::arrivalOf(std::int64_t game_ns) const {
@@ -181,23 +227,16 @@ ToneTiming measureToneTiming(const std::string& streamPath, const std::string& a
     timing.target_ms = stream.target_ns() / 1e6;
 
     // First sounding samples after 2 ms of silence, with their wall times.
-    const std::vector<float>& samples = stream.samples();
     std::vector<double> onsets;
-    const long silence = stream.rate() / 500;
-    long quiet = silence;
-    for (long i = stream.firstSample(); i < stream.endSample(); ++i) {
-        if (samples[i] != 0.0f && quiet >= silence) onsets.push_back(stream.wallOf(i));
-        quiet = samples[i] == 0.0f ? quiet + 1 : 0;
-    }
+    for (long i :
+         onsetsIn(stream.samples(), stream.firstSample(), stream.endSample(), stream.rate()))
+        onsets.push_back(stream.wallOf(i));
 
     std::vector<double> latencies;
     std::size_t next = 0;
-    std::int64_t lastEnd = -1'000'000'000;
-    for (const Tone& tone : readToneLog(toneLogPath)) {
-        const bool afterSilence = tone.start_ns - lastEnd >= 3'000'000;
-        lastEnd = std::max(lastEnd, tone.end_ns);
+    for (const Tone& tone : tonesAfterSilence(readToneLog(toneLogPath))) {
         const double moment = stream.momentOf(tone.start_ns);
-        if (!afterSilence || std::isnan(moment)) continue;
+        if (std::isnan(moment)) continue;
         while (next < onsets.size() && onsets[next] < moment - 5e6) ++next;
         if (next >= onsets.size() || onsets[next] >= moment + 200e6) {
             ++timing.missing;
@@ -230,6 +269,90 @@ ToneTiming measureToneTiming(const std::string& streamPath, const std::string& a
     timing.earliest_ms = latencies.front();
     timing.latest_ms = latencies.back();
     return timing;
+}
+
+ServerToneTiming measureServerToneTiming(const std::string& recordingPath, int rate,
+                                         const std::string& audioLogPath,
+                                         const std::string& toneLogPath) {
+    ServerToneTiming result;
+    ToneTiming& timing = result.timing;
+    const std::vector<float> samples = readSamples(recordingPath);
+    const std::vector<PacingAnchor> anchors = readAnchors(audioLogPath);
+    if (samples.empty() || anchors.empty()) {
+        timing.problem = "no recording or no anchor in the audio log";
+        return result;
+    }
+    // Onsets in seconds of the recording; moments in seconds of wall time.
+    std::vector<double> onsets, moments;
+    for (long i : onsetsIn(samples, 0, static_cast<long>(samples.size()), rate))
+        onsets.push_back(static_cast<double>(i) / rate);
+    for (const Tone& tone : tonesAfterSilence(readToneLog(toneLogPath)))
+        if (const double moment = momentThrough(anchors, tone.start_ns); !std::isnan(moment))
+            moments.push_back(moment / 1e9);
+    if (onsets.empty() || moments.empty()) {
+        timing.problem = "no tones heard, or none asked for";
+        return result;
+    }
+    // The recording began at some wall time of its own, and its samples keep the sink's clock,
+    // a little off the wall clock. The distance from a moment to its tone's onset is the same
+    // for every tone on time, give or take that drift, while other pairs spread out: the
+    // densest few milliseconds of distances pair the tones, and a line through those pairs
+    // (least squares) is the aim.
+    std::vector<double> distances;
+    for (const double moment : moments)
+        for (const double onset : onsets) distances.push_back(onset - moment);
+    std::sort(distances.begin(), distances.end());
+    constexpr double kPairing = 0.003;
+    std::size_t best = 0, bestCount = 0;
+    for (std::size_t from = 0, to = 0; from < distances.size(); ++from) {
+        while (to < distances.size() && distances[to] <= distances[from] + kPairing) ++to;
+        if (to - from > bestCount) {
+            best = from;
+            bestCount = to - from;
+        }
+    }
+    const double shared = distances[best + bestCount / 2];
+    auto heardAfter = [&](double moment) {
+        const auto next = std::lower_bound(onsets.begin(), onsets.end(), moment + shared - 0.005);
+        return next == onsets.end() || *next > moment + shared + 0.2 ? NAN : *next;
+    };
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    const double origin = moments.front();
+    for (const double moment : moments) {
+        const double heard = heardAfter(moment);
+        if (std::isnan(heard) || std::abs(heard - moment - shared) > kPairing) continue;
+        const double x = moment - origin, y = heard - moment;
+        n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
+    }
+    const double slope =
+        n > 1 && n * sxx - sx * sx > 0 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0;
+    const double intercept = n > 0 ? (sy - slope * sx) / n : shared;
+    result.drift_ppm = slope * 1e6;
+    std::vector<double> errors;
+    for (const double moment : moments) {
+        const double heard = heardAfter(moment);
+        if (std::isnan(heard)) {
+            ++timing.missing;
+            continue;
+        }
+        const double error = (heard - moment - intercept - slope * (moment - origin)) * 1000;
+        if (error < -1.0)
+            ++result.early;
+        else if (error > 1.0)
+            ++timing.late;
+        else
+            timing.onTimeError_ms = std::max(timing.onTimeError_ms, std::abs(error));
+        timing.onsetError_ms = std::max(timing.onsetError_ms, std::abs(error));
+        errors.push_back(error);
+    }
+    timing.timed = static_cast<int>(errors.size());
+    std::sort(errors.begin(), errors.end());
+    if (!errors.empty()) {
+        timing.earliest_ms = errors.front();
+        timing.latest_ms = errors.back();
+        timing.median_ms = errors[errors.size() / 2];
+    }
+    return result;
 }
 
 std::string describe(const ToneTiming& timing) {

@@ -7,6 +7,12 @@
 
 namespace vex::test {
 
+// A pacing anchor of the audio log: from game time `game_ns` on, wall = game time + offset.
+struct PacingAnchor {
+    std::int64_t game_ns;
+    std::int64_t offset_ns;
+};
+
 // A window run's stream as SDL's disk audio driver wrote it, read together with the run's
 // audio log (VEXARON_AUDIO_LOG: each callback's wall time and the tones it was the first to
 // see, each pacing anchor): a sample is heard at its callback's wall time plus its place in
@@ -39,13 +45,9 @@ class HeardStream {
         int frames;
         double energy;
     };
-    struct Anchor {
-        std::int64_t game_ns;
-        std::int64_t offset_ns;
-    };
     std::vector<float> samples_;
     std::vector<Callback> callbacks_;
-    std::vector<Anchor> anchors_;
+    std::vector<PacingAnchor> anchors_;
     std::vector<std::pair<std::int64_t, double>> arrivals_;  // tone start, callback wall
     int rate_ = 0;
     double target_ns_ = 0;
@@ -72,6 +74,22 @@ struct ToneTiming {
 
 ToneTiming measureToneTiming(const std::string& streamPath, const std::string& audioLogPath,
                              const std::string& toneLogPath);
+
+// The same for a run heard through a sound server, from a recording of its sink's monitor (mono
+// float samples at `rate`, begun before the run). The recording began at a wall time of its
+// own and keeps the sink's clock, a little off the wall clock, so the latency is not known;
+// what is checked is that it is the same for every tone: the aim is the line through the
+// (moment, distance to its onset) of the tones that share a distance within 3 ms, and each
+// tone's error (median, earliest, latest, in ms) is its distance from that line. A tone heard
+// more than 1 ms after it is late, one more than 1 ms before it early.
+struct ServerToneTiming {
+    ToneTiming timing;
+    int early = 0;
+    double drift_ppm = 0;  // the line's slope: the sink's clock against the wall clock
+};
+ServerToneTiming measureServerToneTiming(const std::string& recordingPath, int rate,
+                                         const std::string& audioLogPath,
+                                         const std::string& toneLogPath);
 
 std::string describe(const ToneTiming& timing);
 

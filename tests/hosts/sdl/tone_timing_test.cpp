@@ -16,6 +16,7 @@
 #include "platform/game_time.h"
 #include "support/program_run.h"
 #include "support/scratch_dir.h"
+#include "support/sound_server.h"
 #include "support/virtual_display.h"
 
 namespace vex::test {
@@ -26,7 +27,9 @@ class WindowSound : public ::testing::Test {
     void SetUp() override {
         if (display_.name().empty()) GTEST_SKIP() << "no Xvfb (make test installs it)";
     }
-    RunResult runWindow(const fs::path& dir, const std::vector<std::string>& extra) const {
+    // Through SDL's disk driver unless `env` says otherwise.
+    RunResult runWindow(const fs::path& dir, const std::vector<std::string>& extra,
+                        const std::vector<std::pair<std::string, std::string>>& env = {}) const {
         writeFile(dir / "vexaron.dat",
                   settingsHeaderLine() + "     0" + std::string(10, ' ') + " 2m");
         // A game with the march's ticks, two shots and their sweeps.
@@ -35,14 +38,14 @@ class WindowSound : public ::testing::Test {
         std::vector<std::string> args = {"--no-mouse",  "--input",    "input.txt", "--settings",
                                          "vexaron.dat", "--tone-log", "tones.csv"};
         args.insert(args.end(), extra.begin(), extra.end());
-        return runGame({args,
-                        {{"DISPLAY", display_.name()},
-                         {"SDL_VIDEODRIVER", "x11"},
-                         {"SDL_AUDIODRIVER", "disk"},
-                         {"SDL_DISKAUDIOFILE", (dir / "audio.raw").string()},
-                         {"VEXARON_AUDIO_LOG", (dir / "audio.log").string()}},
-                        dir,
-                        false});
+        std::vector<std::pair<std::string, std::string>> environment = {
+            {"DISPLAY", display_.name()},
+            {"SDL_VIDEODRIVER", "x11"},
+            {"SDL_AUDIODRIVER", "disk"},
+            {"SDL_DISKAUDIOFILE", (dir / "audio.raw").string()},
+            {"VEXARON_AUDIO_LOG", (dir / "audio.log").string()}};
+        environment.insert(environment.end(), env.begin(), env.end());
+        return runGame({args, environment, dir, false});
     }
     VirtualDisplay display_;
 };
@@ -65,6 +68,39 @@ TEST_F(WindowSound, EveryToneStartsOneFixedLatencyAfterItsMoment) {
     EXPECT_LE(timing.onTimeError_ms, 1.0);
     EXPECT_LE(timing.lateAfterChance_ms, 1.0);
     EXPECT_LT(timing.late, timing.timed);
+}
+
+// The same through a sound server, as most desktops have one: the window's own stream of it
+// (SDL_AUDIODRIVER unset), heard at the server's sink.
+TEST_F(WindowSound, ThroughASoundServerEveryToneKeepsOneFixedLatency) {
+    SoundServer sound;
+    if (sound.address().empty()) GTEST_SKIP() << "no pulseaudio (make test installs it)";
+    const ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    SinkRecording recording(sound, (dir / "heard.raw").string());
+    if (!recording.started()) GTEST_SKIP() << "no parec (pulseaudio-utils)";
+    const RunResult run =
+        runWindow(dir, {}, {{"SDL_AUDIODRIVER", ""}, {"PULSE_SERVER", sound.address()}});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the last tones' way out
+    recording.stop();
+    ASSERT_EQ(run.exitStatus, 0) << run.errorText;
+    EXPECT_EQ(run.errorText, "");
+    const ServerToneTiming heard =
+        measureServerToneTiming((dir / "heard.raw").string(), 48000, (dir / "audio.log").string(),
+                                (dir / "tones.csv").string());
+    const ToneTiming& timing = heard.timing;
+    ASSERT_EQ(timing.problem, "");
+    std::printf(
+        "tones at the sink: %d after silence (%d not heard, %d late, %d early), error "
+        "%.3f to %.3f ms, %.3f ms of the tones on time; the sink's clock %+.0f ppm\n",
+        timing.timed, timing.missing, timing.late, heard.early, timing.earliest_ms,
+        timing.latest_ms, timing.onTimeError_ms, heard.drift_ppm);
+    EXPECT_GT(timing.timed, 20) << "the march ticks alone are more";
+    EXPECT_EQ(timing.missing, 0);
+    EXPECT_EQ(heard.early, 0);
+    EXPECT_LE(timing.onTimeError_ms, 1.0);
+    // A busy machine may make a few late, never most.
+    EXPECT_LT(timing.late * 4, timing.timed);
 }
 
 double steadyNow_ns() {
