@@ -127,7 +127,10 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowSettings& settings, std::
         // behind the surface.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
-    if (SDL_GetWindowSurface(window) == nullptr) {
+    // VEXARON_SDL_PRESENT set: SDL's own, for a server that does not take ours well.
+    if (const char* sdl = SDL_getenv("VEXARON_SDL_PRESENT"); sdl == nullptr || *sdl == '\0')
+        self->x11_ = X11Present::open(window);
+    if (!self->x11_ && SDL_GetWindowSurface(window) == nullptr) {
         error = std::string("cannot draw in the window: ") + SDL_GetError();
         return nullptr;
     }
@@ -290,9 +293,15 @@ bool SdlWindow::placeMenu(const platform::HostPort& machine, const MenuView* men
 
 void SdlWindow::present(const platform::HostPort& machine, bool paused, const std::string& message,
                         const MenuView* menu, const std::string& bar) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
-    if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return;
-    int width = surface->w, height = surface->h;
+    SDL_Surface* surface = nullptr;
+    int width = 0, height = 0;
+    if (x11_) {
+        SDL_GetWindowSize(window_.get(), &width, &height);
+    } else if ((surface = SDL_GetWindowSurface(window_.get())) != nullptr) {
+        width = surface->w;
+        height = surface->h;
+    }
+    if (width <= 0 || height <= 0) return;
     if (const Uint64 now = SDL_GetTicks64(); now >= sizeCheckDue_) {
         onScreen_ = sizeOnScreen(window_.get());
         sizeCheckDue_ = now + kSizeCheck_ms;
@@ -308,7 +317,28 @@ void SdlWindow::present(const platform::HostPort& machine, bool paused, const st
         picture_.configure(scaling_, width_, height_);
         dirty_ = true;
     }
-    const PictureChange change = picture_.update(machine);
+    // The X display's buffer and the usual surface take the picture's rows as they are: they
+    // are drawn where the window takes them from, with no frame of their own.
+    std::uint32_t* direct = nullptr;
+    int stride = 0;
+    if (x11_) {
+        direct = x11_->pixels(width_, height_, stride);
+        if (direct == nullptr) {
+            // No buffer for this size: SDL's surface from the next picture on.
+            x11_.reset();
+            redraw();
+            return;
+        }
+    } else {
+        const Uint32 format = surface->format->format;
+        if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
+            surface->pitch % 4 == 0)
+            direct = static_cast<std::uint32_t*>(surface->pixels);
+        stride = surface->pitch / 4;
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    }
+    picture_.drawInto(direct, stride);
+    PictureChange change = picture_.update(machine);
     PixelRect area = change.area;
     // A change of overlay or of dimming is rare: the whole window is drawn again.
     // The player's bar says itself whether the replay is paused.
@@ -323,52 +353,68 @@ void SdlWindow::present(const platform::HostPort& machine, bool paused, const st
         changed = true;
     }
     const bool whole = changed || dirty_;
+    if (whole && direct != nullptr) {
+        // What was shown over the picture, or dimmed, is where it is drawn: all of it afresh.
+        picture_.invalidate();
+        change = picture_.update(machine);
+    }
     if (whole) area = {0, 0, width_, height_};
     dirty_ = false;
+    if (!area.empty()) {
+        std::vector<PlacedOverlay> overlays;
+        for (const Overlay* overlay :
+             {&pausedOverlay_, &menuOverlay_, &messageOverlay_, &barOverlay_})
+            if (overlay->shown) overlays.push_back({&overlay->image, overlay->x, overlay->y});
+        show(direct, stride, surface, area, whole ? std::span<const ColumnSpan>() : change.columns,
+             overlays);
+    }
+    if (surface != nullptr && SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (area.empty()) return;
-    std::vector<PlacedOverlay> overlays;
-    for (const Overlay* overlay : {&pausedOverlay_, &menuOverlay_, &messageOverlay_, &barOverlay_})
-        if (overlay->shown) overlays.push_back({&overlay->image, overlay->x, overlay->y});
-    show(surface, area, whole ? std::span<const ColumnSpan>() : change.columns, overlays);
+    if (x11_) {
+        x11_->put(area.x, area.y, area.width, area.height);
+        return;
+    }
+    const SDL_Rect shownArea{area.x, area.y, area.width, area.height};
+    SDL_UpdateWindowSurfaceRects(window_.get(), &shownArea, 1);
 }
 
-void SdlWindow::show(SDL_Surface* surface, PixelRect area, std::span<const ColumnSpan> columns,
+void SdlWindow::show(std::uint32_t* direct, int stride, SDL_Surface* surface, PixelRect area,
+                     std::span<const ColumnSpan> columns,
                      const std::vector<PlacedOverlay>& overlays) {
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     // Within the area, only what each row had redrawn: a shot near the top and the base
     // at the bottom leave the rows between them as they were.
-    auto compose = [&](std::uint32_t* out, int stride) {
+    auto compose = [&](std::uint32_t* out, int outStride) {
+        auto one = [&](PixelRect part) {
+            if (direct != nullptr)
+                composeInPlace(out, outStride, width_, height_, part, dimmed_, overlays);
+            else
+                composeArea(picture_.pixels(), width_, height_, part, dimmed_, overlays, out,
+                            outStride);
+        };
         if (columns.empty()) {
-            composeArea(picture_.pixels(), width_, height_, area, dimmed_, overlays, out, stride);
+            one(area);
             return;
         }
         for (int y = area.y; y < area.y + area.height; ++y) {
             const ColumnSpan span = columns[y];
-            if (!span.empty())
-                composeArea(picture_.pixels(), width_, height_,
-                            {span.first, y, span.last - span.first, 1}, dimmed_, overlays, out,
-                            stride);
+            if (!span.empty()) one({span.first, y, span.last - span.first, 1});
         }
     };
-    const Uint32 format = surface->format->format;
-    if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
-        surface->pitch % 4 == 0) {
-        // The usual case: the rows are drawn where the window takes them from.
-        compose(static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4);
-    } else {
-        shown_.resize(static_cast<std::size_t>(width_) * height_);
-        compose(shown_.data(), width_);
-        SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888,
-                          shown_.data() + static_cast<std::size_t>(area.y) * width_ + area.x,
-                          width_ * 4, format,
-                          static_cast<std::uint8_t*>(surface->pixels) +
-                              static_cast<std::size_t>(area.y) * surface->pitch +
-                              static_cast<std::size_t>(area.x) * surface->format->BytesPerPixel,
-                          surface->pitch);
+    if (direct != nullptr) {
+        // Dimmed or drawn over, the rows just drawn are finished where they lie.
+        if (dimmed_ || !overlays.empty()) compose(direct, stride);
+        return;
     }
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    const SDL_Rect changed{area.x, area.y, area.width, area.height};
-    SDL_UpdateWindowSurfaceRects(window_.get(), &changed, 1);
+    const Uint32 format = surface->format->format;
+    shown_.resize(static_cast<std::size_t>(width_) * height_);
+    compose(shown_.data(), width_);
+    SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888,
+                      shown_.data() + static_cast<std::size_t>(area.y) * width_ + area.x,
+                      width_ * 4, format,
+                      static_cast<std::uint8_t*>(surface->pixels) +
+                          static_cast<std::size_t>(area.y) * surface->pitch +
+                          static_cast<std::size_t>(area.x) * surface->format->BytesPerPixel,
+                      surface->pitch);
 }
 
 }  // namespace vex::hosts

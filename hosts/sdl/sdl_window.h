@@ -15,6 +15,7 @@
 #include "hosts/common/picture/picture.h"
 #include "hosts/common/prefs/window_settings.h"
 #include "hosts/sdl/sdl_handles.h"
+#include "hosts/sdl/x11_present.h"
 #include "platform/host_port.h"
 
 namespace vex::hosts {
@@ -80,13 +81,17 @@ class SdlWindow {
     bool placeOverlay(const platform::HostPort& machine, Overlay& overlay, const std::string& text,
                       Place place);
     bool placeMenu(const platform::HostPort& machine, const MenuView* menu);
-    // Draws the area of the picture in the window: within it only the columns of each row
-    // the picture redrew, or all of it when no columns are given.
-    void show(SDL_Surface* surface, PixelRect area, std::span<const ColumnSpan> columns,
-              const std::vector<PlacedOverlay>& overlays);
+    // Draws the area of the picture in the window's pixels (with its dimming and overlays):
+    // within it only the columns of each row the picture redrew, or all of it when no columns
+    // are given. `direct` (rows `stride` apart): the picture was drawn into them itself, and is
+    // finished where it lies; else it is converted into the surface.
+    void show(std::uint32_t* direct, int stride, SDL_Surface* surface, PixelRect area,
+              std::span<const ColumnSpan> columns, const std::vector<PlacedOverlay>& overlays);
 
     std::optional<SdlSubsystem> video_;
     SdlPtr<SDL_Window> window_;
+    // The X display's own present, when it has one; else SDL's window surface.
+    std::unique_ptr<X11Present> x11_;
     void* xDisplay_ = nullptr;    // the X connection, when the window is on one
     int width_ = 0, height_ = 0;  // of the picture last drawn
     std::pair<int, int> onScreen_{0, 0};

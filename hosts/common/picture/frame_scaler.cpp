@@ -80,6 +80,17 @@ void FrameScaler::setCrt(bool on) {
     valid_ = false;
 }
 
+void FrameScaler::drawInto(std::uint32_t* pixels, int stride) {
+    if (pixels == target_ && (pixels == nullptr || stride == stride_)) return;
+    target_ = pixels;
+    stride_ = stride;
+    if (pixels != nullptr) {
+        out_.reset();
+        outSize_ = 0;
+    }
+    valid_ = false;
+}
+
 void FrameScaler::configure(ScalingMode mode, int outWidth, int outHeight) {
     if (mode == mode_ && outWidth == outWidth_ && outHeight == outHeight_) return;
     mode_ = mode;
@@ -177,7 +188,10 @@ void FrameScaler::build(int srcWidth, int srcHeight) {
         }
     }
     ensureSize(wide_, wideSize_, static_cast<std::size_t>(picture_.width) * srcHeight);
-    ensureSize(out_, outSize_, static_cast<std::size_t>(outWidth_) * outHeight_);
+    if (target_ == nullptr) {
+        ensureSize(out_, outSize_, static_cast<std::size_t>(outWidth_) * outHeight_);
+        stride_ = outWidth_;
+    }
     blackenMargins();
     valid_ = true;
 }
@@ -189,7 +203,7 @@ void FrameScaler::blackenMargins() {
     const int top = std::clamp(picture_.y, 0, outHeight_);
     const int bottom = std::clamp(picture_.y + picture_.height, top, outHeight_);
     for (int y = 0; y < outHeight_; ++y) {
-        std::uint32_t* row = &out_[static_cast<std::size_t>(y) * outWidth_];
+        std::uint32_t* row = outRow(y);
         if (y < top || y >= bottom) {
             std::fill(row, row + outWidth_, kBlack);
             continue;
@@ -277,8 +291,7 @@ std::pair<int, int> FrameScaler::update(const ScreenPixels& source,
         const int y = picture_.y + i;
         if (span.empty() || y < 0 || y >= outHeight_) continue;
         const int x = picture_.x + span.first;  // where span.first lands on the output
-        blendRows(tap, span.first, span.last - span.first,
-                  &out_[static_cast<std::size_t>(y) * outWidth_ + x]);
+        blendRows(tap, span.first, span.last - span.first, outRow(y) + x);
         outChanged_[y] = {x, picture_.x + span.last};
         first = std::min(first, y);
         last = std::max(last, y + 1);

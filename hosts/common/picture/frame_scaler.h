@@ -47,10 +47,15 @@ class FrameScaler {
     const std::vector<ColumnSpan>& changedColumns() const { return outChanged_; }
     // Redraw everything at the next update.
     void invalidate() { valid_ = false; }
+    // Draw the output into `pixels` (rows `stride` pixels apart, at least width() wide) instead
+    // of a buffer of its own, such as a window's surface: a frame's memory, and a copy of each
+    // change, saved. A new place is drawn all over at the next update. nullptr: its own again.
+    void drawInto(std::uint32_t* pixels, int stride);
 
     int width() const { return outWidth_; }
     int height() const { return outHeight_; }
-    const std::uint32_t* pixels() const { return out_.get(); }
+    // The output, rows width() apart; nullptr while it is drawn elsewhere (drawInto).
+    const std::uint32_t* pixels() const { return target_ != nullptr ? nullptr : out_.get(); }
     PixelRect picture() const { return picture_; }
 
     // Which source pixels make one output pixel, with weights in 256ths summing to 256.
@@ -63,6 +68,9 @@ class FrameScaler {
   private:
     void build(int srcWidth, int srcHeight);
     std::vector<Tap> taps(int length, int source, int factor, bool nearest);
+    std::uint32_t* outRow(int y) const {
+        return (target_ != nullptr ? target_ : out_.get()) + static_cast<std::size_t>(y) * stride_;
+    }
     // Columns [from, to) of the picture.
     void scaleRow(const std::uint32_t* src, std::uint32_t* dst, int from, int to) const;
     void blendRows(const Tap& tap, int skip, int count, std::uint32_t* dst) const;
@@ -82,8 +90,10 @@ class FrameScaler {
     // Never filled as they are made: the full update after build() draws all of wide_, and
     // all of out_ but the margins, which build() blacks.
     std::unique_ptr<std::uint32_t[]> wide_;  // each source row scaled across, srcHeight rows
-    std::unique_ptr<std::uint32_t[]> out_;
+    std::unique_ptr<std::uint32_t[]> out_;   // none while drawing elsewhere
     std::size_t wideSize_ = 0, outSize_ = 0;
+    std::uint32_t* target_ = nullptr;
+    int stride_ = 0;  // of the output's rows
     PixelRect changedArea_;
     std::vector<ColumnSpan> wideChanged_;  // per source row, the picture's columns redrawn
     std::vector<ColumnSpan> outChanged_;

@@ -87,16 +87,28 @@ int overlayLineAt(int y, int lineCount, int pixelSize) {
 
 void composeArea(const std::uint32_t* picture, int width, int height, PixelRect area, bool dim,
                  const std::vector<PlacedOverlay>& overlays, std::uint32_t* out, int outStride) {
+    composeArea(picture, width, width, height, area, dim, overlays, out, outStride);
+}
+
+void composeInPlace(std::uint32_t* pixels, int stride, int width, int height, PixelRect area,
+                    bool dim, const std::vector<PlacedOverlay>& overlays) {
+    composeArea(pixels, stride, width, height, area, dim, overlays, pixels, stride);
+}
+
+void composeArea(const std::uint32_t* picture, int pictureStride, int width, int height,
+                 PixelRect area, bool dim, const std::vector<PlacedOverlay>& overlays,
+                 std::uint32_t* out, int outStride) {
     const int first = std::max(area.y, 0), last = std::min(area.y + area.height, height);
     const int columnsFrom = std::max(area.x, 0);
     const int columnsTo = std::min(area.x + area.width, width);
     if (columnsFrom >= columnsTo) return;
     for (int y = first; y < last; ++y) {
-        const std::uint32_t* from = picture + static_cast<std::size_t>(y) * width + columnsFrom;
+        const std::uint32_t* from =
+            picture + static_cast<std::size_t>(y) * pictureStride + columnsFrom;
         std::uint32_t* to = out + static_cast<std::size_t>(y) * outStride + columnsFrom;
         if (dim)
             std::transform(from, from + (columnsTo - columnsFrom), to, dimmed);
-        else
+        else if (from != to)
             std::copy_n(from, columnsTo - columnsFrom, to);
     }
     for (const PlacedOverlay& placed : overlays) {

@@ -38,5 +38,13 @@ struct PlacedOverlay {
 // whose rows are `outStride` pixels apart. Overlays and the area may lie partly outside.
 void composeArea(const std::uint32_t* picture, int width, int height, PixelRect area, bool dim,
                  const std::vector<PlacedOverlay>& overlays, std::uint32_t* out, int outStride);
+// The same with the picture's rows `pictureStride` pixels apart.
+void composeArea(const std::uint32_t* picture, int pictureStride, int width, int height,
+                 PixelRect area, bool dim, const std::vector<PlacedOverlay>& overlays,
+                 std::uint32_t* out, int outStride);
+// The same over a picture drawn where it is shown (`pixels`): the area must be freshly drawn,
+// as it is dimmed and drawn over where it lies.
+void composeInPlace(std::uint32_t* pixels, int stride, int width, int height, PixelRect area,
+                    bool dim, const std::vector<PlacedOverlay>& overlays);
 
 }  // namespace vex::hosts

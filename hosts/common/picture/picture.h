@@ -36,10 +36,12 @@ class Picture {
     PictureChange update(const platform::HostPort& machine);
     // Everything is drawn again at the next update.
     void invalidate();
+    // The output drawn straight into `pixels` (see FrameScaler::drawInto); nullptr: its own.
+    void drawInto(std::uint32_t* pixels, int stride) { scaler_.drawInto(pixels, stride); }
 
     int width() const { return scaler_.width(); }
     int height() const { return scaler_.height(); }
-    // 0xFFRRGGBB, width() by height(), rows top to bottom.
+    // 0xFFRRGGBB, width() by height(), rows top to bottom; nullptr while drawn elsewhere.
     const std::uint32_t* pixels() const { return scaler_.pixels(); }
     // Where the screen lies in the output (the rest is black).
     PixelRect picture() const { return scaler_.picture(); }

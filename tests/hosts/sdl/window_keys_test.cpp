@@ -76,16 +76,18 @@ class WindowRunKeys : public ::testing::Test {
                   settingsHeaderLine() + "     0" + std::string(10, ' ') + " 2m");
         fs::create_directories(dir() / "config" / "vexaron");
         writeFile(conf(), hostConf);
+        launch({"--run-for", std::to_string(runFor), "--no-mouse", "--settings", "vexaron.dat",
+                "--record", "record.txt", "--tone-log", "tones.csv"},
+               std::move(environment));
+    }
+    // The window run with `args`, and its window given the focus.
+    void launch(std::vector<std::string> args,
+                std::vector<std::pair<std::string, std::string>> environment = {}) {
         environment.insert(environment.end(), {{"DISPLAY", display_.name()},
                                                {"SDL_VIDEODRIVER", "x11"},
                                                {"SDL_AUDIODRIVER", "dummy"},
                                                {"XDG_CONFIG_HOME", (dir() / "config").string()}});
-        game_.emplace(
-            RunRequest{{"--run-for", std::to_string(runFor), "--no-mouse", "--settings",
-                        "vexaron.dat", "--record", "record.txt", "--tone-log", "tones.csv"},
-                       environment,
-                       dir(),
-                       false});
+        game_.emplace(RunRequest{std::move(args), environment, dir(), false});
         const std::string found =
             toolOutput(display_.name(), {"xdotool", "search", "--sync", "--name", "VEXARON"});
         window_ = found.substr(0, found.find('\n'));
@@ -246,6 +248,46 @@ TEST_F(WindowRunKeys, TheMenuIsDrawnAndDrivenByKeysAndNoneOfThemReachTheGame) {
     EXPECT_NE(kept.find("mute = on\n"), std::string::npos) << kept;
     EXPECT_NE(kept.find("bind-fire = x\n"), std::string::npos) << kept;
     EXPECT_NE(kept.find("bind-sound = s\n"), std::string::npos) << kept;
+}
+
+// The window's picture is drawn where the window shows it, and dimmed and drawn over there:
+// on the first-run menu, which stands still, the options menu dims exactly what was shown
+// (but for the menu's box), and closing it shows exactly the picture from before again.
+TEST_F(WindowRunKeys, TheMenuDimsThePictureShownAndClosedLeavesItAsItWas) {
+    fs::create_directories(dir() / "config" / "vexaron");
+    launch({"--run-for", "8", "--no-mouse", "--settings", "none.dat"});
+    pause(1.5);
+    const hosts::RgbImage before = look("first-run-menu");
+    type({"F1"});
+    const hosts::RgbImage open = look("first-run-menu-options");
+    type({"Escape"});
+    const hosts::RgbImage closed = look("first-run-menu-closed");
+    ASSERT_EQ(open.rgb.size(), before.rgb.size());
+    ASSERT_EQ(closed.rgb.size(), before.rgb.size());
+    EXPECT_TRUE(closed.rgb == before.rgb) << "the picture after the menu differs from before it";
+    // Outside the menu's box (its ink's columns and rows, and a margin), each pixel at half.
+    int left = open.width, right = 0, top = open.height, bottom = 0;
+    for (int y = 0; y < open.height; ++y)
+        for (int x = 0; x < open.width; ++x) {
+            const std::uint8_t* p = &open.rgb[(static_cast<std::size_t>(y) * open.width + x) * 3];
+            if ((std::uint32_t(p[0]) << 16 | p[1] << 8 | p[2]) != kMenuInk) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    ASSERT_LT(left, right) << "no menu";
+    int lit = 0, wrong = 0;
+    for (int y = 0; y < open.height; ++y)
+        for (int x = 0; x < open.width; ++x) {
+            if (x >= left - 40 && x <= right + 40 && y >= top - 40 && y <= bottom + 40) continue;
+            for (int c = 0; c < 3; ++c) {
+                const std::size_t at = (static_cast<std::size_t>(y) * open.width + x) * 3 + c;
+                lit += before.rgb[at] > 1;
+                wrong += open.rgb[at] != before.rgb[at] >> 1;
+            }
+        }
+    EXPECT_GT(lit, 1000) << "too little shown around the menu to tell";
+    EXPECT_EQ(wrong, 0) << "of " << lit << " lit channels around the menu";
+    game_->signal(SIGTERM);
 }
 
 // F12 prints where the picture went; the folder's name comes from the environment, and its

@@ -27,15 +27,36 @@ TEST(FormatShortest, MatchesToChars) {
     }
     for (float value : {INFINITY, -INFINITY, NAN})
         EXPECT_EQ(formatShortest(value), toChars(value)) << value;
-    std::mt19937 random(7);
-    std::uniform_int_distribution<std::uint32_t> bits;
-    for (int i = 0; i < 20000; ++i) {
-        std::uint32_t word = bits(random);
-        float value;
-        std::memcpy(&value, &word, sizeof value);
-        if (!std::isfinite(value)) continue;
-        ASSERT_EQ(formatShortest(value), toChars(value)) << word;
+    // Twice over: the second pass reads the texts kept from the first, many of which share a
+    // place in the table with others.
+    for (int pass = 0; pass < 2; ++pass) {
+        std::mt19937 random(7);
+        std::uniform_int_distribution<std::uint32_t> bits;
+        for (int i = 0; i < 20000; ++i) {
+            std::uint32_t word = bits(random);
+            float value;
+            std::memcpy(&value, &word, sizeof value);
+            if (!std::isfinite(value)) continue;
+            ASSERT_EQ(formatShortest(value), toChars(value)) << word << " pass " << pass;
+        }
     }
+}
+
+TEST(FormatSeconds6, RoundsToTheNearestMicrosecondWithSixDecimals) {
+    const struct {
+        platform::GameTime time;
+        const char* text;
+    } cases[] = {
+        {0, "0.000000"},
+        {499, "0.000000"},
+        {500, "0.000001"},
+        {1'000'000'000, "1.000000"},
+        {1'999'999'500, "2.000000"},
+        {10'174'457'123, "10.174457"},
+        {1800'000'093'246, "1800.000093"},
+        {43'200'000'000'000, "43200.000000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatSeconds6(c.time), c.text) << c.time;
 }
 
 }  // namespace
