@@ -48,6 +48,14 @@ std::string formatSeconds(GameTime time) {
     return text;
 }
 
+GameTime roundestTime(GameTime from, GameTime to) {
+    // The whole seconds are written in full whatever they are: the fewest digits is the
+    // coarsest step of the fraction that has a multiple in the range.
+    for (GameTime step = kNanosPerSecond; step > 1; step /= 10)
+        if (const GameTime latest = to / step * step; latest >= from) return latest;
+    return to;
+}
+
 std::string formatSeconds6(GameTime time) {
     GameTime micros = (time + 500) / 1000;
     char buffer[40];

@@ -59,5 +59,30 @@ TEST(FormatSeconds6, RoundsToTheNearestMicrosecondWithSixDecimals) {
     for (const auto& c : cases) EXPECT_EQ(formatSeconds6(c.time), c.text) << c.time;
 }
 
+// The shortest time of a range, and the latest of the shortest: whole seconds beat any
+// fraction, a bound counts, and a range of one time is that time.
+TEST(RoundestTime, IsTheShortestTextInTheRange) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* roundest;
+    };
+    for (const Case& c : {
+             Case{"11.123", "11.123000417", "11.123"},
+             Case{"5.001", "5.0033", "5.003"},
+             Case{"9.98", "10.02", "10"},
+             Case{"10", "10", "10"},
+             Case{"0", "0.000000999", "0"},
+             Case{"1.23456789", "1.23456789", "1.23456789"},
+             Case{"2.000000001", "2.099999999", "2.09"},
+             Case{"2.000000001", "2.000000002", "2.000000002"},
+             Case{"0.4", "7.2", "7"},
+         }) {
+        EXPECT_EQ(formatSeconds(roundestTime(*parseSeconds(c.from), *parseSeconds(c.to))),
+                  c.roundest)
+            << c.from << " to " << c.to;
+    }
+}
+
 }  // namespace
 }  // namespace vex::hosts
