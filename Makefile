@@ -129,7 +129,8 @@ bench: build proof-deps
 # ---- Desktop: install into PREFIX, the README's screenshots ----
 PREFIX ?= /usr/local
 ICON_SIZES := 16 22 24 32 48 64 128 256
-INSTALLED := bin/vexaron lib/vexaron/vexaron-scores-client.so share/man/man6/vexaron.6 share/applications/vexaron.desktop \
+INSTALLED := bin/vexaron lib/vexaron/vexaron-window.so lib/vexaron/vexaron-scores-client.so \
+	share/man/man6/vexaron.6 share/applications/vexaron.desktop \
 	share/metainfo/org.vexaron.vexaron.metainfo.xml \
 	$(foreach s,$(ICON_SIZES),share/icons/hicolor/$(s)x$(s)/apps/vexaron.png)
 
@@ -170,7 +171,8 @@ deb: deb-deps
 	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
 	    -DCMAKE_INSTALL_BINDIR=games \
 	    -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
-	    -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+	    -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	    -DCMAKE_MODULE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 	@cmake --build $(DEB_BUILD) -j $(JOBS) --target vexaron vexaron-scores vexaron_desktop_files \
 	    vexaron_make_release_notes
 	@SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) bash tools/deb/make-deb.sh $(DEB_BUILD) .

@@ -26,15 +26,7 @@
 #include "platform/font.h"
 #include "report/report.h"
 #ifdef VEX_HAVE_SDL
-#include "app/watch_program.h"
-#ifdef VEX_HAVE_SCORES_CLIENT
-#include "app/game_submitter.h"
-#include "app/score_table.h"
-#include "game/state/game_state.h"
-#endif
-#include "hosts/common/files/config_paths.h"
-#include "hosts/common/replays/game_keeper.h"
-#include "hosts/sdl/sdl_host.h"
+#include "app/window_module.h"
 #endif
 
 namespace vex::app {
@@ -153,86 +145,24 @@ struct Window {
 
 #ifdef VEX_HAVE_SDL
     static constexpr bool kHasWindow = true;
-    hosts::SdlHost* host = nullptr;
+    std::unique_ptr<WindowRun> run;
 
-    std::unique_ptr<hosts::GameKeeper> keeper;
-#ifdef VEX_HAVE_SCORES_CLIENT
-    std::unique_ptr<GameSubmitter> submitter;
-    std::unique_ptr<ScoreTable> scoreTable;
-#endif
-
-    std::string scoresServer(const hosts::Options& options) const {
-        return options.scoresServer.empty() ? opened.scoresServer : options.scoresServer;
-    }
-
-    // With a high-score server, the F1 menu shows its table, at the board of what is played.
-    void offerScores(const hosts::Options& options, const hosts::RunSetup& setup,
-                     const hosts::ReplaySetup& started) {
-#ifdef VEX_HAVE_SCORES_CLIENT
-        if (scoresServer(options).empty()) return;
-        const bool assisted = hosts::replayNumber(setup.commandLineText) != "0";
-        auto current = [assisted, started] {
-            // Before the game has read its settings, the ones it will read.
-            const bool read = hosts::speedName(gs.speedLetter) != "none";
-            return hosts::adapterName(read ? gs.adapterChoice : started.settings.adapterChoice) +
-                   "-" + hosts::speedName(read ? gs.speedLetter : started.settings.speedLetter) +
-                   "-1p" + (assisted ? "-assisted" : "");
-        };
-        scoreTable = std::make_unique<ScoreTable>(scoresServer(options), options.fontDir, current);
-        host->menu().offerScores(&scoreTable->page());
-#else
-        static_cast<void>(options);
-        static_cast<void>(setup);
-        static_cast<void>(started);
-#endif
-    }
-
-    // Each game kept on the shelf, and offered in the F1 menu when a high-score server and a
-    // player's name are set.
-    std::function<void(const hosts::KeptGame&)> keeping(const hosts::Options& options,
-                                                        const std::string& shelf) {
-        auto onShelf = hosts::keepOnShelf(shelf);
-#ifdef VEX_HAVE_SCORES_CLIENT
-        const std::string server = scoresServer(options);
-        if (!server.empty() && !opened.playerName.empty()) {
-            submitter = std::make_unique<GameSubmitter>(server, opened.playerName, shelf);
-            submitter->offerUnsent(host->menu());
-            return [onShelf, offer = submitter.get(),
-                    menu = &host->menu()](const hosts::KeptGame& game) mutable {
-                onShelf(game);
-                offer->offer(*menu, game.replay);
-            };
-        }
-#else
-        static_cast<void>(options);
-#endif
-        return onShelf;
-    }
-
-    // A game the player plays is kept on the shelf; a scripted one is not the player's.
     std::unique_ptr<platform::Host> open(hosts::Session& session, const hosts::RunSetup& setup,
                                          const hosts::Options& options, std::string& error) {
-        auto sdlHost = hosts::SdlHost::create(opened, session.feed(), session.machine(), error);
-        host = sdlHost.get();
-        const auto shelf = hosts::replaysDirectory();
-        if (sdlHost && options.inputFile.empty() && shelf) {
-            keeper = std::make_unique<hosts::GameKeeper>(session, session.replaySetup(setup),
-                                                         keeping(options, *shelf));
-            sdlHost->onMouseSwitched([kept = keeper.get()] { kept->setupChanged(); });
-        }
-        if (sdlHost && options.inputFile.empty())
-            offerScores(options, setup, session.replaySetup(setup));
-        return sdlHost;
+        const WindowModule* module = windowModule(error);
+        if (module == nullptr) return nullptr;
+        run = module->makeWindowRun();
+        return run->open(session, setup, options, opened, error);
     }
 
     // A scripted run is not the player's: it leaves the preferences alone. False when what the
     // player changed could not be kept.
     bool close(const hosts::Options& options) {
-        if (host == nullptr) return true;
+        if (!run || !run->isOpen()) return true;
         bool kept = true;
         if (!prefsPath.empty() && prefs.mayReplace && options.inputFile.empty()) {
             hosts::WindowSettings closed = opened;
-            host->rememberInto(closed);
+            run->rememberInto(closed);
             hosts::HostPrefs remembered = prefs.prefs;
             remembered.window = hosts::withPlayersChanges(prefs.prefs.window, opened, closed);
             std::string error;
@@ -242,11 +172,7 @@ struct Window {
                 kept = false;
             }
         }
-#ifdef VEX_HAVE_SCORES_CLIENT
-        if (submitter) submitter->finish();
-        if (scoreTable) scoreTable->finish();
-#endif
-        hosts::SdlHost::leaveDevicesToExit();
+        run->finish();
         return kept;
     }
 #else
@@ -318,7 +244,12 @@ int runVexaron(const std::vector<std::string>& arguments) {
             return kBadUsage;
         }
 #ifdef VEX_HAVE_SDL
-        return watchReplay(options);
+        const WindowModule* module = windowModule(error);
+        if (module == nullptr) {
+            reportProblem(error);
+            return kFatal;
+        }
+        return module->watchReplay(options);
 #else
         reportProblem("--watch plays in the window, and this build has none");
         return kBadUsage;

@@ -22,7 +22,7 @@ class Host {
 
     // Earliest game time after `now` at which the host may have something new to deliver.
     // The machine never skips idle time past it. A host driven by the wall clock returns
-    // now + one sync quantum.
+    // the next whole sync quantum.
     virtual GameTime nextInputTime(GameTime now) = 0;
 
     // Called once, after HostPort::callAtWholePicture(), at the next operation boundary where

@@ -54,6 +54,10 @@ GameTime HostPort::now() const {
     return impl_->now;
 }
 
+GameTime HostPort::syncWindowStart() const {
+    return impl_->syncWindowStart;
+}
+
 ScreenMode HostPort::screenMode() const {
     return impl_->mode;
 }

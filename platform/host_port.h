@@ -74,6 +74,11 @@ class HostPort {
     HostPort& operator=(const HostPort&) = delete;
 
     GameTime now() const;
+    // During a sync: the earliest game time input given now could be due at and still reach
+    // the game at this very sync, and so at this same moment when a record of it is replayed.
+    // Any time from here to now() does; it is now() itself while the game waits inside an
+    // operation.
+    GameTime syncWindowStart() const;
     ScreenMode screenMode() const;
     KeyboardMode keyboardMode() const;
     // The 256 palette entries as 0xRRGGBB, after background and CGA palette choices.

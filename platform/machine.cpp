@@ -82,6 +82,8 @@ void MachineState::syncHost() {
 void MachineState::boundary() {
     serviceTypematic();
     if (host && now >= nextSync) {
+        // Input due anywhere from the quantum this sync is for reaches the game here.
+        syncWindowStart = nextSync;
         syncHost();
     } else if (pictureWhole && wholePictureCallWanted && host) {
         wholePictureCallWanted = false;
@@ -135,6 +137,8 @@ void MachineState::skipIdle() {
     if (round <= 0 || lastInputChange > now - round) return;
 
     waitingForInputOnly = !readsClock && !(timerArmed && !inTimerHandler) && !repeating;
+    // A sync that is due comes first: skipping past it would put off the input it brings.
+    if (host && now >= nextSync) return;
     GameTime until = now + kIdleStepLimit;
     if (readsClock) until = std::min(until, tickStart(observedTicks + 1));
     if (timerArmed && !inTimerHandler) until = std::min(until, timerDue);
@@ -163,6 +167,9 @@ void MachineState::waitUntil(GameTime target, bool endOnKey) {
         if (host) next = std::min(next, std::max(host->nextInputTime(now), now + 1));
         now = next;
         serviceTypematic();
+        // A wait stops at the next input's own time, so input reaches the game here only if
+        // it is due at this very moment.
+        syncWindowStart = now;
         syncHost();
         serviceTypematic();
         if (endOnKey && keyboardMode == KeyboardMode::System && systemKeyPresses != pressesBefore)

@@ -47,6 +47,8 @@ struct MachineState {
     // Time
     GameTime now = 0;
     GameTime nextSync = kSyncQuantum;
+    // See HostPort::syncWindowStart().
+    GameTime syncWindowStart = 0;
     bool idleSkipping = true;
     int idleRun = 0;  // consecutive idle polls, counted up to one more than the ring holds
     // The latest idle polls, a ring whose oldest entry is at idleNext once it has wrapped:

@@ -312,23 +312,37 @@ namespace {
 // One row of an image onto the screen, eight pixels at a time where no colour needs lowering
 // to the mode's highest (an image unpacked in the mode's own format never does).
 void drawRow(std::uint8_t* to, const std::uint8_t* from, int count, PutAction action, int top) {
-    int i = 0;
-    if (top >= 255 || *std::max_element(from, from + count) <= top) {
-        for (; i + 8 <= count; i += 8) {
-            std::uint64_t a, b;
-            std::memcpy(&a, from + i, 8);
-            if (action == PutAction::Xor) {
-                std::memcpy(&b, to + i, 8);
-                a ^= b;
-            }
-            std::memcpy(to + i, &a, 8);
+    if (top < 255 && *std::max_element(from, from + count) > top) {
+        // A colour the mode cannot show: each pixel lowered to the highest it can.
+        const auto ceiling = static_cast<std::uint8_t>(top);
+        for (int i = 0; i < count; ++i) {
+            const std::uint8_t c = std::min(from[i], ceiling);
+            to[i] = action == PutAction::Xor ? static_cast<std::uint8_t>(to[i] ^ c) : c;
         }
+        return;
     }
-    auto ceiling = static_cast<std::uint8_t>(top);
-    for (; i < count; ++i) {
-        std::uint8_t c = std::min(from[i], ceiling);
-        to[i] = action == PutAction::Xor ? static_cast<std::uint8_t>(to[i] ^ c) : c;
+    if (action == PutAction::Overwrite) {
+        std::memcpy(to, from, static_cast<std::size_t>(count));
+        return;
     }
+    // Eight pixels at a time, then four, then one: sprites are seldom a multiple of eight wide.
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, from + i, 8);
+        std::memcpy(&b, to + i, 8);
+        a ^= b;
+        std::memcpy(to + i, &a, 8);
+    }
+    if (i + 4 <= count) {
+        std::uint32_t a, b;
+        std::memcpy(&a, from + i, 4);
+        std::memcpy(&b, to + i, 4);
+        a ^= b;
+        std::memcpy(to + i, &a, 4);
+        i += 4;
+    }
+    for (; i < count; ++i) to[i] ^= from[i];
 }
 
 }  // namespace

@@ -208,10 +208,7 @@ platform::GameTime SdlHost::nextInputTime(platform::GameTime now) {
     }
     // A scripted event lands at its own time, as in the headless run, not at the next
     // millisecond after it.
-    platform::GameTime next = now + platform::kNanosPerMilli;
-    if (quietInputWait(now)) next = std::max(next, lastSyncAt_ + kInputWaitSync);
-    next = std::min(next, feed_.nextEventTime());
-    return next <= now ? now + 1 : next;
+    return feed_.nextLiveInputTime(now, quietInputWait(now) ? lastSyncAt_ + kInputWaitSync : 0);
 }
 
 bool SdlHost::quietInputWait(platform::GameTime now) const {

@@ -78,31 +78,40 @@ TEST_F(VideoTest, OverwriteCopiesZerosAndXorCombines) {
 // Drawing unpacks an image once and keeps the colours; a put that hangs over an edge and a put
 // of an image whose words changed since it was last drawn must still match pixel by pixel.
 TEST_F(VideoTest, PutsOverEveryEdgeAndOfAChangedImageDrawWhatThePixelsSay) {
-    for (const auto& c : kModes) {
-        SCOPED_TRACE(c.highest);
-        machine().setScreenMode(c.mode);
-        std::vector<std::uint8_t> colours(9 * 5);
-        for (std::size_t i = 0; i < colours.size(); ++i)
-            colours[i] = static_cast<std::uint8_t>((i * 5 + 1) % (c.highest + 1));
-        auto image = platform::packSpriteImage(c.format, 9, 5, colours);
-        const int places[][2] = {{-4, -2}, {315, 197}, {-8, 100}, {160, -4}, {-20, -20}, {50, 60}};
-        for (const auto& at : places) {
-            machine().filledBox(0, 0, 319, 199, 1);
-            machine().putImage(at[0], at[1], image, PutAction::Xor);
-            for (int y = 0; y < 5; ++y)
-                for (int x = 0; x < 9; ++x) {
-                    int sx = at[0] + x, sy = at[1] + y;
-                    if (sx < 0 || sy < 0 || sx > 319 || sy > 199) continue;
-                    ASSERT_EQ(machine().pixelAt(sx, sy),
-                              1 ^ platform::spritePixel(c.format, image, x, y))
-                        << sx << "," << sy;
+    // Widths whose visible parts take every path of a row: eight at a time, four, and single.
+    for (const int width : {9, 15}) {
+        for (const auto& c : kModes) {
+            SCOPED_TRACE(c.highest);
+            SCOPED_TRACE(width);
+            machine().setScreenMode(c.mode);
+            std::vector<std::uint8_t> colours(static_cast<std::size_t>(width) * 5);
+            for (std::size_t i = 0; i < colours.size(); ++i)
+                colours[i] = static_cast<std::uint8_t>((i * 5 + 1) % (c.highest + 1));
+            auto image = platform::packSpriteImage(c.format, width, 5, colours);
+            const int places[][2] = {{-4, -2},  {315, 197}, {-8, 100},
+                                     {160, -4}, {-20, -20}, {50, 60}};
+            for (const auto& at : places) {
+                for (const PutAction action : {PutAction::Xor, PutAction::Overwrite}) {
+                    machine().filledBox(0, 0, 319, 199, 1);
+                    machine().putImage(at[0], at[1], image, action);
+                    for (int y = 0; y < 5; ++y)
+                        for (int x = 0; x < width; ++x) {
+                            int sx = at[0] + x, sy = at[1] + y;
+                            if (sx < 0 || sy < 0 || sx > 319 || sy > 199) continue;
+                            const int pixel = platform::spritePixel(c.format, image, x, y);
+                            ASSERT_EQ(machine().pixelAt(sx, sy),
+                                      action == PutAction::Xor ? 1 ^ pixel : pixel)
+                                << sx << "," << sy;
+                        }
                 }
+            }
+            // The same image, drawn above, with new words, as an image built up in place would be.
+            image.words[2] ^= 0xFFFF;
+            machine().putImage(50, 60, image, PutAction::Overwrite);
+            for (int x = 0; x < width; ++x)
+                EXPECT_EQ(machine().pixelAt(50 + x, 60),
+                          platform::spritePixel(c.format, image, x, 0));
         }
-        // The same image, drawn above, with new words, as an image built up in place would be.
-        image.words[2] ^= 0xFFFF;
-        machine().putImage(50, 60, image, PutAction::Overwrite);
-        for (int x = 0; x < 9; ++x)
-            EXPECT_EQ(machine().pixelAt(50 + x, 60), platform::spritePixel(c.format, image, x, 0));
     }
 }
 

@@ -158,12 +158,13 @@ TEST_P(ScoresHostileTest, AReplayThatWouldRunLongIsStoppedByTheCpuLimitNotTheWal
 }
 
 // A replay padded with comments to 15 MB costs its run about twice that in memory: past the
-// limit given, which an ordinary replay's run keeps well within.
+// limit given, which an ordinary replay's run keeps well within (a headless run maps no window
+// libraries: it verifies in 12 MB of address space).
 TEST_P(ScoresHostileTest, AReplayWhoseRunNeedsMoreMemoryThanAllowedIsRefused) {
 #ifdef VEX_SANITIZED_GAME
     GTEST_SKIP() << "the sanitizers reserve far more address space than any limit";
 #endif
-    auto server = startServer({"--verify-memory", "48", "--max-body", "16000000"});
+    auto server = startServer({"--verify-memory", "24", "--max-body", "16000000"});
     const std::string ordinary = recordReplay();
     const auto clock = ordinary.find("\nclock ");
     ASSERT_NE(clock, std::string::npos);

@@ -55,6 +55,16 @@ inline const fs::path& binaryForNobody(std::string& why) {
             reason = "cannot copy " + std::string(VEX_BINARY) + ": " + error.message();
             return fs::path();
         }
+#ifdef VEX_WINDOW_MODULE
+        // Its window comes from the module beside it.
+        const fs::path module = dir / fs::path(VEX_WINDOW_MODULE).filename();
+        fs::copy_file(VEX_WINDOW_MODULE, module, error);
+        if (error) {
+            reason = "cannot copy " + std::string(VEX_WINDOW_MODULE) + ": " + error.message();
+            return fs::path();
+        }
+        ::chmod(module.c_str(), 0644);
+#endif
         ::chmod(dir.path().c_str(), 0755);
         ::chmod(copy.c_str(), 0755);
         const pid_t child = ::fork();

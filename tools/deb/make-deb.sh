@@ -37,8 +37,10 @@ DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 # The scores server comes along when the build had its libraries.
 programs=("$root/usr/games/vexaron")
 [ -e "$root/usr/games/vexaron-scores" ] && programs+=("$root/usr/games/vexaron-scores")
-# The game's high-score client, a module it loads when a scores server is used.
-modules=()
+# The window's module, which the program loads when it opens the window (a build has it), and
+# the game's high-score client, a module it loads when a scores server is used.
+modules=("$root/usr/lib/vexaron/vexaron-window.so")
+[ -e "${modules[0]}" ] || { echo "make-deb: no window module in the build" >&2; exit 1; }
 [ -e "$root/usr/lib/vexaron/vexaron-scores-client.so" ] &&
     modules+=("$root/usr/lib/vexaron/vexaron-scores-client.so")
 strip --remove-section=.comment --remove-section=.note --strip-unneeded "${programs[@]}" \

@@ -93,13 +93,20 @@ let play = null;
   await context.close();
 }
 
-// The floor beside it: the same page and canvas without the game and the page's script (which
-// would listen for gamepads, as the page does before a game), a timer on the same beat handing the canvas a changed rectangle of the game's mean size at
-// each frame: what showing that many frames costs this browser, whatever draws them.
+// The floor beside it: the same page and canvas without the game (its code never loads; the
+// page's script does, or the page is never composited, but it listens for no gamepad, as in
+// play), a timer on the same beat handing the canvas a changed rectangle of the game's mean
+// size at each frame: what showing that many frames costs this browser, whatever draws them.
 let floor = null;
 if (play && play.frames > 0) {
   const [context, page] = await freshPage();
-  await context.route(/(vexaron|page)\.js$/, (r) => r.fulfill({ body: "", contentType: "text/javascript" }));
+  await context.route(/vexaron\.js$/, (r) => r.fulfill({ body: "", contentType: "text/javascript" }));
+  await context.addInitScript(() => {
+    const listen = EventTarget.prototype.addEventListener;
+    EventTarget.prototype.addEventListener = function (type, ...rest) {
+      if (type !== "gamepadconnected") return listen.call(this, type, ...rest);
+    };
+  });
   await page.goto(base);
   await context.unrouteAll();
   await page.evaluate(([perSecond, pixels]) => {

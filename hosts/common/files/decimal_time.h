@@ -16,6 +16,10 @@ std::optional<platform::GameTime> parseSeconds(std::string_view text);
 // The shortest text parseSeconds reads back as exactly `time` (time >= 0).
 std::string formatSeconds(platform::GameTime time);
 
+// The time in [from, to] (0 <= from <= to) whose formatSeconds text is shortest; of several,
+// the latest.
+platform::GameTime roundestTime(platform::GameTime from, platform::GameTime to);
+
 // Seconds with exactly 6 decimals, rounded to the nearest microsecond.
 std::string formatSeconds6(platform::GameTime time);
 

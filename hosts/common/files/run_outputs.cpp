@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "hosts/common/files/run_outputs.h"
 
+#include <cinttypes>
+#include <cstdio>
+
 #include "hosts/common/files/decimal_time.h"
 #include "hosts/common/picture/cp437.h"
 #include "hosts/common/picture/picture.h"
@@ -74,8 +77,17 @@ std::string screenDump(const platform::HostPort& machine) {
 }
 
 std::string toneLogLine(const platform::ToneRecord& tone) {
-    return formatSeconds6(tone.requested) + "," + formatSeconds6(tone.start) + "," +
-           std::to_string(tone.frequency_hz) + "," + formatShortest(tone.duration_ticks) + "\n";
+    // Every tone of every run passes here for the tone digest: one printf for the numbers.
+    const platform::GameTime requested = (tone.requested + 500) / 1000;
+    const platform::GameTime start = (tone.start + 500) / 1000;
+    char line[96];
+    std::snprintf(line, sizeof line, "%" PRId64 ".%06" PRId64 ",%" PRId64 ".%06" PRId64 ",%d,",
+                  requested / 1'000'000, requested % 1'000'000, start / 1'000'000,
+                  start % 1'000'000, tone.frequency_hz);
+    std::string text = line;
+    text += formatShortest(tone.duration_ticks);
+    text += '\n';
+    return text;
 }
 
 std::string toneLogCsv(const std::vector<platform::ToneRecord>& tones) {

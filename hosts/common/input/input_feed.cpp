@@ -97,32 +97,38 @@ GameTime InputFeed::nextEventTime() const {
 
 void InputFeed::deliverKey(platform::HostPort& machine, GameTime now, platform::KeyEvent key) {
     ScriptEvent event;
-    event.time = now;
     event.kind = ScriptEvent::Kind::Key;
     event.key = key;
-    record(event);
+    recordDelivered(machine, now, event);
     machine.keyEvent(key);
 }
 
 void InputFeed::deliverMouseMove(platform::HostPort& machine, GameTime now, int dx, int dy) {
     ScriptEvent event;
-    event.time = now;
     event.kind = ScriptEvent::Kind::MouseMove;
     event.dx = dx;
     event.dy = dy;
-    record(event);
+    recordDelivered(machine, now, event);
     machine.mouseMove(dx, dy);
 }
 
 void InputFeed::deliverMouseButton(platform::HostPort& machine, GameTime now,
                                    platform::MouseButton button, bool down) {
     ScriptEvent event;
-    event.time = now;
     event.kind = ScriptEvent::Kind::MouseButton;
     event.button = button;
     event.down = down;
-    record(event);
+    recordDelivered(machine, now, event);
     machine.mouseButton(button, down);
+}
+
+// Of all the times a replay delivers at this same sync, the roundest: a record's times are
+// short and pack small.
+void InputFeed::recordDelivered(const platform::HostPort& machine, GameTime now,
+                                ScriptEvent& event) {
+    event.time =
+        machine.now() == now ? roundestTime(std::min(machine.syncWindowStart(), now), now) : now;
+    record(event);
 }
 
 bool InputFeed::finish(GameTime now, const std::string& footer, std::string& error) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,6 +48,17 @@ class InputFeed {
     void service(platform::HostPort& machine, platform::GameTime now);
     // When the next script event or the end of the run is due (or a far time if neither).
     platform::GameTime nextEventTime() const;
+    // For a host with live input, when the machine should look for input next (after `now`):
+    // the next script event if sooner, else the next whole millisecond or `notBefore` if later,
+    // so that while the game waits inside an operation what is pressed reaches it at a round
+    // time, as it is recorded.
+    platform::GameTime nextLiveInputTime(platform::GameTime now,
+                                         platform::GameTime notBefore = 0) const {
+        const platform::GameTime wholeMilli =
+            (now / platform::kNanosPerMilli + 1) * platform::kNanosPerMilli;
+        const platform::GameTime next = std::min(std::max(wholeMilli, notBefore), nextEventTime());
+        return next <= now ? now + 1 : next;
+    }
 
     void deliverKey(platform::HostPort& machine, platform::GameTime now, platform::KeyEvent key);
     void deliverMouseMove(platform::HostPort& machine, platform::GameTime now, int dx, int dy);
@@ -61,6 +73,9 @@ class InputFeed {
 
   private:
     void record(const ScriptEvent& event);
+    // `event` delivered to `machine` at `now`, recorded at the time a replay needs.
+    void recordDelivered(const platform::HostPort& machine, platform::GameTime now,
+                         ScriptEvent& event);
     void outputFailed(const std::string& error);
 
     InputScript script_;

@@ -81,13 +81,12 @@ void FrameScaler::setCrt(bool on) {
 }
 
 void FrameScaler::drawInto(std::uint32_t* pixels, int stride) {
-    if (pixels == target_ && (pixels == nullptr || stride == stride_)) return;
-    target_ = pixels;
+    if (pixels == nullptr ? !elsewhere_ : elsewhere_ && pixels == out_ && stride == stride_) return;
+    elsewhere_ = pixels != nullptr;
+    out_ = pixels;
     stride_ = stride;
-    if (pixels != nullptr) {
-        out_.reset();
-        outSize_ = 0;
-    }
+    own_.reset();
+    outSize_ = 0;
     valid_ = false;
 }
 
@@ -188,8 +187,9 @@ void FrameScaler::build(int srcWidth, int srcHeight) {
         }
     }
     ensureSize(wide_, wideSize_, static_cast<std::size_t>(picture_.width) * srcHeight);
-    if (target_ == nullptr) {
-        ensureSize(out_, outSize_, static_cast<std::size_t>(outWidth_) * outHeight_);
+    if (!elsewhere_) {
+        ensureSize(own_, outSize_, static_cast<std::size_t>(outWidth_) * outHeight_);
+        out_ = own_.get();
         stride_ = outWidth_;
     }
     blackenMargins();
@@ -203,7 +203,7 @@ void FrameScaler::blackenMargins() {
     const int top = std::clamp(picture_.y, 0, outHeight_);
     const int bottom = std::clamp(picture_.y + picture_.height, top, outHeight_);
     for (int y = 0; y < outHeight_; ++y) {
-        std::uint32_t* row = outRow(y);
+        std::uint32_t* row = out_ + static_cast<std::size_t>(y) * stride_;
         if (y < top || y >= bottom) {
             std::fill(row, row + outWidth_, kBlack);
             continue;
@@ -291,7 +291,8 @@ std::pair<int, int> FrameScaler::update(const ScreenPixels& source,
         const int y = picture_.y + i;
         if (span.empty() || y < 0 || y >= outHeight_) continue;
         const int x = picture_.x + span.first;  // where span.first lands on the output
-        blendRows(tap, span.first, span.last - span.first, outRow(y) + x);
+        blendRows(tap, span.first, span.last - span.first,
+                  out_ + static_cast<std::size_t>(y) * stride_ + x);
         outChanged_[y] = {x, picture_.x + span.last};
         first = std::min(first, y);
         last = std::max(last, y + 1);

@@ -55,7 +55,7 @@ class FrameScaler {
     int width() const { return outWidth_; }
     int height() const { return outHeight_; }
     // The output, rows width() apart; nullptr while it is drawn elsewhere (drawInto).
-    const std::uint32_t* pixels() const { return target_ != nullptr ? nullptr : out_.get(); }
+    const std::uint32_t* pixels() const { return own_.get(); }
     PixelRect picture() const { return picture_; }
 
     // Which source pixels make one output pixel, with weights in 256ths summing to 256.
@@ -68,9 +68,6 @@ class FrameScaler {
   private:
     void build(int srcWidth, int srcHeight);
     std::vector<Tap> taps(int length, int source, int factor, bool nearest);
-    std::uint32_t* outRow(int y) const {
-        return (target_ != nullptr ? target_ : out_.get()) + static_cast<std::size_t>(y) * stride_;
-    }
     // Columns [from, to) of the picture.
     void scaleRow(const std::uint32_t* src, std::uint32_t* dst, int from, int to) const;
     void blendRows(const Tap& tap, int skip, int count, std::uint32_t* dst) const;
@@ -88,11 +85,12 @@ class FrameScaler {
     std::vector<ColumnSpan> reach_;  // per source column, the picture's columns that read it
     std::vector<std::uint32_t> weights_;
     // Never filled as they are made: the full update after build() draws all of wide_, and
-    // all of out_ but the margins, which build() blacks.
+    // all of the output but the margins, which build() blacks.
     std::unique_ptr<std::uint32_t[]> wide_;  // each source row scaled across, srcHeight rows
-    std::unique_ptr<std::uint32_t[]> out_;   // none while drawing elsewhere
+    std::unique_ptr<std::uint32_t[]> own_;   // the output, when not drawn elsewhere
     std::size_t wideSize_ = 0, outSize_ = 0;
-    std::uint32_t* target_ = nullptr;
+    std::uint32_t* out_ = nullptr;  // where the output is drawn: own_'s, or another place
+    bool elsewhere_ = false;
     int stride_ = 0;  // of the output's rows
     PixelRect changedArea_;
     std::vector<ColumnSpan> wideChanged_;  // per source row, the picture's columns redrawn

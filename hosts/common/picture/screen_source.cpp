@@ -64,14 +64,26 @@ void ScreenReader::replaceRow(int y, const std::uint32_t* row) {
 }
 
 void ScreenReader::readGraphics(const platform::HostPort& screen, bool full) {
+    // The rows are compared as the machine's colour numbers, a quarter of the bytes of their
+    // pixels, and only the part that differs is looked up in the palette.
     const int width = pixels_.width;
-    scratch_.resize(static_cast<std::size_t>(width));
+    if (full) indices_.resize(pixels_.argb.size());  // each row read whole below
     for (int y = 0; y < pixels_.height; ++y) {
         if (!full && screen.graphicsRowVersion(y) <= seen_) continue;
-        const auto colours = screen.graphicsRow(y);
-        for (int x = 0; x < width; ++x)
-            scratch_[x] = x < static_cast<int>(colours.size()) ? colours_[colours[x]] : kOpaque;
-        replaceRow(y, scratch_.data());
+        const auto row = screen.graphicsRow(y);
+        std::uint8_t* kept = &indices_[static_cast<std::size_t>(y) * width];
+        int first = 0, last = std::min(width, static_cast<int>(row.size()));
+        if (!full) {
+            while (first < last && kept[first] == row[first]) ++first;
+            while (last > first && kept[last - 1] == row[last - 1]) --last;
+            if (first == last) continue;
+            changed_[y] = {first, last};
+        }
+        std::uint32_t* out = &pixels_.argb[static_cast<std::size_t>(y) * width];
+        for (int x = first; x < last; ++x) {
+            kept[x] = row[x];
+            out[x] = colours_[row[x]];
+        }
     }
 }
 

@@ -26,8 +26,8 @@ struct ColumnSpan {
 
 // The first stage of the picture: the machine's screen through its palette. Keeps the
 // pixels of the last read and redraws only the rows the machine says changed since; of
-// those, it tells only the pixels that differ, as a sprite moved a few pixels changes no
-// more.
+// those, it tells only the pixels that differ (in colour number, on a graphics screen), as a
+// sprite moved a few pixels changes no more.
 class ScreenReader {
   public:
     // Argb: 0xFFRRGGBB words. RgbaBytes: the bytes a canvas's image data holds, so that the
@@ -57,7 +57,8 @@ class ScreenReader {
     std::array<std::uint32_t, 256> colours_{};  // the same, opaque, in order_
     ScreenPixels pixels_;
     std::vector<ColumnSpan> changed_;
-    std::vector<std::uint32_t> scratch_;  // rows as newly read
+    std::vector<std::uint8_t> indices_;   // the graphics screen's colour numbers, as last read
+    std::vector<std::uint32_t> scratch_;  // text rows as newly drawn
 };
 
 }  // namespace vex::hosts

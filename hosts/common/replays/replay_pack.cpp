@@ -259,7 +259,7 @@ std::vector<std::uint8_t> packReplay(std::string_view text) {
     // The events in five streams, each of like bytes, which a compressor then packs best.
     std::map<std::string_view, std::size_t> kinds;
     std::vector<std::string_view> kindList;
-    Writer codes, millis, micros, nanos, rawLines;
+    Writer codes, millisHigh, millisLow, micros, nanos, rawLines;
     std::size_t lines = 0;
     platform::GameTime last = 0;
     std::string_view events = parts.events;
@@ -285,9 +285,11 @@ std::vector<std::uint8_t> packReplay(std::string_view text) {
         if (added) kindList.push_back(kind);
         codes.number(place->second + 1);
         // The milliseconds since the line before, then where in its millisecond the event
-        // fell: the game syncs at the first operation after each millisecond, so those places
-        // repeat, and each stream packs best apart.
-        millis.number(static_cast<std::uint64_t>(*time / kMilli - last / kMilli));
+        // fell (mostly nowhere: a record's times are as round as the run allows), each stream
+        // packing best apart. The steps' low bytes vary much more than the rest of them.
+        const auto step = static_cast<std::uint64_t>(*time / kMilli - last / kMilli);
+        millisHigh.number(step >> 8);
+        millisLow.bytes.push_back(static_cast<std::uint8_t>(step & 0xFF));
         micros.number(static_cast<std::uint64_t>(*time % kMilli / 1000));
         nanos.number(static_cast<std::uint64_t>(*time % 1000));
         last = *time;
@@ -307,7 +309,8 @@ std::vector<std::uint8_t> packReplay(std::string_view text) {
     for (std::string_view kind : kindList) out.text(kind);
     out.number(lines);
     out.append(codes);
-    out.append(millis);
+    out.append(millisHigh);
+    out.append(millisLow);
     out.append(micros);
     out.append(nanos);
     out.append(rawLines);
@@ -327,10 +330,11 @@ std::optional<std::string> unpackReplay(const std::vector<std::uint8_t>& packed,
     Reader in(packed);
     const std::uint8_t version = in.byte();
     if (in.failed) return damaged("it is empty");
-    if (version != kReplayPackVersion) {
+    if (version < kOldestReplayPackVersion || version > kReplayPackVersion) {
         error = "the replay link is of version " + std::to_string(version) +
-                ", not one this program reads (it reads " + std::to_string(kReplayPackVersion) +
-                ")";
+                ", not one this program reads (it reads " +
+                std::to_string(kOldestReplayPackVersion) + " to " +
+                std::to_string(kReplayPackVersion) + ")";
         return std::nullopt;
     }
     const std::uint8_t flags = in.byte();
@@ -358,11 +362,17 @@ std::optional<std::string> unpackReplay(const std::vector<std::uint8_t>& packed,
     if (in.failed || timed > in.left()) return damaged("its events");
     // Each timed line's millisecond step, then its place in its millisecond.
     std::vector<platform::GameTime> steps(timed), places(timed);
+    constexpr auto kLongestStep = static_cast<std::uint64_t>(kLongestTime / kMilli);
     for (platform::GameTime& step : steps) {
         const std::uint64_t millis = in.number();
-        if (millis > static_cast<std::uint64_t>(kLongestTime / kMilli))
+        if (millis > (version == 1 ? kLongestStep : kLongestStep >> 8))
             return damaged("an event's time");
         step = static_cast<platform::GameTime>(millis) * kMilli;
+    }
+    if (version >= 2) {
+        if (timed > in.left()) return damaged("its events");
+        for (platform::GameTime& step : steps)
+            step = (step << 8) + static_cast<platform::GameTime>(in.byte()) * kMilli;
     }
     for (int scale : {1000, 1}) {
         for (platform::GameTime& place : places) {

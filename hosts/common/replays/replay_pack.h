@@ -14,7 +14,10 @@ namespace vex::hosts {
 // digests as bytes), each event as the time since the one before it and an index into the
 // run's own list of event kinds. Any line that would not come back the same is kept as its
 // text, so unpacking gives back the very text that was packed, a replay or any script.
-constexpr std::uint8_t kReplayPackVersion = 1;
+// Version 1 wrote each event's millisecond step as one number; 2, made now, writes it in two
+// streams, its multiples of 256 and then the rest as one byte, which pack smaller. Both read.
+constexpr std::uint8_t kReplayPackVersion = 2;
+constexpr std::uint8_t kOldestReplayPackVersion = 1;
 // A replay's text is never longer: unpacking stops there, whatever the bytes claim.
 constexpr std::size_t kLargestPackedText = std::size_t{16} << 20;
 

@@ -159,8 +159,7 @@ platform::GameTime WebHost::nextInputTime(platform::GameTime now) {
         const platform::GameTime next = player_->racingUntil(feed_.nextEventTime());
         return next <= now ? now + 1 : next;
     }
-    const platform::GameTime next = std::min(now + platform::kNanosPerMilli, feed_.nextEventTime());
-    return next <= now ? now + 1 : next;
+    return feed_.nextLiveInputTime(now);
 }
 
 void WebHost::handleEvents(platform::GameTime now) {

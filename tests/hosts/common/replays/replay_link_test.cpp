@@ -183,10 +183,25 @@ TEST(ReplayLink, ALinkThatGrowsPastAnyReplayStops) {
     const std::size_t lines = 8000;  // 8000 lines of 4000 characters: 32 MB
     bytes = withVarint(bytes, lines);
     bytes.insert(bytes.end(), lines, 1);      // each of that kind
-    bytes.insert(bytes.end(), 3 * lines, 0);  // at time 0
+    bytes.insert(bytes.end(), 4 * lines, 0);  // at time 0: two streams of steps, two of places
     std::string error;
     EXPECT_FALSE(replayFromLink(toBase64Url(deflateRaw(bytes)), error));
     EXPECT_NE(error.find("longer than any replay"), std::string::npos) << error;
+}
+
+// A link made by the first packing, whose millisecond steps were one stream: what it held.
+TEST(ReplayLink, ALinkOfTheFirstPackingStillReads) {
+    const std::string oldLink =
+        "Y-RmNtEzYGLMZWA0ELAwN7NMSkpMTk6xTDI2TjE_cJGJnb2gKLW4WKGCsyg1JzWxOFWhAipiCBcx5ISIpBYnc8PE"
+        "gGyWwtLMEnZGJmYWVjb2F-xmTeJG66ZKGMnKrWFiERMSamFjYPjC_IX5BysIajScWL9AlYEhCkrPYYQy_jFDGTMY"
+        "0aUuwaQYRmkIzcjAcGPH5y2XuM-1PhX5r97ltPQ8y1vb-f1njN0sT4dvE3bWn2bY4NmgyHSdp93ZPrHAjmPu1mez"
+        "LU2FNH1sr6c0bTgYsfbRqtsmbiwA";
+    const std::string text = readText(fs::path(VEX_SOURCE_DIR) /
+                                      "tests/replays/lost-to-the-last-base-ega-medium.vexreplay");
+    std::string error;
+    const auto back = replayFromLink(oldLink, error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(*back, text);
 }
 
 // A flipped bit anywhere gives back a replay or one line, never a fault; most are refused.
