@@ -155,8 +155,15 @@ std::unique_ptr<X11Present> X11Present::open(SDL_Window* window) {
 X11Present::X11Present(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 X11Present::~X11Present() {
-    // Left to the exit with the rest of the display's things.
-    if (sdlLeftToExit) return;
+    if (sdlLeftToExit) {
+        // The exit closes the connection and frees the shared memory; only this side's own
+        // record of the picture is freed here, with no word to the server.
+        if (state_->image != nullptr) {
+            state_->image->data = nullptr;
+            XDestroyImage(state_->image);
+        }
+        return;
+    }
     state_->release();
     XFreeGC(state_->display, state_->gc);
     XCloseDisplay(state_->display);
