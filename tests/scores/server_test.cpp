@@ -183,6 +183,40 @@ TEST_P(ScoresServerTest, RefusedSubmissionsSayWhyAndStoreNothing) {
     EXPECT_EQ(submit(*client, replay, "A").status, 201);
 }
 
+// `curl --data-binary @game.vexreplay` labels the body as a form; a long game is still a
+// replay, not a form too large to parse.
+TEST_P(ScoresServerTest, AReplayIsTakenWhateverTypeItsBodyIsLabelled) {
+    auto server = startServer();
+    auto client = server->client();
+    const std::string longGame = readFile(fs::path(VEX_SOURCE_DIR) / "tests" / "replays" /
+                                          "eleven-minutes-vga-medium.vexreplay");
+    ASSERT_GT(longGame.size(), 16u << 10);
+    const std::string shortGame = recordReplay();
+    const struct {
+        const std::string* replay;
+        const char* type;
+    } cases[] = {
+        {&longGame, "application/x-www-form-urlencoded"},
+        {&shortGame, "application/octet-stream"},
+    };
+    for (const auto& c : cases) {
+        const auto answer = client->Post("/api/replays?name=ACE", *c.replay, c.type);
+        ASSERT_TRUE(answer) << c.type;
+        EXPECT_EQ(answer->status, 201) << c.type << ": " << answer->body << server->errorText();
+        const auto served = client->Get(
+            ("/api/replays/" + nlohmann::json::parse(answer->body).value("id", "")).c_str());
+        ASSERT_TRUE(served) << c.type;
+        EXPECT_EQ(served->body, *c.replay) << c.type;
+    }
+    // A form upload holds no replay as its body; the refusal says how to send one.
+    const auto form = client->Post(
+        "/api/replays?name=ACE",
+        httplib::MultipartFormDataItems{{"replay", longGame, "game.vexreplay", "text/plain"}});
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->status, 400) << form->body;
+    EXPECT_NE(form->body.find("--data-binary"), std::string::npos) << form->body;
+}
+
 TEST_P(ScoresServerTest, ReadsOfUnknownOrMalformedThingsAreRefusedInJson) {
     auto server = startServer();
     auto client = server->client();
