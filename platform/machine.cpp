@@ -63,8 +63,8 @@ void MachineState::finishPoll(GameTime cost, bool idle, PollKind kind) {
         waitingForInputOnly = false;
     } else {
         if (idlePeriod > 0) {
-            const int before = (idleNext - idlePeriod + kIdlePollsBeforeSkipping) %
-                               kIdlePollsBeforeSkipping;
+            const int before =
+                (idleNext - idlePeriod + kIdlePollsBeforeSkipping) % kIdlePollsBeforeSkipping;
             if (idleKinds[before] != kind || idleCosts[before] != cost) idlePeriod = 0;
         }
         idleKinds[idleNext] = kind;
