@@ -98,7 +98,7 @@ DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio3.raw" \
 keyed=$!
 ip_game="0 0 0 0"
 if window=$(DISPLAY=$display timeout 20 xdotool search --sync --name VEXARON | head -n1); then
-    DISPLAY=$display xdotool windowfocus --sync "$window"
+    DISPLAY=$display timeout 20 xdotool windowfocus --sync "$window"
     sleep 1; DISPLAY=$display xdotool key Return
     sleep 1.5; DISPLAY=$display xdotool key 1
     sleep 1
@@ -146,7 +146,7 @@ if [ -z "$is_note" ]; then
         "$game" --settings "$work/vexaron.dat" --no-mouse >/dev/null 2>&1 &
     sounding=$!
     if window=$(DISPLAY=$display timeout 20 xdotool search --sync --name VEXARON | head -n1); then
-        DISPLAY=$display xdotool windowfocus --sync "$window"
+        DISPLAY=$display timeout 20 xdotool windowfocus --sync "$window"
         sleep 1; DISPLAY=$display xdotool key Return
         sleep 1.5; DISPLAY=$display xdotool key 1
         sleep 1
@@ -273,7 +273,7 @@ DISPLAY=$display SDL_AUDIODRIVER=dummy VEXARON_SEEK_LOG="$work/seeks.txt" \
 watcher=$!
 watch_kib=0
 if window=$(DISPLAY=$display timeout 20 xdotool search --sync --name VEXARON | head -n1); then
-    DISPLAY=$display xdotool windowfocus --sync "$window"
+    DISPLAY=$display timeout 20 xdotool windowfocus --sync "$window"
     sleep 2
     DISPLAY=$display xdotool key End; sleep 0.5
     DISPLAY=$display xdotool key Home; sleep 0.5
