@@ -4,6 +4,8 @@
 namespace vex::hosts {
 
 // The page plays a few tones a second, and its first visit has no bytes to spare for a table.
-std::string formatShortest(float value) { return findShortestText(value); }
+std::string formatShortest(float value) {
+    return findShortestText(value);
+}
 
 }  // namespace vex::hosts

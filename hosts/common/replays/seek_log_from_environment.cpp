@@ -5,6 +5,8 @@
 
 namespace vex::hosts {
 
-const char* seekLogName() { return std::getenv("VEXARON_SEEK_LOG"); }
+const char* seekLogName() {
+    return std::getenv("VEXARON_SEEK_LOG");
+}
 
 }  // namespace vex::hosts

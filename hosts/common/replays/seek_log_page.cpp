@@ -3,6 +3,8 @@
 
 namespace vex::hosts {
 
-const char* seekLogName() { return nullptr; }
+const char* seekLogName() {
+    return nullptr;
+}
 
 }  // namespace vex::hosts
