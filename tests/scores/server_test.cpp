@@ -217,6 +217,23 @@ TEST_P(ScoresServerTest, AReplayIsTakenWhateverTypeItsBodyIsLabelled) {
     EXPECT_NE(form->body.find("--data-binary"), std::string::npos) << form->body;
 }
 
+// A second server started on a port in use must not share it: the kernel would hand it half of
+// the first one's connections, with a table of its own.
+TEST(ScoresServerPortTest, APortInUseIsRefusedNotShared) {
+    const ScoresStore first(ScoresStore::Kind::Sqlite), second(ScoresStore::Kind::Sqlite);
+    ScoresServer running(first.serverArgs());
+    auto args = second.serverArgs();
+    args.insert(args.end(), {"--port", std::to_string(running.port())});
+    try {
+        ScoresServer another(args);
+        ADD_FAILURE() << "a second server listens on port " << running.port();
+    } catch (const std::runtime_error& refused) {
+        EXPECT_NE(std::string(refused.what()).find("in use"), std::string::npos) << refused.what();
+    }
+    const Ran outOfRange = runScoresProgram({"--port", "99999"});
+    EXPECT_EQ(outOfRange.status, 2) << outOfRange.errors;
+}
+
 TEST_P(ScoresServerTest, ReadsOfUnknownOrMalformedThingsAreRefusedInJson) {
     auto server = startServer();
     auto client = server->client();
