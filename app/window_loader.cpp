@@ -28,7 +28,9 @@ const WindowModule* load(std::string& error) {
     const std::filesystem::path installed =
         (program.parent_path() / kInstalledFromProgram / kModuleName).lexically_normal();
     const std::filesystem::path& path = std::filesystem::exists(beside) ? beside : installed;
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Lazily: of SDL's fifty-odd libraries only the functions called are looked up, as they
+    // are first called, not every one before the window can open.
+    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (handle == nullptr) {
         // dlerror names the file.
         const char* why = dlerror();
