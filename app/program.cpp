@@ -13,6 +13,7 @@
 
 #include "app/replay_check.h"
 #include "app/scores_command.h"
+#include "hosts/common/files/config_paths.h"
 #include "hosts/common/files/host_files.h"
 #include "hosts/common/files/run_outputs.h"
 #include "hosts/common/input/input_script.h"
@@ -43,11 +44,10 @@ bool settingsFileNamed(const hosts::Options& options) {
     return options.settingsFile.has_value() || (named != nullptr && *named != '\0');
 }
 
-// Our config folder, made when it is missing; if that fails, opening the file says why.
+// Our config folder, made when it is missing; if that fails, opening the file says so.
 void makeParentFolder(const std::string& path) {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    std::error_code ignored;
-    if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
+    if (!parent.empty()) hosts::makeOwnFolder(parent.string());
 }
 
 // An output and what names it: an option, or a line of the script.

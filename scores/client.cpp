@@ -3,6 +3,9 @@
 
 #include <httplib.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <nlohmann/json.hpp>
@@ -20,11 +23,35 @@ std::unique_ptr<httplib::Client> connect(const std::string& url) {
     return client;
 }
 
+// Why a request had no answer, in words rather than httplib's names for its errors.
+std::string unreachable(const std::string& url, httplib::Error error) {
+    using E = httplib::Error;
+    static const std::pair<E, const char*> kWords[] = {
+        {E::Connection, "nothing listens there, or no such host"},
+        {E::ConnectionTimeout, "no connection within 5 s"},
+        {E::Read, "no answer within 60 s, or the connection broke"},
+        {E::Write, "the connection broke while sending"},
+        {E::SSLConnection, "its TLS connection failed"},
+        {E::SSLServerVerification, "its TLS certificate does not verify"},
+    };
+    std::string why = httplib::to_string(error);
+    for (const auto& [code, words] : kWords)
+        if (code == error) why = words;
+    return "cannot reach " + url + " (" + why + ")";
+}
+
+// httplib reads any other text as a host name ("garbage" is garbage:80).
+bool serverAddress(const std::string& url, std::string& problem) {
+    if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0) return true;
+    problem = "the high-score server '" + url + "' is not an http://host:port address";
+    return false;
+}
+
 // The server's answer as JSON, or the one line saying why there is none.
 bool answerOf(const httplib::Result& result, const std::string& url, nlohmann::json& body,
               std::string& problem) {
     if (!result) {
-        problem = "cannot reach " + url + " (" + httplib::to_string(result.error()) + ")";
+        problem = unreachable(url, result.error());
         return false;
     }
     body = nlohmann::json::parse(result->body, nullptr, false);
@@ -48,11 +75,12 @@ bool plainWord(const std::string& word) {
 
 Submitted submitReplayText(const std::string& url, const std::string& replay,
                            const std::string& name) {
+    Submitted result;
+    if (!serverAddress(url, result.line)) return result;
     auto client = connect(url);
     const std::string path =
         httplib::append_query_params("/api/replays", httplib::Params{{"name", name}});
     nlohmann::json body;
-    Submitted result;
     const auto answer = client->Post(path.c_str(), replay, "text/plain");
     if (!answerOf(answer, url, body, result.line)) return result;
     result.reached = true;
@@ -74,6 +102,7 @@ std::optional<std::vector<BoardEntry>> fetchBoard(const std::string& url, const 
         problem = "no board is called '" + board + "'";
         return std::nullopt;
     }
+    if (!serverAddress(url, problem)) return std::nullopt;
     auto client = connect(url);
     const std::string path = httplib::append_query_params(
         "/api/boards/" + board, httplib::Params{{"limit", std::to_string(limit)}});
@@ -96,10 +125,11 @@ std::optional<std::string> fetchReplay(const std::string& url, const std::string
         problem = "no entry is called '" + id + "'";
         return std::nullopt;
     }
+    if (!serverAddress(url, problem)) return std::nullopt;
     auto client = connect(url);
     const auto result = client->Get(("/api/replays/" + id).c_str());
     if (!result) {
-        problem = "cannot reach " + url + " (" + httplib::to_string(result.error()) + ")";
+        problem = unreachable(url, result.error());
         return std::nullopt;
     }
     if (result->status != 200) {
@@ -127,8 +157,10 @@ int submitReplay(
     std::ostream& errors, std::string_view program,
     const std::function<void(const std::string& replay, const Submitted& sent)>& answered) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        errors << program << ": cannot read " << file << "\n";
+    std::error_code unknown;
+    if (!in || std::filesystem::is_directory(file, unknown)) {
+        errors << program << ": cannot read " << file << ": "
+               << (in ? "a folder, not a file" : std::strerror(errno)) << "\n";
         return 1;
     }
     std::string replay(kMaxReplayFile + 1, '\0');

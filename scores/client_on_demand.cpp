@@ -1,25 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The client for the game: each call loads the client's module the first time it is needed
-// (beside the program when run from its build folder, else in ../lib/vexaron from the program's
-// folder, where it is installed) and goes through it.
-#include <dlfcn.h>
-#include <unistd.h>
-
+// and goes through it.
 #include <mutex>
 
+#include "loader/module_loader.h"
 #include "scores/client_calls.h"
 
 namespace vex::scores {
 namespace {
-
-std::string programFolder() {
-    std::string path(4096, '\0');
-    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return ".";
-    path.resize(static_cast<std::size_t>(length));
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
 
 struct Loaded {
     const ClientCalls* calls = nullptr;
@@ -30,24 +18,12 @@ const Loaded& loaded() {
     static Loaded result;
     static std::once_flag once;
     std::call_once(once, [] {
-        const std::string folder = programFolder();
-        const std::string above = folder.substr(0, folder.rfind('/'));
-        const std::string places[] = {folder + "/" + kClientModuleFile,
-                                      above + "/lib/vexaron/" + kClientModuleFile};
-        for (const std::string& place : places) {
-            if (access(place.c_str(), F_OK) != 0) continue;
-            void* module = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
-            void* entry = module != nullptr ? dlsym(module, kClientCallsSymbol) : nullptr;
-            if (entry == nullptr) {
-                const char* why = dlerror();
-                result.problem = "the high-score client " + place + " does not load (" +
-                                 (why != nullptr ? why : "no entry point") + ")";
-                return;
-            }
-            result.calls = reinterpret_cast<const ClientCalls* (*)()>(entry)();
-            return;
-        }
-        result.problem = "the high-score client " + places[1] + " is missing";
+        const loader::LoadedModule module =
+            loader::loadModule({kClientModuleFile, "the high-score client", kClientCallsSymbol});
+        if (module.entry == nullptr)
+            result.problem = module.problem;
+        else
+            result.calls = reinterpret_cast<const ClientCalls* (*)()>(module.entry)();
     });
     return result;
 }

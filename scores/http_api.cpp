@@ -87,9 +87,28 @@ void installApi(httplib::Server& server, ScoreService& service, const HttpLimits
         response.set_header("Access-Control-Max-Age", "600");
     });
 
+    // The body is read as it came, whatever type it claims: curl's --data-binary labels it a
+    // form, which httplib would otherwise parse, and refuse past 8 KiB as a form too large.
     server.Post("/api/replays",
-                [&service](const httplib::Request& request, httplib::Response& response) {
-                    send(response, service.submit(request.body, request.get_param_value("name")));
+                [&service, limits](const httplib::Request& request, httplib::Response& response,
+                                   const httplib::ContentReader& content) {
+                    if (request.is_multipart_form_data()) {
+                        send(response, errorAnswer(400,
+                                                   "not a replay: send the replay file as the body "
+                                                   "(curl --data-binary @FILE), not as a form"));
+                        return;
+                    }
+                    std::string replay;
+                    if (!content([&replay](const char* data, std::size_t length) {
+                            replay.append(data, length);
+                            return true;
+                        })) {
+                        // httplib has set why: past the body limit, or an upload cut short.
+                        const int status = response.status >= 400 ? response.status : 400;
+                        send(response, errorAnswer(status, defaultError(status, limits)));
+                        return;
+                    }
+                    send(response, service.submit(replay, request.get_param_value("name")));
                 });
 
     server.Get(R"(/api/boards/([^/]+))", [&service](const httplib::Request& request,

@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,10 +95,12 @@ constexpr const char* kUsage =
 }
 
 template <typename Number>
-Number number(std::string_view flag, std::string_view text, Number lowest) {
+Number number(std::string_view flag, std::string_view text, Number lowest,
+              Number highest = std::numeric_limits<Number>::max()) {
     Number value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < lowest) {
+    if (error != std::errc() || end != text.data() + text.size() || value < lowest ||
+        value > highest) {
         usageError(std::string(flag) + " takes a number, not '" + std::string(text) + "'");
     }
     return value;
@@ -126,7 +131,7 @@ Options parse(int argc, char** argv) {
         using Setter = std::function<void(std::string_view)>;
         const std::pair<std::string_view, Setter> setters[] = {
             {"--host", [&](auto v) { options.host = v; }},
-            {"--port", [&](auto v) { options.port = number<int>(flag, v, 0); }},
+            {"--port", [&](auto v) { options.port = number<int>(flag, v, 0, 65535); }},
             {"--data", [&](auto v) { options.dataDir = v; }},
             {"--postgres", [&](auto v) { options.postgres = v; }},
             {"--postgres-connections",
@@ -212,6 +217,9 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
+    // Past a file size limit a write fails and the submission is refused; the signal would end
+    // the server.
+    ::signal(SIGXFSZ, SIG_IGN);
 
     std::unique_ptr<Database> database;
     std::string where;
@@ -240,19 +248,28 @@ int main(int argc, char** argv) {
     Verifier verifier(options.program, options.verifiers, options.verify);
     ScoreService service(*database, verifier);
     Server server;
+    // httplib's default, SO_REUSEPORT, lets a second server bind a port in use and take half of
+    // its connections; SO_REUSEADDR alone lets a restart bind past the old connections' waits.
+    server.set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     const int threads = options.threads;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     installApi(server, service, options.http);
 
     int port = options.port;
+    errno = 0;
     if (port == 0) {
         port = server.bind_to_any_port(options.host);
     } else if (!server.bind_to_port(options.host, port)) {
         port = -1;
     }
     if (port < 0) {
+        // The failing bind's errno, when httplib left one (EADDRINUSE: another server there).
+        const int why = errno;
         std::cerr << "vexaron-scores: cannot listen on " << options.host << " port " << options.port
-                  << "\n";
+                  << (why != 0 ? std::string(": ") + std::strerror(why) : std::string()) << "\n";
         return 1;
     }
     server.widenBacklog(SOMAXCONN);

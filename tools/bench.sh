@@ -28,40 +28,97 @@ xvfb=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=":$(head -n1 "$work/display")"
 
+# The private PulseAudio server the window plays through, as a player's window does through
+# the desktop's: its own socket and state in the scratch folder, never the user's, a null sink,
+# and killed with this script, even by SIGKILL. Empty $pulse_at (and a note) when none starts.
+pulse_note="" pulse_at=""
+mkdir -m 700 "$work/pulse"
+if ! command -v pulseaudio >/dev/null; then
+    pulse_note="no pulseaudio"
+else
+    HOME="$work/pulse" XDG_RUNTIME_DIR="$work/pulse" PULSE_RUNTIME_PATH="$work/pulse" \
+        PULSE_STATE_PATH="$work/pulse" setpriv --pdeathsig KILL pulseaudio -n --daemonize=no \
+        --exit-idle-time=-1 --log-target=stderr -L "module-null-sink sink_name=bench" \
+        -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
+        2>"$work/pulse.log" &
+    pulse=$!
+    for _ in $(seq 50); do [ -S "$work/pulse/native" ] && break; sleep 0.1; done
+    if [ -S "$work/pulse/native" ]; then pulse_at="unix:$work/pulse/native"
+    else pulse_note="the sound server did not start: $(tail -n1 "$work/pulse.log")"; fi
+fi
+[ -n "$pulse_note" ] && echo "bench: the window's CPU through a sound server not measured: $pulse_note" >&2
+# The window's environment for its sound: through that server, or SDL's disk driver into $1.
+through_server() { echo SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="$pulse_at"; }
+through_disk() { echo SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$1"; }
+
 # CPU use in % of one core of process $1 over the $3 seconds after the first $2: its user and
-# system ticks, all threads; and how often its main thread went to sleep and woke, a second.
+# system ticks, all threads; how often its main thread went to sleep and woke, a second; and
+# its sound thread's (the window's own stream, or SDL's): its context switches a second, each
+# one a wake-up or a preemption, and its time on a CPU in % of one core (0 0 without one).
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 sleeps() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/task/$1/status"; }
+switches() { awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "$1/status" 2>/dev/null || echo 0; }
+oncpu() { awk '{ print $1 }' "$1/schedstat" 2>/dev/null || echo 0; }
+sound_task() {
+    local task
+    task=$(grep -l -E '^(vex-sound|SDLAudio)' /proc/"$1"/task/*/comm 2>/dev/null | head -n1) || true
+    echo "${task%/comm}"
+}
 cpu_between() {
-    local a b wa wb
+    local a b wa wb task sa sb ca cb t0 t1
     sleep "$2"
+    task=$(sound_task "$1")
     a=$(ticks "$1") && wa=$(sleeps "$1") || return 1
+    sa=$(switches "$task") ca=$(oncpu "$task") t0=$(date +%s%N)
     sleep "$3"
     b=$(ticks "$1") && wb=$(sleeps "$1") || return 1
+    sb=$(switches "$task") cb=$(oncpu "$task") t1=$(date +%s%N)
     awk -v a="$a" -v b="$b" -v wa="$wa" -v wb="$wb" -v hz="$(getconf CLK_TCK)" -v s="$3" \
-        'BEGIN { printf "%.2f %.0f\n", 100 * (b - a) / hz / s, (wb - wa) / s }'
+        -v sa="$sa" -v sb="$sb" -v ca="$ca" -v cb="$cb" -v t="$((t1 - t0))" \
+        'BEGIN { printf "%.2f %.0f %.0f %.2f\n", 100 * (b - a) / hz / s, (wb - wa) / s,
+                 (sb - sa) / (t / 1e9), 100 * (cb - ca) / t }'
 }
 play_from=6 play_for=24  # seconds of the scripted game that are play
+# Starts the scripted game with the environment $1.. (after a "--"), the rest its own arguments,
+# under /usr/bin/time into $work/$timing; measures its play into $play_row.
+play_scripted() {
+    local env=() timer pid
+    while [ "$1" != "--" ]; do env+=("$1"); shift; done
+    shift
+    env DISPLAY="$display" "${env[@]}" /usr/bin/time -f '%U %S %e %M' -o "$work/$timing" \
+        "$game" --input "$work/game.txt" --settings "$work/vexaron.dat" --no-mouse "$@" \
+        2>/dev/null &
+    timer=$!
+    for _ in $(seq 50); do pid=$(pgrep -P "$timer" -x vexaron) && break; sleep 0.02; done
+    play_row=$(cpu_between "$pid" "$play_from" "$play_for" || echo 0 0 0 0)
+    wait "$timer"
+}
 
-# user s, system s, wall s, peak KiB; and the CPU use in play alone
-DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
-    VEXARON_PACING_LOG="$work/pacing.txt" VEXARON_AUDIO_LOG="$work/audio.log" \
-    /usr/bin/time -f '%U %S %e %M' -o "$work/window.time" \
-    "$game" --input "$work/game.txt" --settings "$work/vexaron.dat" --no-mouse \
-    --tone-log "$work/tones.csv" 2>/dev/null &
-timer=$!
-for _ in $(seq 50); do pid=$(pgrep -P "$timer" -x vexaron) && break; sleep 0.02; done
-read -r wplay wwakes < <(cpu_between "$pid" "$play_from" "$play_for" || echo 0 0)
-wait "$timer"
+# The scripted game through SDL's disk driver, as every test hears it: the tone rows, the pacing
+# and the peak memory come from it. user s, system s, wall s, peak KiB; and its play.
+timing=window.time
+# shellcheck disable=SC2046  # the environment's words
+play_scripted $(through_disk "$work/audio.raw") VEXARON_PACING_LOG="$work/pacing.txt" \
+    VEXARON_AUDIO_LOG="$work/audio.log" -- --tone-log "$work/tones.csv"
+read -r dkplay dkwakes dkswakes dkscpu <<< "$play_row"
 read -r wu ws we wm < "$work/window.time"
+# The same game through the sound server: the window host's CPU in play.
+wplay=0 wwakes=0 wswakes=0 wscpu=0 widle=0 widlewakes=0 wiswakes=0 wiscpu=0
+if [ -n "$pulse_at" ]; then
+    timing=served.time
+    # shellcheck disable=SC2046
+    play_scripted $(through_server) --
+    read -r wplay wwakes wswakes wscpu <<< "$play_row"
 
-# The window host on the title screen, waiting for a key: 10 s from 2 s.
-printf 'clock 12:00:00\n14 quit\n' > "$work/title.txt"
-DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/title.raw" \
-    "$game" --input "$work/title.txt" --settings "$work/vexaron.dat" --no-mouse 2>/dev/null &
-titled=$!
-read -r widle widlewakes < <(cpu_between "$titled" 2 10 || echo 0 0)
-wait "$titled" || true
+    # The window host on the title screen, waiting for a key: 10 s from 2 s.
+    printf 'clock 12:00:00\n14 quit\n' > "$work/title.txt"
+    # shellcheck disable=SC2046
+    env DISPLAY="$display" $(through_server) \
+        "$game" --input "$work/title.txt" --settings "$work/vexaron.dat" --no-mouse 2>/dev/null &
+    titled=$!
+    read -r widle widlewakes wiswakes wiscpu < <(cpu_between "$titled" 2 10 || echo 0 0 0 0)
+    wait "$titled" || true
+fi
 
 # The same measure of Debian's DOSBox at 20000 cycles under the same display, running a
 # program that redraws all of mode 13h's memory over and over until a key is pressed.
@@ -98,7 +155,7 @@ DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio3.raw" \
 keyed=$!
 ip_game="0 0 0 0"
 if window=$(DISPLAY=$display timeout 20 xdotool search --sync --name VEXARON | head -n1); then
-    DISPLAY=$display xdotool windowfocus --sync "$window"
+    DISPLAY=$display timeout 20 xdotool windowfocus --sync "$window"
     sleep 1; DISPLAY=$display xdotool key Return
     sleep 1.5; DISPLAY=$display xdotool key 1
     sleep 1
@@ -121,47 +178,32 @@ kill "$dosbox" 2>/dev/null || true
 wait "$dosbox" 2>/dev/null || true
 read -r ipn ipm ip50 ip99 <<< "$ip_game"
 
-# Input to sound: a private PulseAudio server (its own socket and state in the scratch folder,
-# never the user's; killed with this script, even by SIGKILL) with a null sink; the window plays
-# through its own stream of the server, and tests/bench/input_to_sound presses Space through XTest
+# Input to sound, through that server: tests/bench/input_to_sound presses Space through XTest
 # and finds the shot's first sample in the sink's monitor (100 samples). The sound thread's
 # wake-ups are its context switches over that run, its CPU its time on a CPU (schedstat).
 sound_samples=100
 is_sound="0 0 0 0" is_note="" sound_wakes=0 sound_cpu=0
-mkdir -m 700 "$work/pulse"
-if [ ! -x "$build/tests/input_to_sound" ] || ! command -v pulseaudio >/dev/null; then
-    is_note="no pulseaudio or $build/tests/input_to_sound"
-else
-    HOME="$work/pulse" XDG_RUNTIME_DIR="$work/pulse" PULSE_RUNTIME_PATH="$work/pulse" \
-        PULSE_STATE_PATH="$work/pulse" setpriv --pdeathsig KILL pulseaudio -n --daemonize=no \
-        --exit-idle-time=-1 --log-target=stderr -L "module-null-sink sink_name=bench" \
-        -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
-        2>"$work/pulse.log" &
-    pulse=$!
-    for _ in $(seq 50); do [ -S "$work/pulse/native" ] && break; sleep 0.1; done
-    [ -S "$work/pulse/native" ] || is_note="the sound server did not start: $(tail -n1 "$work/pulse.log")"
+if [ -n "$pulse_note" ]; then
+    is_note=$pulse_note
+elif [ ! -x "$build/tests/input_to_sound" ]; then
+    is_note="no $build/tests/input_to_sound"
 fi
 if [ -z "$is_note" ]; then
-    DISPLAY=$display SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$work/pulse/native" \
+    # shellcheck disable=SC2046
+    env DISPLAY="$display" $(through_server) \
         "$game" --settings "$work/vexaron.dat" --no-mouse >/dev/null 2>&1 &
     sounding=$!
     if window=$(DISPLAY=$display timeout 20 xdotool search --sync --name VEXARON | head -n1); then
-        DISPLAY=$display xdotool windowfocus --sync "$window"
+        DISPLAY=$display timeout 20 xdotool windowfocus --sync "$window"
         sleep 1; DISPLAY=$display xdotool key Return
         sleep 1.5; DISPLAY=$display xdotool key 1
         sleep 1
-        # SDL's sound thread; all its context switches, as one of them is a wake-up
-        switches() { awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "$1" 2>/dev/null || echo 0; }
-        # (SDL's, should the window have opened SDL's device)
-        sound_task=$(grep -l -E '^(vex-sound|SDLAudio)' /proc/"$sounding"/task/*/comm 2>/dev/null |
-            head -n1) || true
-        sound_task=${sound_task%/comm}
-        oncpu() { awk '{ print $1 }' "$1/schedstat" 2>/dev/null || echo 0; }
-        w0=$(switches "$sound_task/status") c0=$(oncpu "$sound_task") t0=$(date +%s%N)
-        is_sound=$(DISPLAY=$display PULSE_SERVER="unix:$work/pulse/native" \
+        sound_task=$(sound_task "$sounding")
+        w0=$(switches "$sound_task") c0=$(oncpu "$sound_task") t0=$(date +%s%N)
+        is_sound=$(DISPLAY=$display PULSE_SERVER="$pulse_at" \
             "$build/tests/input_to_sound" VEXARON space "$sound_samples" bench.monitor 1) ||
             is_note="input_to_sound heard no key's tone"
-        w1=$(switches "$sound_task/status") c1=$(oncpu "$sound_task") t1=$(date +%s%N)
+        w1=$(switches "$sound_task") c1=$(oncpu "$sound_task") t1=$(date +%s%N)
         sound_wakes=$(awk -v a="$w0" -v b="$w1" -v t="$((t1 - t0))" 'BEGIN { printf "%.0f", (b - a) / (t / 1e9) }')
         sound_cpu=$(awk -v a="$c0" -v b="$c1" -v t="$((t1 - t0))" 'BEGIN { printf "%.2f", 100 * (b - a) / t }')
     else
@@ -250,6 +292,7 @@ cp "$work/vexaron.dat" "$work/play5.dat"
 "$build/tests/link_bench" "$work/play5.vexreplay" > "$work/link.txt" ||
     echo "bench: the 5-minute game's link does not give it back" >&2
 read -r _ link_text link_chars link_plain < "$work/link.txt"
+link_shares=$(sed -n 2p "$work/link.txt" | cut -d' ' -f2-)
 
 # That game recorded as a replay, and verified: the median wall time of five --verify runs.
 cp "$work/vexaron.dat" "$work/play.dat"
@@ -273,7 +316,7 @@ DISPLAY=$display SDL_AUDIODRIVER=dummy VEXARON_SEEK_LOG="$work/seeks.txt" \
 watcher=$!
 watch_kib=0
 if window=$(DISPLAY=$display timeout 20 xdotool search --sync --name VEXARON | head -n1); then
-    DISPLAY=$display xdotool windowfocus --sync "$window"
+    DISPLAY=$display timeout 20 xdotool windowfocus --sync "$window"
     sleep 2
     DISPLAY=$display xdotool key End; sleep 0.5
     DISPLAY=$display xdotool key Home; sleep 0.5
@@ -292,10 +335,12 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v fmap="$fmap" 
     -v he="$he" -v hm="$hm" -v hours="$hours" -v dm="$dm" -v dp="$dp" -v n="$n" -v ps="$pass_s" -v cs="$climb_s" -v lu="$loop_us" \
     -v tn="$tn" -v tm="$tm" -v tk="$tk" -v to="$to" -v tl="$tl" -v tx="$tx" -v te="$te" -v tt="$tt" \
     -v wplay="$wplay" -v dplay="$dplay" -v wwakes="$wwakes" -v widle="$widle" -v widlewakes="$widlewakes" -v pf="$play_from" -v pl="$play_for" \
+    -v wswakes="$wswakes" -v wscpu="$wscpu" -v wiswakes="$wiswakes" -v wiscpu="$wiscpu" -v pnote="$pulse_note" \
+    -v dkplay="$dkplay" -v dkwakes="$dkwakes" -v dkswakes="$dkswakes" -v dkscpu="$dkscpu" \
     -v play_us="$play_s" -v start0_us="$start0_us" \
     -v sf="$seek_first" -v sx="$seek_end" -v sm="$seek_middle" -v wk="$watch_kib" \
     -v vu="$verify_us" -v vlen="$length_ns" \
-    -v lt="$link_text" -v lc="$link_chars" -v lp="$link_plain" \
+    -v lt="$link_text" -v lc="$link_chars" -v lp="$link_plain" -v lshares="$link_shares" \
     -v ipn="$ipn" -v ipm="$ipm" -v ip50="$ip50" -v ip99="$ip99" \
     -v idn="$idn" -v idm="$idm" -v id50="$id50" -v id99="$id99" \
     -v isn="$isn" -v ism="$ism" -v is50="$is50" -v is99="$is99" -v isnote="$is_note" \
@@ -306,13 +351,19 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v fmap="$fmap" 
     printf "| game time of a full 55-alien pass, VGA Medium | %s s | about 0.25 s |\n", ps
     printf "| game time of the missile from the base to the top burst, VGA Medium | %s s | about 0.7 s |\n", cs
     printf "| game time of one busy-loop iteration | %s us | about 3 us |\n", lu
-    printf "| CPU use, window host, scripted 30-s game under Xvfb, whole run | %.1f %% of one core | |\n", cpu
-    printf "| CPU use, window host, in play (%d s from %d s) | %.2f %% of one core | <= 1 %% |\n", pl, pf, wplay
-    printf "| main thread of the window host in play: sleeps a second | %d | about 60, one a frame, and input |\n", wwakes
-    printf "| CPU use, window host, idle on the title screen (10 s from 2 s) | %.2f %% of one core, the main thread asleep %d times a second | <= 0.5 %% |\n", widle, widlewakes
+    printf "| CPU use, window host, scripted 30-s game under Xvfb, SDL disk audio driver, whole run | %.1f %% of one core | |\n", cpu
+    if (pnote != "") {
+        printf "| CPU use, window host, through a private PulseAudio server | not measured: %s | <= 1 %% in play, <= 0.5 %% idle |\n", pnote
+    } else {
+        printf "| CPU use, window host, in play (%d s from %d s), through a private PulseAudio server with a null sink | %.2f %% of one core | <= 1 %% |\n", pl, pf, wplay
+        printf "| main thread of the window host in play, through that server: sleeps a second | %d | about 60, one a frame, and input |\n", wwakes
+        printf "| sound thread of the window host in play, through that server: wake-ups, CPU | %d per s, %.2f %% of one core | |\n", wswakes, wscpu
+        printf "| CPU use, window host, idle on the title screen (10 s from 2 s), through that server | %.2f %% of one core, the main thread asleep %d times a second, the sound thread woken %d times (%.2f %%) | <= 0.5 %% |\n", widle, widlewakes, wiswakes, wiscpu
+    }
+    printf "| CPU use, window host, in play (%d s from %d s), SDL disk audio driver (the device of the tests) | %.2f %% of one core, the main thread asleep %d times a second, the sound thread woken %d times (%.2f %%) | |\n", pl, pf, dkplay, dkwakes, dkswakes, dkscpu
     printf "| CPU use, DOSBox at 20000 cycles redrawing mode 13h, same display, same %d s | %.1f %% of one core | |\n", pl, dplay
-    if (dplay > 0) printf "| window host in play / DOSBox | %.3f | <= 0.025 (1/40) |\n", wplay / dplay
-    else printf "| window host in play / DOSBox | (DOSBox did not run) | <= 0.025 (1/40) |\n"
+    if (dplay > 0 && pnote == "") printf "| window host in play through the PulseAudio server / DOSBox | %.3f | <= 0.025 (1/40) |\n", wplay / dplay
+    else printf "| window host in play through the PulseAudio server / DOSBox | (DOSBox or the server did not run) | <= 0.025 (1/40) |\n"
     printf "| wall time of that run | %.1f s | about 32 s |\n", we
     printf "| start-up, a run that quits 5 ms of game time in, exit included (median of 5) | %.0f ms | |\n", 1000 * se
     printf "| start-up to the window on the display (MapNotify, median of 5) | %.1f ms | |\n", fmap
@@ -323,6 +374,7 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v fmap="$fmap" 
     printf "| cost of a process start, headless, nothing to play (median of 11) | %.1f ms | |\n", start0_us / 1000
     printf "| verifying that game as a replay (--verify, median of 5) | %.0f ms, %.0f game s per wall s | 30 minutes in <= 0.2 s |\n", vu / 1000, (vlen / 1e9) / (vu > 0 ? vu / 1e6 : 1e-6)
     printf "| link to the first 5 minutes of that game as a replay (%d characters of text; merely deflated: %d) | %d characters in the fragment | <= 2,000 |\n", lt, lp, lc
+    printf "| the characters of that link, part by part (each as the compressor meets it, after those before) | %s | |\n", lshares
     printf "| watching that game in the window: first pass through all 30 minutes, keeping key frames | %.1f ms | |\n", sf
     printf "| seek to the end of that 30-minute replay, window | %.1f ms | <= 100 ms |\n", sx
     printf "| seek to the middle of that 30-minute replay, window | %.1f ms | <= 100 ms |\n", sm
@@ -336,7 +388,7 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v fmap="$fmap" 
     if (isnote != "") printf "| input to sound | not measured: %s | p99 <= 30 ms |\n", isnote
     else {
         printf "| input to sound, window host, its own stream of a private PulseAudio server with a null sink: key to the first sample of the shot at the sink (%d samples, %d brought no tone) | p50 %.1f ms, p99 %.1f ms | p99 <= 30 ms |\n", isn, ism, is50, is99
-        printf "| the window host sound thread in that run: wake-ups, CPU | %d per s, %.2f %% of one core | |\n", swakes, scpu
+        printf "| sound thread of the window host in that run: wake-ups, CPU | %d per s, %.2f %% of one core | |\n", swakes, scpu
     }
     printf "| pacing drift, game time minus wall time (%d syncs in play) | median %.2f ms, p99 %.2f ms | median <= 2 ms, p99 <= 10 ms |\n", n, dm, dp
 }'

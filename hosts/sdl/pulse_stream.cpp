@@ -102,14 +102,20 @@ bool PulseStream::connect() {
     const std::uint32_t frames =
         granted != nullptr ? std::max(granted->minreq / sizeof(float), std::size_t{kRequestFrames})
                            : kRequestFrames;
+    queueFrames_ = granted != nullptr
+                       ? std::max(granted->tlength / sizeof(float), std::size_t{kQueueFrames})
+                       : kQueueFrames;
     feed_.start(SoundFeed::latencyFor(static_cast<std::int64_t>(frames) * 1'000'000'000 /
                                       SoundFeed::kRate));
     feeding_ = true;
-    setPaused(false);
+    feed_.setWaker([this] { wakeForTone(); });
+    paused_ = false;
+    corkAsNeeded();
     return true;
 }
 
 PulseStream::~PulseStream() {
+    feed_.setWaker(nullptr);  // on the game's thread, as tones are queued
     // The thread first, so that the feed is never asked for samples again.
     if (loop_ != nullptr) pa_threaded_mainloop_stop(loop_);
     if (stream_ != nullptr) {
@@ -125,10 +131,25 @@ PulseStream::~PulseStream() {
 
 void PulseStream::setPaused(bool paused) {
     LoopLock lock(loop_);
-    if (pa_stream_get_state(stream_) != PA_STREAM_READY) return;  // the server is gone
+    paused_ = paused;
+    corkAsNeeded();
+}
+
+// On the game's thread, for a tone queued while the stream rests.
+void PulseStream::wakeForTone() {
+    LoopLock lock(loop_);
+    resting_ = false;
+    corkAsNeeded();
+}
+
+void PulseStream::corkAsNeeded() {
+    const bool cork = paused_ || resting_;
+    if (cork == corked_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
+    corked_ = cork;
+    // The samples from here on are played from a moment of their own.
     clock_.restart();
-    if (pa_operation* cork = pa_stream_cork(stream_, paused ? 1 : 0, nullptr, nullptr))
-        pa_operation_unref(cork);
+    if (pa_operation* operation = pa_stream_cork(stream_, cork ? 1 : 0, nullptr, nullptr))
+        pa_operation_unref(operation);
 }
 
 // Playback began, or the server ran out of samples and played silence of its own.
@@ -159,13 +180,24 @@ void PulseStream::writable(pa_stream* stream, std::size_t, void* self) {
             return;
         }
         const int count = static_cast<int>(bytes / sizeof(float));
-        if (pulse->feeding_)
-            pulse->feed_.fill(static_cast<float*>(data), count,
-                              pulse->clock_.heardAt(steadyNanos(), pulse->position_));
+        // Corked, a request the server sent before it knew tops the queue up with silence:
+        // when it plays is unknown until the stream runs again.
+        bool silent = true;
+        if (pulse->feeding_ && !pulse->corked_)
+            silent = pulse->feed_.fill(static_cast<float*>(data), count,
+                                       pulse->clock_.heardAt(steadyNanos(), pulse->position_));
         else
             std::memset(data, 0, bytes);
         pulse->position_ += count;
+        pulse->silent_ = silent ? pulse->silent_ + count : 0;
         if (pa_stream_write(stream, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+    }
+    // Once all the server holds of ours is silence, the stream may rest: corked, it plays
+    // nothing and asks for nothing.
+    if (pulse->feeding_ && !pulse->corked_ && pulse->silent_ >= pulse->queueFrames_ &&
+        pulse->feed_.mayRest()) {
+        pulse->resting_ = true;
+        pulse->corkAsNeeded();
     }
 }
 

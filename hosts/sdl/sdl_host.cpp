@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "hosts/common/files/config_paths.h"
 #include "hosts/common/files/screenshot_path.h"
 #include "hosts/common/pacing/stop_signal.h"
 #include "hosts/common/picture/png_writer.h"
@@ -374,8 +375,11 @@ void SdlHost::takeScreenshot() {
         return;
     }
     const std::string& directory = *folder;
-    std::error_code ignored;
-    std::filesystem::create_directories(directory, ignored);
+    if (const std::string problem = makeOwnFolder(directory); !problem.empty()) {
+        reportProblem("screenshot not saved: " + directory + ": " + problem);
+        showMessage("SCREENSHOT FAILED");
+        return;
+    }
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

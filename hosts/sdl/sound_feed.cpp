@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "hosts/sdl/sound_feed.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,18 @@ void SoundFeed::start(std::int64_t latency_ns) {
 
 void SoundFeed::queueTone(const platform::ToneRecord& tone) {
     incoming_.push(tone);  // full only when the device no longer asks for samples
+    // Either the device, about to rest, sees this tone, or this sees it resting.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (resting_.load(std::memory_order_relaxed) && resting_.exchange(false) && waker_) waker_();
+}
+
+bool SoundFeed::mayRest() {
+    if (!synth_ || !synth_->idle() || placement_->waiting() > 0) return false;
+    resting_.store(true, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (incoming_.empty()) return true;
+    resting_.store(false);
+    return false;
 }
 
 void SoundFeed::setWallOffset(std::int64_t offset_ns) {
@@ -49,7 +62,7 @@ void SoundFeed::setWallOffset(std::int64_t offset_ns) {
     if (!logPath_.empty()) anchors_.push_back({steadyNanos(), offset_ns});
 }
 
-void SoundFeed::fill(float* out, int count, std::int64_t heard_ns) {
+bool SoundFeed::fill(float* out, int count, std::int64_t heard_ns) {
     const std::int64_t wall = heard_ns;
     const int arrived = incoming_.drain([this](const platform::ToneRecord& tone) {
         placement_->add(tone);
@@ -68,6 +81,7 @@ void SoundFeed::fill(float* out, int count, std::int64_t heard_ns) {
         for (int i = 0; i < count; ++i) energy += static_cast<double>(out[i]) * out[i];
         buffers_.push_back({wall, count, energy, arrived});
     }
+    return std::all_of(out, out + count, [](float v) { return v == 0.0f; });
 }
 
 // One line a record: "rate R latency_ns L", then in time order "anchor WALL OFFSET" and

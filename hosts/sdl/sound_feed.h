@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,8 +35,10 @@ class SoundFeed {
     // A device's buffer, `buffer_ns` long, plus room for the game's lag.
     static std::int64_t latencyFor(std::int64_t buffer_ns);
 
-    // The game thread's side.
+    // The game thread's side. A tone that comes while the device rests (see mayRest) calls
+    // the waker first, on this thread.
     void queueTone(const platform::ToneRecord& tone);
+    void setWaker(std::function<void()> waker) { waker_ = std::move(waker); }
     // wall (steady clock ns) = game time + offset. Tones wait until the first one is known.
     void setWallOffset(std::int64_t offset_ns);
     // 0..100 percent.
@@ -43,8 +46,12 @@ class SoundFeed {
     std::int64_t latency_ns() const { return placement_->latency_ns(); }
 
     // The device's side: the next `count` samples, heard from `heard_ns` (steady clock; the
-    // device's own delay after that is the same for every buffer).
-    void fill(float* out, int count, std::int64_t heard_ns);
+    // device's own delay after that is the same for every buffer). True when they are all
+    // silence.
+    bool fill(float* out, int count, std::int64_t heard_ns);
+    // The device's side, after a buffer: true when nothing sounds or waits to, so that the
+    // device may stop asking for samples; the next tone then calls the waker.
+    bool mayRest();
 
     // Once the device asks for no more samples.
     void writeLog() const;
@@ -67,6 +74,8 @@ class SoundFeed {
     std::atomic<std::int64_t> wallOffset_{0};
     std::atomic<bool> anchored_{false};
     std::atomic<float> gain_{1.0f};
+    std::atomic<bool> resting_{false};
+    std::function<void()> waker_;
 
     std::string logPath_;
     std::vector<BufferRecord> buffers_;

@@ -280,6 +280,16 @@ TEST_F(EndToEndTest, OnlyTheDefaultSettingsFolderIsMade) {
     EXPECT_EQ(misnamed.errorLines(), 1) << misnamed.errorText;
     EXPECT_NE(misnamed.errorText.find(named.string()), std::string::npos) << misnamed.errorText;
     EXPECT_FALSE(fs::exists(path("nowhere")));
+
+    // A home that is not there (a system user's /nonexistent) is never made for our folder.
+    const RunResult homeless = runGame(
+        {{"--headless", "--input", path("input.txt").string()},
+         {{"VEXARON_SETTINGS", ""}, {"XDG_CONFIG_HOME", ""}, {"HOME", path("gone").string()}},
+         dir_,
+         false});
+    EXPECT_EQ(homeless.exitStatus, 0) << homeless.errorText;
+    EXPECT_EQ(homeless.errorLines(), 1) << homeless.errorText;
+    EXPECT_FALSE(fs::exists(path("gone")));
 }
 
 struct UnusableCase {

@@ -22,7 +22,7 @@ struct ProgramCopy {
         fs::create_directories(binary.parent_path());
         fs::copy_file(VEX_BINARY, binary);
         if (withModule) {
-            const fs::path module = binary.parent_path() / VEX_WINDOW_MODULE_FROM_PROGRAM /
+            const fs::path module = binary.parent_path() / VEX_MODULES_FROM_PROGRAM /
                                     fs::path(VEX_WINDOW_MODULE).filename();
             fs::create_directories(module.parent_path());
             fs::copy_file(VEX_WINDOW_MODULE, module);
@@ -82,8 +82,12 @@ TEST(WindowModule, WithoutItWhatNeedsTheWindowIsOneLine) {
         const RunResult r = lone.run(c.args);
         EXPECT_EQ(r.exitStatus, 1) << c.what << ": " << r.errorText;
         EXPECT_EQ(r.errorLines(), 1) << c.what << ": " << r.errorText;
-        EXPECT_EQ(r.errorText.rfind("vexaron: cannot load the window's module: ", 0), 0u)
-            << c.what << ": " << r.errorText;
+        // What is missing, and both places it was looked for.
+        EXPECT_EQ(r.errorText,
+                  "vexaron: the window module vexaron-window.so is missing (looked in " +
+                      lone.binary.parent_path().string() + " and " +
+                      (lone.dir / "lib" / "vexaron").string() + ")\n")
+            << c.what;
     }
 }
 

@@ -91,6 +91,7 @@ TEST_F(GameClientTest, AServerOutOfReachIsOneLineAndTheReplayStays) {
         EXPECT_EQ(r.exitStatus, 1) << args[0];
         EXPECT_EQ(r.errorLines(), 1) << r.errorText;
         EXPECT_EQ(r.errorText.rfind("vexaron: cannot reach " + url, 0), 0u) << r.errorText;
+        EXPECT_NE(r.errorText.find("nothing listens there"), std::string::npos) << r.errorText;
         EXPECT_EQ(r.output, "");
     }
     EXPECT_EQ(readFile(home_ / "game.replay"), replay);
@@ -144,6 +145,8 @@ TEST_F(GameClientTest, AMissingServerOrNameOrAStrayWordIsOneLine) {
         {"scores-server = http://127.0.0.1:9\n", {"--scores", "a", "b"}, "one board's name"},
         {"scores-server = http://127.0.0.1:9\n", {"--scores", "../etc"}, "no board is called"},
         {"scores-server = http://127.0.0.1:9\n", {"--submit", "x", "--scores"}, "one at a time"},
+        {"scores-server = garbage\n", {"--scores"}, "'garbage' is not an http://host:port"},
+        {"scores-server = 127.0.0.1:8081\n", {"--scores"}, "is not an http://host:port"},
     };
     for (const auto& c : cases) {
         writeHostConf(c.hostConf);

@@ -183,6 +183,57 @@ TEST_P(ScoresServerTest, RefusedSubmissionsSayWhyAndStoreNothing) {
     EXPECT_EQ(submit(*client, replay, "A").status, 201);
 }
 
+// `curl --data-binary @game.vexreplay` labels the body as a form; a long game is still a
+// replay, not a form too large to parse.
+TEST_P(ScoresServerTest, AReplayIsTakenWhateverTypeItsBodyIsLabelled) {
+    auto server = startServer();
+    auto client = server->client();
+    const std::string longGame = readFile(fs::path(VEX_SOURCE_DIR) / "tests" / "replays" /
+                                          "eleven-minutes-vga-medium.vexreplay");
+    ASSERT_GT(longGame.size(), 16u << 10);
+    const std::string shortGame = recordReplay();
+    const struct {
+        const std::string* replay;
+        const char* type;
+    } cases[] = {
+        {&longGame, "application/x-www-form-urlencoded"},
+        {&shortGame, "application/octet-stream"},
+    };
+    for (const auto& c : cases) {
+        const auto answer = client->Post("/api/replays?name=ACE", *c.replay, c.type);
+        ASSERT_TRUE(answer) << c.type;
+        EXPECT_EQ(answer->status, 201) << c.type << ": " << answer->body << server->errorText();
+        const auto served = client->Get(
+            ("/api/replays/" + nlohmann::json::parse(answer->body).value("id", "")).c_str());
+        ASSERT_TRUE(served) << c.type;
+        EXPECT_EQ(served->body, *c.replay) << c.type;
+    }
+    // A form upload holds no replay as its body; the refusal says how to send one.
+    const auto form = client->Post(
+        "/api/replays?name=ACE",
+        httplib::MultipartFormDataItems{{"replay", longGame, "game.vexreplay", "text/plain"}});
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->status, 400) << form->body;
+    EXPECT_NE(form->body.find("--data-binary"), std::string::npos) << form->body;
+}
+
+// A second server started on a port in use must not share it: the kernel would hand it half of
+// the first one's connections, with a table of its own.
+TEST(ScoresServerPortTest, APortInUseIsRefusedNotShared) {
+    const ScoresStore first(ScoresStore::Kind::Sqlite), second(ScoresStore::Kind::Sqlite);
+    ScoresServer running(first.serverArgs());
+    auto args = second.serverArgs();
+    args.insert(args.end(), {"--port", std::to_string(running.port())});
+    try {
+        ScoresServer another(args);
+        ADD_FAILURE() << "a second server listens on port " << running.port();
+    } catch (const std::runtime_error& refused) {
+        EXPECT_NE(std::string(refused.what()).find("in use"), std::string::npos) << refused.what();
+    }
+    const Ran outOfRange = runScoresProgram({"--port", "99999"});
+    EXPECT_EQ(outOfRange.status, 2) << outOfRange.errors;
+}
+
 TEST_P(ScoresServerTest, ReadsOfUnknownOrMalformedThingsAreRefusedInJson) {
     auto server = startServer();
     auto client = server->client();

@@ -4,7 +4,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "hosts/common/files/host_files.h"
@@ -76,6 +78,22 @@ std::optional<std::string> configDirectory() {
     auto config = configHome();
     if (!config) return std::nullopt;
     return *config + "/vexaron";
+}
+
+std::string makeOwnFolder(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    if (fs::is_directory(folder, failed)) return "";
+    if (const auto home = homeDirectory()) {
+        const fs::path homePath = fs::path(withoutTrailingSlashes(*home)).lexically_normal();
+        const fs::path folderPath = fs::path(folder).lexically_normal();
+        const auto [inHome, inFolder] =
+            std::mismatch(homePath.begin(), homePath.end(), folderPath.begin(), folderPath.end());
+        if (inHome == homePath.end() && !fs::is_directory(homePath, failed))
+            return "the home folder " + homePath.string() + " is not there";
+    }
+    fs::create_directories(folder, failed);
+    return failed ? failed.message() : "";
 }
 
 std::optional<std::string> picturesDirFromUserDirs(std::string_view text, const std::string& home) {

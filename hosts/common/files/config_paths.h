@@ -24,6 +24,11 @@ std::optional<std::string> dataHome();
 // Where the window keeps the games it played: dataHome()/vexaron/replays.
 std::optional<std::string> replaysDirectory();
 
+// Makes one of our own folders and whatever is missing above it, but never the home itself: a
+// home that is not there (system users have /nonexistent) is no place to start one. Empty when
+// the folder is there, else why it is not.
+std::string makeOwnFolder(const std::string& folder);
+
 // The XDG_PICTURES_DIR line of a user-dirs.dirs file: `XDG_PICTURES_DIR="$HOME/Pictures"` or an
 // absolute path in quotes. Nothing when the file does not name an absolute folder.
 std::optional<std::string> picturesDirFromUserDirs(std::string_view text, const std::string& home);

@@ -144,12 +144,10 @@ LoadedHostPrefs loadHostPrefs(const std::string& path) {
 }
 
 bool saveHostPrefs(const std::string& path, const HostPrefs& prefs, std::string& error) {
-    namespace fs = std::filesystem;
-    std::error_code ignored;
-    const fs::path where(path);
-    if (where.has_parent_path()) fs::create_directories(where.parent_path(), ignored);
-    std::string problem;
-    if (!replaceFile(path, serialiseHostPrefs(prefs), problem)) {
+    const std::filesystem::path where(path);
+    std::string problem =
+        where.has_parent_path() ? makeOwnFolder(where.parent_path().string()) : std::string();
+    if (!problem.empty() || !replaceFile(path, serialiseHostPrefs(prefs), problem)) {
         error = path + ": cannot save the window preferences: " + problem;
         return false;
     }

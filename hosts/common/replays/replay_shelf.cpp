@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "hosts/common/files/config_paths.h"
 #include "hosts/common/files/host_files.h"
 
 namespace vex::hosts {
@@ -52,18 +53,16 @@ std::vector<std::string> ReplayShelf::keptNames() const {
 
 bool ReplayShelf::keep(const std::tm& localTime, int score, bool highScore, std::string_view replay,
                        std::string& error) const {
-    std::error_code made;
-    fs::create_directories(directory_, made);
+    const std::string folderProblem = makeOwnFolder(directory_);
     std::string path;
     for (int copy = 1;; ++copy) {
         path = directory_ + "/" + fileName(localTime, score, highScore, copy);
         std::error_code ignored;
         if (!fs::exists(path, ignored)) break;
     }
-    std::string problem;
-    if (!replaceFile(path, replay, problem)) {
-        error = "cannot keep the game's replay in " + directory_ + ": " +
-                (made ? made.message() : problem);
+    std::string problem = folderProblem;
+    if (!problem.empty() || !replaceFile(path, replay, problem)) {
+        error = "cannot keep the game's replay in " + directory_ + ": " + problem;
         return false;
     }
     prune();

@@ -35,6 +35,10 @@ class ToneQueue {
         head_.store(tail, std::memory_order_release);
         return static_cast<int>(tail - head);
     }
+    // The callback's side: nothing pushed since the last drain.
+    bool empty() const {
+        return tail_.load(std::memory_order_acquire) == head_.load(std::memory_order_relaxed);
+    }
 
   private:
     std::array<platform::ToneRecord, kCapacity> slots_{};

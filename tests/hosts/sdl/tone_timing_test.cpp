@@ -103,6 +103,41 @@ TEST_F(WindowSound, ThroughASoundServerEveryToneKeepsOneFixedLatency) {
     EXPECT_LT(timing.late * 4, timing.timed);
 }
 
+// On the title screen nothing sounds: the stream rests, corked, so that the window's sound
+// thread sleeps, as the server itself tells.
+TEST_F(WindowSound, ThroughASoundServerTheStreamRestsWhileNothingSounds) {
+    SoundServer sound;
+    if (sound.address().empty()) GTEST_SKIP() << "no pulseaudio (make test installs it)";
+    if (::access("/usr/bin/pactl", X_OK) != 0) GTEST_SKIP() << "no pactl (pulseaudio-utils)";
+    const ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    writeFile(dir / "vexaron.dat", settingsHeaderLine() + "     0" + std::string(10, ' ') + " 2m");
+    writeFile(dir / "input.txt", "clock 12:00:00\n4 quit\n");
+    std::string streams;
+    std::thread asker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        const std::string command = "pactl --server=" + sound.address() + " list sink-inputs";
+        if (FILE* pactl = ::popen(command.c_str(), "r")) {
+            char chunk[4096];
+            for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pactl)) > 0;)
+                streams.append(chunk, n);
+            ::pclose(pactl);
+        }
+    });
+    const RunResult run =
+        runGame({{"--no-mouse", "--input", "input.txt", "--settings", "vexaron.dat"},
+                 {{"DISPLAY", display_.name()},
+                  {"SDL_VIDEODRIVER", "x11"},
+                  {"PULSE_SERVER", sound.address()}},
+                 dir,
+                 false});
+    asker.join();
+    ASSERT_EQ(run.exitStatus, 0) << run.errorText;
+    EXPECT_EQ(run.errorText, "");
+    ASSERT_NE(streams.find("application.name = \"VEXARON\""), std::string::npos) << streams;
+    EXPECT_NE(streams.find("Corked: yes"), std::string::npos) << streams;
+}
+
 double steadyNow_ns() {
     return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                    std::chrono::steady_clock::now().time_since_epoch())

@@ -19,6 +19,7 @@ namespace vex::hosts {
 namespace {
 
 using Environment = test::ScopedEnvironment;
+namespace fs = std::filesystem;
 
 std::string passwordHome() {
     const passwd* entry = ::getpwuid(::getuid());
@@ -68,6 +69,35 @@ TEST(ConfigPaths, SettingsFileNamedInTheEnvironmentWins) {
     EXPECT_EQ(defaultSettingsPath(), "/x/own.dat");
     environment.set("VEXARON_SETTINGS", "");
     EXPECT_EQ(defaultSettingsPath(), "/cfg/vexaron/vexaron.dat");
+}
+
+// Our folders are made with what is missing above them, but a home that is not there is no
+// place to start one.
+TEST(ConfigPaths, OwnFoldersAreMadeButNeverAMissingHome) {
+    const test::ScratchDir scratch;
+    fs::create_directories(scratch / "home");
+    const std::string home = (scratch / "home").string(), gone = (scratch / "gone").string();
+    const struct {
+        std::string home;
+        std::string folder;
+        bool made;
+    } cases[] = {
+        {home, home + "/.config/vexaron", true},
+        {home + "/", home + "/.local/share/vexaron/replays", true},
+        {gone, gone + "/.config/vexaron", false},
+        {gone + "/", gone + "/.local/share/vexaron/replays", false},
+        // A folder named outside a missing home (XDG_CONFIG_HOME) is made as the XDG rules say.
+        {gone, (scratch / "xdg" / "vexaron").string(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("HOME=" + c.home + " folder " + c.folder);
+        Environment environment;
+        environment.set("HOME", c.home.c_str());
+        const std::string problem = makeOwnFolder(c.folder);
+        EXPECT_EQ(problem.empty(), c.made) << problem;
+        EXPECT_EQ(fs::is_directory(c.folder), c.made);
+    }
+    EXPECT_FALSE(fs::exists(gone));
 }
 
 TEST(ConfigPaths, PicturesFolderInUserDirs) {
