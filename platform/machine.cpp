@@ -62,6 +62,11 @@ void MachineState::finishPoll(GameTime cost, bool idle, PollKind kind) {
         idleRun = 0;
         waitingForInputOnly = false;
     } else {
+        if (idlePeriod > 0) {
+            const int before =
+                (idleNext - idlePeriod + kIdlePollsBeforeSkipping) % kIdlePollsBeforeSkipping;
+            if (idleKinds[before] != kind || idleCosts[before] != cost) idlePeriod = 0;
+        }
         idleKinds[idleNext] = kind;
         idleCosts[idleNext] = cost;
         idleNext = (idleNext + 1) % kIdlePollsBeforeSkipping;
@@ -118,7 +123,7 @@ void MachineState::skipIdle() {
     waitingForInputOnly = false;
     constexpr int n = kIdlePollsBeforeSkipping;
     auto at = [&](int i) { return (idleNext + i) % n; };  // i-th of the last n polls
-    int period = 0;
+    int period = idlePeriod;
     for (int p = 1; p <= n / 2 && period == 0; ++p) {
         bool repeats = true;
         for (int i = 0; i + p < n && repeats; ++i)
@@ -126,6 +131,7 @@ void MachineState::skipIdle() {
                       idleCosts[at(i)] == idleCosts[at(i + p)];
         if (repeats) period = p;
     }
+    idlePeriod = period;
     if (period == 0) return;
     GameTime round = 0;
     bool readsClock = false;

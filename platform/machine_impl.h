@@ -56,6 +56,11 @@ struct MachineState {
     int idleNext = 0;
     std::array<PollKind, kIdlePollsBeforeSkipping> idleKinds{};
     std::array<GameTime, kIdlePollsBeforeSkipping> idleCosts{};
+    // The shortest period the whole ring repeats with, once skipIdle() has found one (0:
+    // not known). A poll like the one that many before it leaves the ring repeating with no
+    // shorter period, so a wait that syncs every millisecond does not search the ring anew
+    // at each of its skips.
+    int idlePeriod = 0;
     std::int64_t observedTicks = 0;  // the tick count the last clock() saw
     GameTime lastInputChange = -1;   // when a key or the mouse last changed anything
     std::int64_t startTicks = 0;

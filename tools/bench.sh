@@ -155,7 +155,7 @@ DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio3.raw" \
 keyed=$!
 ip_game="0 0 0 0"
 if window=$(DISPLAY=$display timeout 20 xdotool search --sync --name VEXARON | head -n1); then
-    DISPLAY=$display xdotool windowfocus --sync "$window"
+    DISPLAY=$display timeout 20 xdotool windowfocus --sync "$window"
     sleep 1; DISPLAY=$display xdotool key Return
     sleep 1.5; DISPLAY=$display xdotool key 1
     sleep 1
@@ -194,7 +194,7 @@ if [ -z "$is_note" ]; then
         "$game" --settings "$work/vexaron.dat" --no-mouse >/dev/null 2>&1 &
     sounding=$!
     if window=$(DISPLAY=$display timeout 20 xdotool search --sync --name VEXARON | head -n1); then
-        DISPLAY=$display xdotool windowfocus --sync "$window"
+        DISPLAY=$display timeout 20 xdotool windowfocus --sync "$window"
         sleep 1; DISPLAY=$display xdotool key Return
         sleep 1.5; DISPLAY=$display xdotool key 1
         sleep 1
@@ -292,6 +292,7 @@ cp "$work/vexaron.dat" "$work/play5.dat"
 "$build/tests/link_bench" "$work/play5.vexreplay" > "$work/link.txt" ||
     echo "bench: the 5-minute game's link does not give it back" >&2
 read -r _ link_text link_chars link_plain < "$work/link.txt"
+link_shares=$(sed -n 2p "$work/link.txt" | cut -d' ' -f2-)
 
 # That game recorded as a replay, and verified: the median wall time of five --verify runs.
 cp "$work/vexaron.dat" "$work/play.dat"
@@ -315,7 +316,7 @@ DISPLAY=$display SDL_AUDIODRIVER=dummy VEXARON_SEEK_LOG="$work/seeks.txt" \
 watcher=$!
 watch_kib=0
 if window=$(DISPLAY=$display timeout 20 xdotool search --sync --name VEXARON | head -n1); then
-    DISPLAY=$display xdotool windowfocus --sync "$window"
+    DISPLAY=$display timeout 20 xdotool windowfocus --sync "$window"
     sleep 2
     DISPLAY=$display xdotool key End; sleep 0.5
     DISPLAY=$display xdotool key Home; sleep 0.5
@@ -339,7 +340,7 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v fmap="$fmap" 
     -v play_us="$play_s" -v start0_us="$start0_us" \
     -v sf="$seek_first" -v sx="$seek_end" -v sm="$seek_middle" -v wk="$watch_kib" \
     -v vu="$verify_us" -v vlen="$length_ns" \
-    -v lt="$link_text" -v lc="$link_chars" -v lp="$link_plain" \
+    -v lt="$link_text" -v lc="$link_chars" -v lp="$link_plain" -v lshares="$link_shares" \
     -v ipn="$ipn" -v ipm="$ipm" -v ip50="$ip50" -v ip99="$ip99" \
     -v idn="$idn" -v idm="$idm" -v id50="$id50" -v id99="$id99" \
     -v isn="$isn" -v ism="$ism" -v is50="$is50" -v is99="$is99" -v isnote="$is_note" \
@@ -373,6 +374,7 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v fmap="$fmap" 
     printf "| cost of a process start, headless, nothing to play (median of 11) | %.1f ms | |\n", start0_us / 1000
     printf "| verifying that game as a replay (--verify, median of 5) | %.0f ms, %.0f game s per wall s | 30 minutes in <= 0.2 s |\n", vu / 1000, (vlen / 1e9) / (vu > 0 ? vu / 1e6 : 1e-6)
     printf "| link to the first 5 minutes of that game as a replay (%d characters of text; merely deflated: %d) | %d characters in the fragment | <= 2,000 |\n", lt, lp, lc
+    printf "| the characters of that link, part by part (each as the compressor meets it, after those before) | %s | |\n", lshares
     printf "| watching that game in the window: first pass through all 30 minutes, keeping key frames | %.1f ms | |\n", sf
     printf "| seek to the end of that 30-minute replay, window | %.1f ms | <= 100 ms |\n", sx
     printf "| seek to the middle of that 30-minute replay, window | %.1f ms | <= 100 ms |\n", sm

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/costs.h"
@@ -213,6 +215,40 @@ TEST_F(TimingTest, IdleSkippingIsInvisible) {
     EXPECT_EQ(skip.keyAt, spin.keyAt);
     EXPECT_EQ(spin.timerRuns.size(), 4u);
     EXPECT_LT(skipSyncs, spinSyncs / 10);  // and it did skip
+}
+
+// A wait whose loop changes without any poll seeing something new: one key ends a loop of
+// key reads, and the next reads the keys and the mouse twice. The first loop's cycle must not
+// be taken for the second's (the second key was then read 50 ms late).
+TEST_F(TimingTest, IdleSkippingFollowsALoopThatChangesItsPolls) {
+    auto run = [](bool skipping) {
+        platform::Machine machine(systemFonts().text8x16, systemFonts().graphics8x8);
+        TestHost host;
+        machine.attachHost(&host);
+        machine.setIdleSkipping(skipping);
+        for (const auto& [seconds, scan, typed] :
+             {std::tuple<double, std::uint8_t, char>{0.3337, 0x1E, 'a'},
+              std::tuple<double, std::uint8_t, char>{0.7071, 0x30, 'b'}})
+            host.atSeconds(seconds, [scan, typed](platform::HostPort& m) {
+                m.keyEvent({scan, false, true, typed});
+                m.keyEvent({scan, false, false, 0});
+            });
+        std::vector<std::pair<std::string, GameTime>> read;
+        std::string key;
+        while ((key = machine.readKey()).empty()) {
+        }
+        read.emplace_back(key, machine.now());
+        while ((key = machine.readKey()).empty()) {
+            machine.mouseButtons();
+            machine.mouseButtons();
+        }
+        read.emplace_back(key, machine.now());
+        return read;
+    };
+    const auto spin = run(false);
+    ASSERT_EQ(spin.size(), 2u);
+    EXPECT_EQ(spin[1].first, "b");
+    EXPECT_EQ(run(true), spin);
 }
 
 // A menu waiting for a key sees nothing for as long as nobody touches it: its run of idle

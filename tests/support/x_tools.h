@@ -6,26 +6,38 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hosts/common/picture/rgb_image.h"
 
 namespace vex::test {
 
-// What an X tool prints when run against `display`; empty when it fails.
-inline std::string toolOutput(const std::string& display, std::vector<std::string> words) {
+// How long an X tool may take. A wait for a window (xdotool's --sync) has no end of its own: if
+// the game died before its window showed, the tool would wait for ever and hang the suite.
+inline constexpr unsigned kToolSeconds = 20;
+
+// What an X tool prints when run against `display`; nothing when it fails or takes longer than
+// `seconds`.
+inline std::optional<std::string> runTool(const std::string& display,
+                                          std::vector<std::string> words,
+                                          unsigned seconds = kToolSeconds) {
     int fds[2];
-    if (::pipe(fds) != 0) return "";
+    if (::pipe(fds) != 0) return std::nullopt;
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(fds[1], 1);
         ::close(fds[0]);
         ::close(fds[1]);
         ::setenv("DISPLAY", display.c_str(), 1);
+        // The alarm outlives the exec, and ends the tool when it rings.
+        ::signal(SIGALRM, SIG_DFL);
+        ::alarm(seconds);
         std::vector<char*> argv;
         for (std::string& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
@@ -44,7 +56,13 @@ inline std::string toolOutput(const std::string& display, std::vector<std::strin
     ::close(fds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return out;
+}
+
+// The same, empty when it fails.
+inline std::string toolOutput(const std::string& display, std::vector<std::string> words) {
+    return runTool(display, std::move(words)).value_or("");
 }
 
 // The picture of an xwd dump of a true-colour window (24 or 32 bits a pixel); nothing when

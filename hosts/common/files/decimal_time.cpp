@@ -139,9 +139,7 @@ bool readsBackAs(const char* text, float value) {
 
 }  // namespace
 
-namespace {
-
-std::string shortestText(float value) {
+std::string findShortestText(float value) {
     char exponentForm[32];
     int digits = 1;  // enough for either zero, infinity and NaN
     if (value != 0.0f && std::isfinite(value)) {
@@ -156,45 +154,6 @@ std::string shortestText(float value) {
     char plain[64];
     std::snprintf(plain, sizeof plain, "%.*f", std::max(0, digits - 1 - exponent), value);
     return std::strlen(plain) <= std::strlen(exponentForm) ? plain : exponentForm;
-}
-
-}  // namespace
-
-std::string formatShortest(float value) {
-#ifdef __EMSCRIPTEN__
-    // The page plays a few tones a second, and its first visit has no bytes to spare.
-    return shortestText(value);
-#else
-    // Finding the shortest text takes tens of thousands of instructions, and a game's tones
-    // use a few dozen durations: each value's text is kept the first time, until the table is
-    // full (a value that finds no room is worked out every time, as it was before).
-    struct Kept {
-        std::uint32_t bits;
-        std::uint8_t size;  // 0: empty (no value's text is)
-        char text[15];      // the longest, "-1.17549435e-38", fits
-    };
-    constexpr std::uint32_t kSlots = 256;
-    constexpr int kProbes = 16;
-    thread_local Kept kept[kSlots] = {};
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    const std::uint32_t home = (bits * 2654435761u) >> 24;
-    Kept* free = nullptr;
-    for (int probe = 0; probe < kProbes && free == nullptr; ++probe) {
-        Kept& slot = kept[(home + probe) % kSlots];
-        if (slot.size == 0)
-            free = &slot;
-        else if (slot.bits == bits)
-            return std::string(slot.text, slot.size);
-    }
-    std::string text = shortestText(value);
-    if (free != nullptr && text.size() <= sizeof free->text) {
-        free->bits = bits;
-        free->size = static_cast<std::uint8_t>(text.size());
-        std::memcpy(free->text, text.data(), text.size());
-    }
-    return text;
-#endif
 }
 
 }  // namespace vex::hosts

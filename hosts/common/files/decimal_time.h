@@ -26,6 +26,9 @@ std::string formatSeconds6(platform::GameTime time);
 // The shortest text that reads back as exactly `value`, in plain or exponent form, whichever is
 // shorter (std::to_chars's own choice; the browser build's library has no float to_chars).
 std::string formatShortest(float value);
+// The same text, worked out anew on each call. formatShortest is this, with each value's text
+// kept once found (format_shortest_kept.cpp) or, on the page, not (format_shortest_page.cpp).
+std::string findShortestText(float value);
 
 // "HH:MM:SS" to seconds since midnight.
 std::optional<int> parseClock(std::string_view text);

@@ -247,7 +247,7 @@ Parts partsOf(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::uint8_t> packReplay(std::string_view text) {
+std::vector<std::uint8_t> packReplay(std::string_view text, PackedLayout* layout) {
     const Parts parts = partsOf(text);
     std::string ignored;
     const std::optional<ReplayText> fields = readReplayText(text, ignored);
@@ -301,23 +301,32 @@ std::vector<std::uint8_t> packReplay(std::string_view text) {
         (headerPacked ? kHeaderPacked : 0) | (footerPacked ? kFooterPacked : 0) |
         (noLastNewline ? kNoLastNewline : 0) |
         (headerPacked && fields->header.setup.mouse ? kMouseOn : 0)));
+    PackedLayout ends;
     if (headerPacked)
         writeHeader(out, fields->header);
     else
         out.text(parts.header);
+    ends.header = out.bytes.size();
     out.number(kindList.size());
     for (std::string_view kind : kindList) out.text(kind);
     out.number(lines);
     out.append(codes);
+    ends.kinds = out.bytes.size();
     out.append(millisHigh);
+    ends.millisHigh = out.bytes.size();
     out.append(millisLow);
+    ends.millisLow = out.bytes.size();
     out.append(micros);
     out.append(nanos);
+    ends.subMillis = out.bytes.size();
     out.append(rawLines);
+    ends.rawLines = out.bytes.size();
     if (footerPacked)
         writeFooter(out, *fields->outcome);
     else
         out.text(parts.footer);
+    ends.footer = out.bytes.size();
+    if (layout != nullptr) *layout = ends;
     return out.bytes;
 }
 

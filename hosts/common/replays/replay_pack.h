@@ -21,7 +21,19 @@ constexpr std::uint8_t kOldestReplayPackVersion = 1;
 // A replay's text is never longer: unpacking stops there, whatever the bytes claim.
 constexpr std::size_t kLargestPackedText = std::size_t{16} << 20;
 
-std::vector<std::uint8_t> packReplay(std::string_view text);
+// Where each part of a packed replay ends, in the order they are packed: to tell where a link's
+// length goes.
+struct PackedLayout {
+    std::size_t header = 0;      // the version, the flags and the header's fields or text
+    std::size_t kinds = 0;       // the events' kinds: their names, then one for each line
+    std::size_t millisHigh = 0;  // the milliseconds from event to event: their multiples of 256
+    std::size_t millisLow = 0;   // and the rest, one byte each
+    std::size_t subMillis = 0;   // where in its millisecond each event fell
+    std::size_t rawLines = 0;    // the lines kept as text
+    std::size_t footer = 0;      // the footer's fields or text: the end
+};
+
+std::vector<std::uint8_t> packReplay(std::string_view text, PackedLayout* layout = nullptr);
 // The text, or nothing and one line in `error` for bytes that are no packed replay.
 std::optional<std::string> unpackReplay(const std::vector<std::uint8_t>& packed,
                                         std::string& error);

@@ -2,7 +2,6 @@
 #include "hosts/common/replays/watch_player.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 namespace vex::hosts {
@@ -10,14 +9,11 @@ namespace vex::hosts {
 WatchPlayer::WatchPlayer(WatchControl& control, HostSync& sync,
                          std::function<std::int64_t()> realNanos, std::function<void()> redraw)
     : control_(control), sync_(sync), realNanos_(std::move(realNanos)), redraw_(std::move(redraw)) {
-#ifndef __EMSCRIPTEN__
-    // A page has no environment to name the log in, and carries no code for it.
-    if (const char* log = std::getenv("VEXARON_SEEK_LOG"); log != nullptr && *log) {
+    if (const char* log = seekLogName(); log != nullptr && *log) {
         log_ = std::make_unique<OutputFile>();
         std::string problem;
         if (!log_->open(log, OutputNamedBy::CommandLine, problem)) log_.reset();
     }
-#endif
     // Through the whole replay first, so that every moment is near one kept on the way.
     seekStart_ = realNanos_();
     target_ = control.length();

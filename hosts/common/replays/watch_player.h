@@ -64,4 +64,8 @@ class WatchPlayer {
     std::int64_t seekStart_ = 0;
 };
 
+// The file VEXARON_SEEK_LOG names for the seek log, or nullptr (seek_log_from_environment.cpp);
+// the page has no environment to name one in, and carries no code for it (seek_log_page.cpp).
+const char* seekLogName();
+
 }  // namespace vex::hosts

@@ -386,21 +386,10 @@ TEST_F(WindowRun, WhatThePlayerChangesIsRemembered) {
                       dir,
                       false});
     // The player: the volume one step down, the window made 700 by 500.
-    std::vector<std::string> words = {"xdotool", "search",      "--sync", "--name",
-                                      "VEXARON", "windowfocus", "--sync", "key",
-                                      "F9",      "windowsize",  "700",    "500"};
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const pid_t player = ::fork();
-    if (player == 0) {
-        ::setenv("DISPLAY", display_.name().c_str(), 1);
-        ::execv("/usr/bin/xdotool", argv.data());
-        std::_Exit(127);
-    }
-    int playerStatus = 0;
-    ::waitpid(player, &playerStatus, 0);
-    EXPECT_TRUE(WIFEXITED(playerStatus) && WEXITSTATUS(playerStatus) == 0);
+    EXPECT_TRUE(
+        runTool(display_.name(), {"xdotool", "search", "--sync", "--name", "VEXARON", "windowfocus",
+                                  "--sync", "key", "F9", "windowsize", "700", "500"}))
+        << "the window never showed, or xdotool failed";
     const RunResult run = game.wait();
     EXPECT_EQ(run.exitStatus, 0) << run.errorText;
     const std::string kept = readFile(conf);
@@ -440,8 +429,9 @@ TEST_F(WindowRun, ALostSaveFailsTheRun) {
         GameProcess game(
             {{"--run-for", "4", "--settings", settings.string()}, environment, dir, true});
         // The player turns the volume down, which host.conf is to keep.
-        toolOutput(display_.name(), {"xdotool", "search", "--sync", "--name", "VEXARON",
-                                     "windowfocus", "--sync", "key", "F9"});
+        EXPECT_TRUE(runTool(display_.name(), {"xdotool", "search", "--sync", "--name", "VEXARON",
+                                              "windowfocus", "--sync", "key", "F9"}))
+            << "the window never showed";
         if (!hostConf) {
             fs::remove(settings);
             fs::permissions(dir / "saved", fs::perms(0555));

@@ -109,6 +109,44 @@ TEST(ReplayLink, OddTextsComeBackWhole) {
     }
 }
 
+// The layout the link bench reports marks each part where it is: one low byte for each timed
+// event, the lines kept as text after the sub-millisecond parts, and the footer last.
+TEST(ReplayLink, ThePackedLayoutMarksEachPart) {
+    const std::string replay = readText(fs::path(VEX_SOURCE_DIR) /
+                                        "tests/replays/lost-to-the-last-base-ega-medium.vexreplay");
+    const auto timedEvents = [&] {
+        std::size_t count = 0;
+        for (std::size_t at = replay.find("\nclock ") + 1; (at = replay.find('\n', at) + 1) != 0;)
+            count += at < replay.size() && replay[at] >= '0' && replay[at] <= '9';
+        return count;
+    }();
+    const struct {
+        const char* what;
+        std::string text;
+        std::size_t timed;
+        bool rawLines;
+        std::size_t footerAtLeast;  // the footer's bytes
+    } cases[] = {
+        {"a script with a line that is no event",
+         "0.5 tap enter\n1.25 tap 1\nnot an event\n300 quit\n", 3, true, 1},
+        {"a replay of the corpus", replay, timedEvents, false, 64},  // the digests
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PackedLayout layout;
+        const std::vector<std::uint8_t> packed = packReplay(c.text, &layout);
+        EXPECT_EQ(packed, packReplay(c.text));
+        EXPECT_GE(layout.header, 3u);
+        EXPECT_LE(layout.header, layout.kinds);
+        EXPECT_GE(layout.millisHigh - layout.kinds, c.timed);
+        EXPECT_EQ(layout.millisLow - layout.millisHigh, c.timed);
+        EXPECT_GE(layout.subMillis - layout.millisLow, 2 * c.timed);
+        EXPECT_EQ(layout.rawLines > layout.subMillis, c.rawLines);
+        EXPECT_GE(layout.footer - layout.rawLines, c.footerAtLeast);
+        EXPECT_EQ(layout.footer, packed.size());
+    }
+}
+
 std::vector<std::uint8_t> withVarint(std::vector<std::uint8_t> bytes, std::uint64_t value) {
     while (value >= 0x80) {
         bytes.push_back(static_cast<std::uint8_t>(value | 0x80));
