@@ -33,7 +33,9 @@ LoadedModule loadModule(const fs::path& folder, const ModuleWanted& wanted) {
         std::error_code failed;
         if (!fs::exists(place, failed)) continue;
         loaded.path = place;
-        void* handle = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Lazily: of the fifty-odd libraries behind a module only the functions called are
+        // looked up, as they are first called, not every one before the module is used.
+        void* handle = dlopen(place.c_str(), RTLD_LAZY | RTLD_LOCAL);
         if (handle == nullptr) {
             // dlerror's text names the file and what is wrong with it.
             const char* why = dlerror();

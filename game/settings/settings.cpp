@@ -62,7 +62,9 @@ void writeField(int position, const std::string& bytes,
     }
     std::string reason;
     if (!settingsFile().write(position, bytes, reason, durable)) {
-        reportProblem("could not write settings file " + settingsFilePath + ": " + reason);
+        // Once a run: the next save meets the same full disk or limit.
+        if (!saveLost)
+            reportProblem("could not write settings file " + settingsFilePath + ": " + reason);
         saveLost = true;
     }
 }

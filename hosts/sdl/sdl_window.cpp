@@ -353,7 +353,7 @@ void SdlWindow::present(const platform::HostPort& machine, bool paused, const st
         changed = true;
     }
     const bool whole = changed || dirty_;
-    if (whole && direct != nullptr) {
+    if (whole && direct != nullptr && !change.all) {
         // What was shown over the picture, or dimmed, is where it is drawn: all of it afresh.
         picture_.invalidate();
         change = picture_.update(machine);

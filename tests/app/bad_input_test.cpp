@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -493,6 +494,36 @@ TEST(BadInput, ARecordThatCannotBeWrittenToTheEnd) {
     EXPECT_EQ(run.errorText, "vexaron: record.txt: cannot write the input record: " +
                                  std::string(std::strerror(EFBIG)) + "\n");
     EXPECT_EQ(fs::file_size(dir / "record.txt"), 4096u);
+}
+
+// A settings file that can no longer be written (a full disk, a file size limit): the run says
+// so once, however many saves meet it, ends with status 1 and leaves the file whole.
+TEST(BadInput, SettingsThatCannotBeSavedAreOneLineAndStayWhole) {
+    const ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    const std::string record =
+        settingsHeaderLine() + "    30" + "    " + std::string(6, '\0') + " 2m";
+    writeFile(dir / "vexaron.dat", record);
+    // S on the title screen, the menu's entry chosen, then a game started and ended.
+    writeFile(dir / "input.txt",
+              "1 tap s\n2 tap enter\n3 tap enter\n5 tap 1\n7 tap esc\n9 tap esc\n10 quit\n");
+    // No file may grow past 0 bytes; what the run says goes through a pipe, which the limit
+    // does not touch.
+    const std::string command = "cd '" + dir.string() + "' && (ulimit -f 0; exec '" +
+                                std::string(VEX_BINARY) +
+                                "' --headless --input input.txt --settings vexaron.dat) 2>&1";
+    std::FILE* said = ::popen(command.c_str(), "r");
+    ASSERT_NE(said, nullptr);
+    std::string text;
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, said)) > 0;)
+        text.append(buffer, n);
+    const int status = ::pclose(said);
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << text;
+    EXPECT_EQ(text, "vexaron: could not write settings file vexaron.dat: " +
+                        std::string(std::strerror(EFBIG)) + "\n");
+    EXPECT_EQ(readFile(dir / "vexaron.dat"), record);
 }
 
 // A record into a pipe whose reader goes away (`--record /dev/stdout | head`): the run goes on

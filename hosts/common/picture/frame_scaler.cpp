@@ -21,16 +21,28 @@ void ensureSize(std::unique_ptr<std::uint32_t[]>& buffer, std::size_t& had, std:
     had = size;
 }
 
-// Weighted sum of `count` pixels `stride` apart, weights in 256ths summing to at most 256.
-inline std::uint32_t mix(const std::uint32_t* src, std::size_t stride, const std::uint32_t* weights,
-                         int count) {
+// Weighted sum of `count` pixels, pixel(k) the k-th, weights in 256ths summing to at most 256.
+template <typename Pixel>
+inline std::uint32_t weightedSum(const std::uint32_t* weights, int count, Pixel pixel) {
     std::uint32_t rb = 0x800080, g = 0x008000;
     for (int k = 0; k < count; ++k) {
-        const std::uint32_t pixel = src[k * stride];
-        rb += (pixel & 0xFF00FF) * weights[k];
-        g += (pixel & 0x00FF00) * weights[k];
+        const std::uint32_t value = pixel(k);
+        rb += (value & 0xFF00FF) * weights[k];
+        g += (value & 0x00FF00) * weights[k];
     }
     return kBlack | ((rb >> 8) & 0xFF00FF) | ((g >> 8) & 0x00FF00);
+}
+
+// Of `count` pixels `stride` apart.
+inline std::uint32_t mix(const std::uint32_t* src, std::size_t stride, const std::uint32_t* weights,
+                         int count) {
+    return weightedSum(weights, count, [&](int k) { return src[k * stride]; });
+}
+
+// Down a column: pixel `at` of each of `count` rows.
+inline std::uint32_t mixDown(const std::uint32_t* const* rows, int at, const std::uint32_t* weights,
+                             int count) {
+    return weightedSum(weights, count, [&](int k) { return rows[k][at]; });
 }
 
 }  // namespace
@@ -186,7 +198,11 @@ void FrameScaler::build(int srcWidth, int srcHeight) {
             weights[rows_[i].count - 1] = left;
         }
     }
-    ensureSize(wide_, wideSize_, static_cast<std::size_t>(picture_.width) * srcHeight);
+    slots_ = 1;
+    for (const Tap& tap : rows_) slots_ = std::max(slots_, tap.count);
+    across_.resize(static_cast<std::size_t>(slots_) * picture_.width);
+    held_.assign(static_cast<std::size_t>(slots_), Held{});
+    tapRows_.resize(static_cast<std::size_t>(slots_));
     if (!elsewhere_) {
         ensureSize(own_, outSize_, static_cast<std::size_t>(outWidth_) * outHeight_);
         out_ = own_.get();
@@ -231,21 +247,57 @@ ColumnSpan FrameScaler::columnsShowing(ColumnSpan source) const {
     return columns;
 }
 
-void FrameScaler::blendRows(const Tap& tap, int skip, int count, std::uint32_t* dst) const {
-    const std::size_t stride = static_cast<std::size_t>(picture_.width);
-    const std::uint32_t* top = &wide_[tap.first * stride + skip];
+const std::uint32_t* FrameScaler::scaledAcross(const ScreenPixels& source, int row,
+                                               ColumnSpan span) {
+    const std::size_t width = static_cast<std::size_t>(picture_.width);
+    const int slot = row % slots_;
+    Held& held = held_[slot];
+    std::uint32_t* out = &across_[slot * width];
+    if (held.row == row && held.span.first <= span.first && span.last <= held.span.last) return out;
+    const std::uint32_t* src = &source.argb[static_cast<std::size_t>(row) * srcWidth_];
+    // A row like the one above (blank lines, the black around the game) scales to the row
+    // above.
+    const int readFirst = columns_[span.first].first;
+    const int readLast = columns_[span.last - 1].first + columns_[span.last - 1].count;
+    const Held& above = held_[(row + slots_ - 1) % slots_];
+    if (row > 0 && above.row == row - 1 && above.span.first <= span.first &&
+        span.last <= above.span.last &&
+        std::equal(src + readFirst, src + readLast, src + readFirst - srcWidth_)) {
+        const std::uint32_t* from =
+            &across_[static_cast<std::size_t>(&above - held_.data()) * width];
+        if (from != out)
+            std::memcpy(out + span.first, from + span.first,
+                        static_cast<std::size_t>(span.last - span.first) * 4);
+    } else {
+        scaleRow(src, out, span.first, span.last);
+    }
+    held = {row, span};
+    return out;
+}
+
+void FrameScaler::blendRows(const Tap& tap, const std::uint32_t* const* across, int skip, int count,
+                            std::uint32_t* dst) const {
     const std::uint32_t* weights = &weights_[tap.weight];
-    if (tap.count == 1 && weights[0] == 256) {
+    const std::uint32_t* top = across[0] + skip;
+    // Rows alike under weights that add up to a whole blend to the first of them: most of a
+    // screen's black, and a blank screen all over.
+    bool alike = true;
+    std::uint32_t sum = weights[0];
+    for (int k = 1; k < tap.count && alike; ++k) {
+        sum += weights[k];
+        alike = std::equal(top, top + count, across[k] + skip);
+    }
+    if (alike && sum == 256) {
         std::memcpy(dst, top, static_cast<std::size_t>(count) * 4);
         return;
     }
     // One and two weights are nearly every row: loops the compiler can unroll.
     if (tap.count == 1) {
-        for (int x = 0; x < count; ++x) dst[x] = mix(top + x, stride, weights, 1);
+        for (int x = 0; x < count; ++x) dst[x] = mixDown(across, skip + x, weights, 1);
     } else if (tap.count == 2) {
-        for (int x = 0; x < count; ++x) dst[x] = mix(top + x, stride, weights, 2);
+        for (int x = 0; x < count; ++x) dst[x] = mixDown(across, skip + x, weights, 2);
     } else {
-        for (int x = 0; x < count; ++x) dst[x] = mix(top + x, stride, weights, tap.count);
+        for (int x = 0; x < count; ++x) dst[x] = mixDown(across, skip + x, weights, tap.count);
     }
 }
 
@@ -257,21 +309,21 @@ std::pair<int, int> FrameScaler::update(const ScreenPixels& source,
         full = true;
     }
     changedArea_ = {};
+    redrewAll_ = full;
     outChanged_.assign(static_cast<std::size_t>(outHeight_), ColumnSpan{});
-    const std::size_t srcStride = static_cast<std::size_t>(srcWidth_);
-    const std::size_t wideStride = static_cast<std::size_t>(picture_.width);
     wideChanged_.assign(static_cast<std::size_t>(srcHeight_), ColumnSpan{});
-    bool any = full;
+    int firstChanged = srcHeight_, lastChanged = -1;  // source rows
     for (int y = 0; y < srcHeight_; ++y) {
         ColumnSpan span = full ? ColumnSpan{0, picture_.width} : ColumnSpan{};
         if (!full && y < static_cast<int>(changedRows.size()) && !changedRows[y].empty())
             span = columnsShowing(changedRows[y]);
         if (span.empty()) continue;
         wideChanged_[y] = span;
-        any = true;
-        scaleRow(&source.argb[y * srcStride], &wide_[y * wideStride], span.first, span.last);
+        firstChanged = std::min(firstChanged, y);
+        lastChanged = y;
     }
-    if (!any) return {0, 0};
+    if (lastChanged < 0) return {0, 0};
+    std::fill(held_.begin(), held_.end(), Held{});  // scaled from the last source
 
     // The picture's columns on the output, and where the output starts in them.
     const int skip = std::max(0, -picture_.x);
@@ -279,6 +331,9 @@ std::pair<int, int> FrameScaler::update(const ScreenPixels& source,
     int first = outHeight_, last = 0, left = outWidth_, right = 0;
     for (int i = 0; i < picture_.height; ++i) {
         const Tap& tap = rows_[i];
+        // The rows' taps go down the source in order.
+        if (tap.first > lastChanged) break;
+        if (tap.first + tap.count <= firstChanged) continue;
         ColumnSpan span{picture_.width, 0};
         for (int k = tap.first; k < tap.first + tap.count; ++k) {
             const ColumnSpan row = wideChanged_[k];
@@ -291,7 +346,8 @@ std::pair<int, int> FrameScaler::update(const ScreenPixels& source,
         const int y = picture_.y + i;
         if (span.empty() || y < 0 || y >= outHeight_) continue;
         const int x = picture_.x + span.first;  // where span.first lands on the output
-        blendRows(tap, span.first, span.last - span.first,
+        for (int k = 0; k < tap.count; ++k) tapRows_[k] = scaledAcross(source, tap.first + k, span);
+        blendRows(tap, tapRows_.data(), span.first, span.last - span.first,
                   out_ + static_cast<std::size_t>(y) * stride_ + x);
         outChanged_[y] = {x, picture_.x + span.last};
         first = std::min(first, y);

@@ -30,7 +30,7 @@ PixelRect pictureRect(ScalingMode mode, int srcWidth, int srcHeight, int outWidt
 // scale (pure nearest in Integer mode while whole factors fit); smaller than the source, each
 // output pixel averages the source pixels it covers, so no pixel is ever dropped. Weights per
 // column and per row are worked out once per size; only rows under changed source rows are
-// redrawn.
+// redrawn, from the few source rows they blend, scaled across as they are needed.
 class FrameScaler {
   public:
     void configure(ScalingMode mode, int outWidth, int outHeight);
@@ -45,6 +45,8 @@ class FrameScaler {
     // each output row, the columns redrawn.
     PixelRect changedArea() const { return changedArea_; }
     const std::vector<ColumnSpan>& changedColumns() const { return outChanged_; }
+    // Whether the last update drew the whole output afresh, margins and all.
+    bool redrewAll() const { return redrewAll_; }
     // Redraw everything at the next update.
     void invalidate() { valid_ = false; }
     // Draw the output into `pixels` (rows `stride` pixels apart, at least width() wide) instead
@@ -70,7 +72,11 @@ class FrameScaler {
     std::vector<Tap> taps(int length, int source, int factor, bool nearest);
     // Columns [from, to) of the picture.
     void scaleRow(const std::uint32_t* src, std::uint32_t* dst, int from, int to) const;
-    void blendRows(const Tap& tap, int skip, int count, std::uint32_t* dst) const;
+    // Source row `row` scaled across, valid at least in the picture's columns `span`.
+    const std::uint32_t* scaledAcross(const ScreenPixels& source, int row, ColumnSpan span);
+    // Columns [skip, skip + count) of the tap's rows, scaled across, blended into `dst`.
+    void blendRows(const Tap& tap, const std::uint32_t* const* across, int skip, int count,
+                   std::uint32_t* dst) const;
     void blackenMargins();
     // The picture's columns that show source columns [first, last).
     ColumnSpan columnsShowing(ColumnSpan source) const;
@@ -84,16 +90,26 @@ class FrameScaler {
     std::vector<Tap> columns_, rows_;
     std::vector<ColumnSpan> reach_;  // per source column, the picture's columns that read it
     std::vector<std::uint32_t> weights_;
-    // Never filled as they are made: the full update after build() draws all of wide_, and
-    // all of the output but the margins, which build() blacks.
-    std::unique_ptr<std::uint32_t[]> wide_;  // each source row scaled across, srcHeight rows
-    std::unique_ptr<std::uint32_t[]> own_;   // the output, when not drawn elsewhere
-    std::size_t wideSize_ = 0, outSize_ = 0;
+    // Source rows scaled across, row k in slot k % slots, as many slots as an output row
+    // blends rows: a few rows instead of a second frame. What a slot holds lasts one update.
+    struct Held {
+        int row = -1;
+        ColumnSpan span;  // the picture's columns it holds
+    };
+    int slots_ = 1;
+    std::vector<std::uint32_t> across_;
+    std::vector<Held> held_;
+    std::vector<const std::uint32_t*> tapRows_;
+    // Never filled as it is made: the full update after build() draws all of the output but
+    // the margins, which build() blacks.
+    std::unique_ptr<std::uint32_t[]> own_;  // the output, when not drawn elsewhere
+    std::size_t outSize_ = 0;
     std::uint32_t* out_ = nullptr;  // where the output is drawn: own_'s, or another place
     bool elsewhere_ = false;
     int stride_ = 0;  // of the output's rows
     PixelRect changedArea_;
-    std::vector<ColumnSpan> wideChanged_;  // per source row, the picture's columns redrawn
+    bool redrewAll_ = false;
+    std::vector<ColumnSpan> wideChanged_;  // per source row, the picture's columns that changed
     std::vector<ColumnSpan> outChanged_;
 };
 

@@ -15,7 +15,7 @@ void Picture::invalidate() {
 PictureChange Picture::update(const platform::HostPort& machine) {
     reader_.read(machine);
     const auto [first, last] = scaler_.update(reader_.pixels(), reader_.changedRows());
-    return {first, last, scaler_.changedArea(), scaler_.changedColumns()};
+    return {first, last, scaler_.changedArea(), scaler_.changedColumns(), scaler_.redrewAll()};
 }
 
 RgbImage toRgb(const std::uint32_t* argb, int width, int height) {

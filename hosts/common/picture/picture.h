@@ -21,6 +21,7 @@ struct PictureChange {
     int first = 0, last = 0;              // the output rows [first, last); first == last when none
     PixelRect area;                       // within those rows, the part that changed
     std::span<const ColumnSpan> columns;  // for each output row, the columns redrawn
+    bool all = false;                     // every pixel of the output drawn afresh
     std::pair<int, int> rows() const { return {first, last}; }
 };
 

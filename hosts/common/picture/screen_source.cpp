@@ -104,12 +104,22 @@ void ScreenReader::readText(const platform::HostPort& screen, bool full) {
                     font.height > 0 ? font.row(cell.character, y * font.height / kCellHeight) : 0;
                 std::uint32_t* out =
                     &scratch_[static_cast<std::size_t>(y) * width + column * kCellWidth];
+                if (bits == 0) {
+                    // Most of a text screen: blank cells, and the gaps between lines.
+                    std::fill(out, out + kCellWidth, background);
+                    continue;
+                }
                 for (int x = 0; x < kCellWidth; ++x)
                     out[x] = (bits & (0x80 >> x)) ? foreground : background;
             }
         }
-        for (int y = 0; y < kCellHeight; ++y)
-            replaceRow(row * kCellHeight + y, &scratch_[static_cast<std::size_t>(y) * width]);
+        // A full read has every row marked changed already: nothing to compare.
+        if (full)
+            std::copy(scratch_.begin(), scratch_.end(),
+                      &pixels_.argb[static_cast<std::size_t>(row) * kCellHeight * width]);
+        else
+            for (int y = 0; y < kCellHeight; ++y)
+                replaceRow(row * kCellHeight + y, &scratch_[static_cast<std::size_t>(y) * width]);
     }
 }
 

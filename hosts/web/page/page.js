@@ -371,7 +371,8 @@
         document.querySelector('meta[name="vexaron-scores-server"]')?.content || "";
     if (!named) return null;
     try {
-      const url = new URL(named, location.href);
+      // No base: a name without its scheme (127.0.0.1:8081) is no address of the page's own.
+      const url = new URL(named);
       if (url.protocol === "http:" || url.protocol === "https:") return url.origin;
     } catch (e) { /* told below */ }
     console.warn("vexaron: the high-score server " + named + " is no http or https address");

@@ -196,6 +196,87 @@ TEST(FrameScaler, RedrawsOnlyTheAreaUnderAChange) {
     }
 }
 
+// A screen like the game's: bands of identical rows (black, one colour) broken by busy rows.
+ScreenPixels banded(int width, int height) {
+    ScreenPixels pixels = pattern(width, height, 9);
+    for (int y = 0; y < height; ++y) {
+        if (y % 11 == 5) continue;  // left busy
+        const std::uint32_t colour = (y / 6) % 3 == 0 ? 0xFF000000 : 0xFF000000 | (y / 6) * 0x10305;
+        std::fill_n(&pixels.argb[y * width], width, colour);
+    }
+    return pixels;
+}
+
+// Rows scaled once and reused, down the picture and for a row like the one above, must give
+// what scaling everything afresh gives, through changes that make rows alike and unlike.
+TEST(FrameScaler, RowsAlikeAndChangedGiveWhatAFreshScaleGives) {
+    struct Case {
+        ScalingMode mode;
+        int srcWidth, srcHeight, outWidth, outHeight;
+        bool crt;
+    };
+    // Linear both ways (the text screen), whole factors across, smaller than the source (up
+    // to seven rows a blend), the CRT look, a picture cropped by a narrow window.
+    const Case cases[] = {{ScalingMode::Sharp, 640, 400, 960, 720, false},
+                          {ScalingMode::Sharp, 320, 200, 960, 720, false},
+                          {ScalingMode::Sharp, 640, 400, 200, 150, false},
+                          {ScalingMode::Stretch, 640, 400, 90, 60, false},
+                          {ScalingMode::Sharp, 320, 200, 1000, 750, true},
+                          {ScalingMode::Integer, 320, 200, 900, 300, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(scalingModeName(c.mode)) + " " + std::to_string(c.srcWidth) +
+                     " to " + std::to_string(c.outWidth) + (c.crt ? " crt" : ""));
+        ScreenPixels source = banded(c.srcWidth, c.srcHeight);
+        FrameScaler scaler;
+        scaler.configure(c.mode, c.outWidth, c.outHeight);
+        scaler.setCrt(c.crt);
+        scaler.update(source, everyRow(source));
+        auto freshlyScaled = [&] {
+            FrameScaler fresh;
+            fresh.configure(c.mode, c.outWidth, c.outHeight);
+            fresh.setCrt(c.crt);
+            fresh.update(source, everyRow(source));
+            return std::vector<std::uint32_t>(fresh.pixels(),
+                                              fresh.pixels() + c.outWidth * c.outHeight);
+        };
+        unsigned seed = 1;
+        for (int step = 0; step < 24; ++step) {
+            // A few of the same rows each time, as a moving sprite changes them: part of one
+            // made like the row above, part made black, part new.
+            std::vector<ColumnSpan> changed(static_cast<std::size_t>(c.srcHeight));
+            for (int n = 0; n < 3; ++n) {
+                seed = seed * 1103515245u + 12345u;
+                const int y = (1 + static_cast<int>(seed >> 8) % 6) * (c.srcHeight / 7);
+                const int first = static_cast<int>(seed >> 4) % c.srcWidth;
+                const int last = std::min(c.srcWidth, first + 1 + static_cast<int>(seed % 60));
+                for (int x = first; x < last; ++x) {
+                    std::uint32_t& pixel = source.argb[y * c.srcWidth + x];
+                    pixel = n == 0   ? source.argb[(y - 1) * c.srcWidth + x]
+                            : n == 1 ? 0xFF000000
+                                     : 0xFF000000 | (seed ^ (x * 2654435761u)) >> 8;
+                }
+                ColumnSpan& span = changed[y];
+                span = span.empty()
+                           ? ColumnSpan{first, last}
+                           : ColumnSpan{std::min(span.first, first), std::max(span.last, last)};
+            }
+            scaler.update(source, changed);
+            ASSERT_EQ(std::vector<std::uint32_t>(scaler.pixels(),
+                                                 scaler.pixels() + c.outWidth * c.outHeight),
+                      freshlyScaled())
+                << "step " << step;
+        }
+        if (c.crt || c.mode == ScalingMode::Integer) continue;
+        // And a fresh scale of such a screen is the plain one.
+        const RgbImage expected =
+            c.mode == ScalingMode::Sharp
+                ? referenceDisplay(asRgb(source), c.outWidth, c.outHeight)
+                : test::referenceResample(asRgb(source), c.outWidth, c.outHeight);
+        EXPECT_LE(worstDifference(scaledRgb(source, c.mode, c.outWidth, c.outHeight), expected.rgb),
+                  2);
+    }
+}
+
 TEST(FrameScaler, ANewSizeOrScreenRedrawsEverything) {
     FrameScaler scaler;
     scaler.configure(ScalingMode::Sharp, 640, 480);

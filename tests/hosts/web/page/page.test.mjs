@@ -632,6 +632,19 @@ describe("the page and a high-score server", () => {
     assert.deepEqual(page.warnings, []);
   });
 
+  test("a server named without http:// or https:// is one line and is asked nothing", { timeout: 90000 }, async () => {
+    for (const named of ["127.0.0.1:8081", "scores", "\0", "javascript:alert(1)"]) {
+      const page = await chrome.page("?server=" + encodeURIComponent(named));
+      const urls = requestLog(page);
+      await waitForScreen(page, menuShown);
+      await page.waitForTimeout(500);
+      assert.equal(await page.locator("#scores").count(), 0, named);
+      assert.deepEqual(urls.filter((u) => u.includes("/api/")), [], named);
+      assert.deepEqual(page.warnings,
+        [`vexaron: the high-score server ${named} is no http or https address`], named);
+    }
+  });
+
   test("lists the board, submits the game just played and watches an entry", { ...withServer, timeout: 180000 }, async () => {
     const page = await chrome.page("?server=" + encodeURIComponent(server.url));
     const urls = requestLog(page);
