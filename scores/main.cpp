@@ -217,6 +217,9 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
+    // Past a file size limit a write fails and the submission is refused; the signal would end
+    // the server.
+    ::signal(SIGXFSZ, SIG_IGN);
 
     std::unique_ptr<Database> database;
     std::string where;

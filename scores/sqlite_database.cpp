@@ -67,6 +67,13 @@ class SqliteConnection {
         }
     }
 
+    // After a failed step SQLite may have rolled the transaction back itself (a full disk does);
+    // a ROLLBACK then fails too, and its error must not stand in for the one that said why.
+    void rollBack() noexcept {
+        if (sqlite3_get_autocommit(db_) == 0)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
     void prepareAll() {
         for (int i = 0; i < static_cast<int>(Statement::Count); ++i) {
             const std::string text = sqliteText(statementText(static_cast<Statement>(i)));
@@ -152,7 +159,7 @@ void migrate(SqliteConnection& connection) {
         }
         connection.exec("COMMIT");
     } catch (...) {
-        connection.exec("ROLLBACK");
+        connection.rollBack();
         throw;
     }
 }
@@ -213,7 +220,7 @@ class SqliteDatabase final : public Database {
                     }
                     writer_->exec("COMMIT");
                 } catch (...) {
-                    writer_->exec("ROLLBACK");
+                    writer_->rollBack();
                     throw;
                 }
             } catch (...) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -212,6 +214,36 @@ TEST_P(ScoresHostileTest, MalformedRequestsGetJsonRefusals) {
     }
     auto client = server->client();
     EXPECT_EQ(get(*client, "/api/health").status, 200);
+}
+
+// A database that cannot grow (a full disk, a file size limit): a submission is refused with
+// the reason, and the server stays up to serve what it has.
+TEST(ScoresFullDiskTest, ASubmissionThatCannotBeStoredSaysWhyAndTheServerStaysUp) {
+    const ScoresStore store(ScoresStore::Kind::Sqlite);
+    // The server inherits a limit that its database reaches with the first long game.
+    ::signal(SIGXFSZ, SIG_DFL);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 56 << 10;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::unique_ptr<ScoresServer> server;
+    try {
+        server = std::make_unique<ScoresServer>(store.serverArgs());
+    } catch (...) {
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        throw;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    auto client = server->client();
+    const std::string longGame = readFile(fs::path(VEX_SOURCE_DIR) / "tests" / "replays" /
+                                          "eleven-minutes-vga-medium.vexreplay");
+    const Reply refused = submit(*client, longGame, "Full");
+    EXPECT_EQ(refused.status, 503) << refused.text << server->errorText();
+    const std::string error = refused.body.is_object() ? refused.body.value("error", "") : "";
+    EXPECT_EQ(error.rfind("database unavailable: SQLite: ", 0), 0u) << refused.text;
+    EXPECT_EQ(error.find("rollback"), std::string::npos) << refused.text;
+    EXPECT_EQ(get(*client, "/api/health").status, 200) << server->errorText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ScoresHostileTest,
