@@ -78,14 +78,6 @@ bool isFullscreen(SDL_Window* window) {
 
 std::unique_ptr<SdlWindow> SdlWindow::open(const WindowSettings& settings, std::string& error) {
     std::unique_ptr<SdlWindow> self(new SdlWindow());
-    // VEXARON_SDL_PRESENT set: SDL's own, for a server that does not take ours well.
-    const char* sdlPresent = SDL_getenv("VEXARON_SDL_PRESENT");
-    const bool ownPresent = sdlPresent == nullptr || *sdlPresent == '\0';
-    // The window's memory made while SDL opens the display; a fullscreen one's size is the
-    // display's, not known yet.
-    X11Present::AheadPtr ahead;
-    if (ownPresent && !settings.fullscreen)
-        ahead = X11Present::prepare(std::max(64, settings.width), std::max(64, settings.height));
     {
         QuietStderr quiet;
         self->video_.emplace(SDL_INIT_VIDEO);
@@ -135,7 +127,9 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowSettings& settings, std::
         // behind the surface.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
-    if (ownPresent) self->x11_ = X11Present::open(window, std::move(ahead));
+    // VEXARON_SDL_PRESENT set: SDL's own, for a server that does not take ours well.
+    if (const char* sdl = SDL_getenv("VEXARON_SDL_PRESENT"); sdl == nullptr || *sdl == '\0')
+        self->x11_ = X11Present::open(window);
     if (!self->x11_ && SDL_GetWindowSurface(window) == nullptr) {
         error = std::string("cannot draw in the window: ") + SDL_GetError();
         return nullptr;

@@ -8,13 +8,10 @@
 #ifdef VEX_HAVE_XSHM
 #include <SDL.h>
 #include <sys/ipc.h>
-#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <thread>
 
 // Last: the X11 headers define names like None and Status.
 #include <SDL_syswm.h>
@@ -43,63 +40,6 @@ bool onThisMachine(Display* display) {
 
 }  // namespace
 
-class X11Present::Ahead {
-  public:
-    explicit Ahead(std::size_t bytes) : bytes_(bytes) {
-        id_ = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-        if (id_ < 0) return;
-        void* at = shmat(id_, nullptr, 0);
-        if (at == reinterpret_cast<void*>(-1)) return;
-        at_ = static_cast<char*>(at);
-#ifdef MADV_POPULATE_WRITE
-        // Where the kernel cannot, the first picture's writes make the pages as before.
-        filler_ = std::thread([at = at_, bytes] { madvise(at, bytes, MADV_POPULATE_WRITE); });
-#endif
-    }
-    ~Ahead() {
-        if (filler_.joinable()) filler_.join();
-        if (at_ != nullptr) shmdt(at_);
-        if (id_ >= 0) shmctl(id_, IPC_RMID, nullptr);
-    }
-    Ahead(const Ahead&) = delete;
-    Ahead& operator=(const Ahead&) = delete;
-
-    // The segment, if it is `bytes` long: the caller's from then on.
-    bool take(std::size_t bytes, int& id, char*& at) {
-        if (at_ == nullptr || bytes != bytes_) return false;
-        if (filler_.joinable()) filler_.join();
-        id = std::exchange(id_, -1);
-        at = std::exchange(at_, nullptr);
-        return true;
-    }
-
-  private:
-    std::size_t bytes_;
-    int id_ = -1;
-    char* at_ = nullptr;
-    std::thread filler_;
-};
-
-X11Present::AheadPtr X11Present::prepare(int width, int height) {
-    // Only where open() would use it: SDL's X11 driver on a display of this machine.
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    const char* display = std::getenv("DISPLAY");
-    if ((driver != nullptr && *driver != '\0' && std::strcmp(driver, "x11") != 0) ||
-        display == nullptr || !(display[0] == ':' || std::strncmp(display, "unix:", 5) == 0) ||
-        width <= 0 || height <= 0)
-        return nullptr;
-    // A size kept from a larger display than this one is capped, and what was made for it
-    // wasted: no more than a common large monitor's worth, then.
-    if (static_cast<long>(width) * height > 1920L * 1200L) return nullptr;
-    // The rows of a 32-bit image are whole words: no padding to guess.
-    return AheadPtr(
-        new Ahead(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4));
-}
-
-void X11Present::AheadFree::operator()(Ahead* ahead) const {
-    delete ahead;
-}
-
 struct X11Present::State {
     // A connection of its own: the server's word that it copied a picture then never wakes
     // the main thread's sleep on SDL's connection, and is read only when the next picture is
@@ -114,7 +54,6 @@ struct X11Present::State {
     XImage* image = nullptr;
     int width = 0, height = 0;
     int uncopied = 0;  // pictures put that the server has not yet said it copied
-    AheadPtr ahead;    // memory made ahead for the first buffer
 
     void waitForCopies() {
         XEvent event;
@@ -132,19 +71,16 @@ struct X11Present::State {
                                 &segment, static_cast<unsigned>(w), static_cast<unsigned>(h));
         if (image == nullptr) return false;
         if (image->bits_per_pixel != 32) return release(), false;
-        const std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) *
-                                  static_cast<std::size_t>(image->height);
-        const bool madeAhead = ahead && ahead->take(bytes, segment.shmid, segment.shmaddr);
-        ahead.reset();  // the first buffer only; unfit, it is freed
-        if (!madeAhead) {
-            segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-            if (segment.shmid < 0) return release(), false;
-            segment.shmaddr = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
-            if (segment.shmaddr == reinterpret_cast<char*>(-1)) {
-                shmctl(segment.shmid, IPC_RMID, nullptr);
-                segment.shmaddr = nullptr;
-                return release(), false;
-            }
+        segment.shmid = shmget(IPC_PRIVATE,
+                               static_cast<std::size_t>(image->bytes_per_line) *
+                                   static_cast<std::size_t>(image->height),
+                               IPC_CREAT | 0600);
+        if (segment.shmid < 0) return release(), false;
+        segment.shmaddr = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+        if (segment.shmaddr == reinterpret_cast<char*>(-1)) {
+            shmctl(segment.shmid, IPC_RMID, nullptr);
+            segment.shmaddr = nullptr;
+            return release(), false;
         }
         image->data = segment.shmaddr;
         segment.readOnly = False;
@@ -181,7 +117,7 @@ struct X11Present::State {
     }
 };
 
-std::unique_ptr<X11Present> X11Present::open(SDL_Window* window, AheadPtr ahead) {
+std::unique_ptr<X11Present> X11Present::open(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
@@ -192,7 +128,6 @@ std::unique_ptr<X11Present> X11Present::open(SDL_Window* window, AheadPtr ahead)
     if (state->display == nullptr) return nullptr;
     Display* display = state->display;
     state->window = info.info.x11.window;
-    state->ahead = std::move(ahead);
     int major = 0, minor = 0;
     Bool pixmaps = False;
     XWindowAttributes attributes{};
@@ -256,15 +191,8 @@ void X11Present::put(int x, int y, int width, int height) {
 #else
 
 struct X11Present::State {};
-class X11Present::Ahead {};
 
-X11Present::AheadPtr X11Present::prepare(int, int) {
-    return nullptr;
-}
-void X11Present::AheadFree::operator()(Ahead* ahead) const {
-    delete ahead;
-}
-std::unique_ptr<X11Present> X11Present::open(SDL_Window* /*window*/, AheadPtr) {
+std::unique_ptr<X11Present> X11Present::open(SDL_Window* /*window*/) {
     return nullptr;
 }
 X11Present::X11Present(std::unique_ptr<State> state) : state_(std::move(state)) {}

@@ -16,17 +16,7 @@ namespace vex::hosts {
 // 24-bit colour window; otherwise open() gives nothing and the window draws through SDL.
 class X11Present {
   public:
-    // Shared memory for a window `width` by `height`, its pages made on a thread of their own
-    // while SDL sets up the display and the window: the first picture then draws into memory
-    // that is already there. Nothing where no local X display is to be had.
-    class Ahead;
-    struct AheadFree {
-        void operator()(Ahead* ahead) const;
-    };
-    using AheadPtr = std::unique_ptr<Ahead, AheadFree>;
-    static AheadPtr prepare(int width, int height);
-    // `ahead`, when it fits the window, becomes the buffer.
-    static std::unique_ptr<X11Present> open(SDL_Window* window, AheadPtr ahead);
+    static std::unique_ptr<X11Present> open(SDL_Window* window);
     ~X11Present();
     X11Present(const X11Present&) = delete;
     X11Present& operator=(const X11Present&) = delete;

@@ -490,8 +490,8 @@ int segmentsMadeBy(pid_t pid) {
 }
 
 // The window's own present shows the picture SDL's does, in a window the size host.conf gave
-// (its memory made while SDL opened the display) and in one capped to the display (made
-// afresh); and every segment of shared memory it made is gone when the run ends.
+// and in one capped to the display; and every segment of shared memory a run made is gone
+// when it ends.
 TEST_F(WindowOnScreen, OurPresentShowsWhatSdlsDoesAndLeavesNoSharedMemory) {
     for (const char* size : {"window-width = 640\nwindow-height = 480\n",
                              "window-width = 5000\nwindow-height = 4000\n"}) {
