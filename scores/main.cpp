@@ -186,6 +186,16 @@ Options parse(int argc, char** argv) {
         if (setter == std::end(setters)) usageError("unknown option: " + std::string(flag));
         setter->second(value);
     }
+    // The client's options mean nothing to a server: given alone, one would start one on 8081.
+    const bool submitting = !options.submitFile.empty(), listing = !options.scoresBoard.empty();
+    if (submitting && listing) usageError("--submit and --scores: one at a time");
+    if (submitting && options.name.empty()) usageError("--submit needs --name NAME");
+    for (const std::string_view clientOption : {"--server", "--name", "--limit"}) {
+        const bool given = std::any_of(
+            argv + 1, argv + argc, [&](const char* argument) { return argument == clientOption; });
+        if (given && !submitting && !listing)
+            usageError(std::string(clientOption) + " goes with --submit or --scores");
+    }
     if (options.verifyWall) options.verify.wall = *options.verifyWall;
     if (options.program.empty()) options.program = besideThisProgram();
     if (options.threads == 0) options.threads = std::max(16, 4 * options.verifiers);

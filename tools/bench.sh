@@ -54,7 +54,8 @@ through_disk() { echo SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$1"; }
 # CPU use in % of one core of process $1 over the $3 seconds after the first $2: its user and
 # system ticks, all threads; how often its main thread went to sleep and woke, a second; and
 # its sound thread's (the window's own stream, or SDL's): its context switches a second, each
-# one a wake-up or a preemption, and its time on a CPU in % of one core (0 0 without one).
+# one a wake-up or a preemption, and its time on a CPU in % of one core (0 0 without one); and
+# the main thread's time on a CPU in % of one core.
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 sleeps() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/task/$1/status"; }
 switches() { awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "$1/status" 2>/dev/null || echo 0; }
@@ -65,18 +66,18 @@ sound_task() {
     echo "${task%/comm}"
 }
 cpu_between() {
-    local a b wa wb task sa sb ca cb t0 t1
+    local a b wa wb task sa sb ca cb ma mb t0 t1
     sleep "$2"
     task=$(sound_task "$1")
     a=$(ticks "$1") && wa=$(sleeps "$1") || return 1
-    sa=$(switches "$task") ca=$(oncpu "$task") t0=$(date +%s%N)
+    sa=$(switches "$task") ca=$(oncpu "$task") ma=$(oncpu "/proc/$1/task/$1") t0=$(date +%s%N)
     sleep "$3"
     b=$(ticks "$1") && wb=$(sleeps "$1") || return 1
-    sb=$(switches "$task") cb=$(oncpu "$task") t1=$(date +%s%N)
+    sb=$(switches "$task") cb=$(oncpu "$task") mb=$(oncpu "/proc/$1/task/$1") t1=$(date +%s%N)
     awk -v a="$a" -v b="$b" -v wa="$wa" -v wb="$wb" -v hz="$(getconf CLK_TCK)" -v s="$3" \
-        -v sa="$sa" -v sb="$sb" -v ca="$ca" -v cb="$cb" -v t="$((t1 - t0))" \
-        'BEGIN { printf "%.2f %.0f %.0f %.2f\n", 100 * (b - a) / hz / s, (wb - wa) / s,
-                 (sb - sa) / (t / 1e9), 100 * (cb - ca) / t }'
+        -v sa="$sa" -v sb="$sb" -v ca="$ca" -v cb="$cb" -v ma="$ma" -v mb="$mb" -v t="$((t1 - t0))" \
+        'BEGIN { printf "%.2f %.0f %.0f %.2f %.2f\n", 100 * (b - a) / hz / s, (wb - wa) / s,
+                 (sb - sa) / (t / 1e9), 100 * (cb - ca) / t, 100 * (mb - ma) / t }'
 }
 play_from=6 play_for=24  # seconds of the scripted game that are play
 # Starts the scripted game with the environment $1.. (after a "--"), the rest its own arguments,
@@ -90,7 +91,7 @@ play_scripted() {
         2>/dev/null &
     timer=$!
     for _ in $(seq 50); do pid=$(pgrep -P "$timer" -x vexaron) && break; sleep 0.02; done
-    play_row=$(cpu_between "$pid" "$play_from" "$play_for" || echo 0 0 0 0)
+    play_row=$(cpu_between "$pid" "$play_from" "$play_for" || echo 0 0 0 0 0)
     wait "$timer"
 }
 
@@ -100,15 +101,15 @@ timing=window.time
 # shellcheck disable=SC2046  # the environment's words
 play_scripted $(through_disk "$work/audio.raw") VEXARON_PACING_LOG="$work/pacing.txt" \
     VEXARON_AUDIO_LOG="$work/audio.log" -- --tone-log "$work/tones.csv"
-read -r dkplay dkwakes dkswakes dkscpu <<< "$play_row"
+read -r dkplay dkwakes dkswakes dkscpu dkmcpu <<< "$play_row"
 read -r wu ws we wm < "$work/window.time"
 # The same game through the sound server: the window host's CPU in play.
-wplay=0 wwakes=0 wswakes=0 wscpu=0 widle=0 widlewakes=0 wiswakes=0 wiscpu=0
+wplay=0 wwakes=0 wswakes=0 wscpu=0 wmcpu=0 widle=0 widlewakes=0 wiswakes=0 wiscpu=0 wimcpu=0
 if [ -n "$pulse_at" ]; then
     timing=served.time
     # shellcheck disable=SC2046
     play_scripted $(through_server) --
-    read -r wplay wwakes wswakes wscpu <<< "$play_row"
+    read -r wplay wwakes wswakes wscpu wmcpu <<< "$play_row"
 
     # The window host on the title screen, waiting for a key: 10 s from 2 s.
     printf 'clock 12:00:00\n14 quit\n' > "$work/title.txt"
@@ -116,7 +117,7 @@ if [ -n "$pulse_at" ]; then
     env DISPLAY="$display" $(through_server) \
         "$game" --input "$work/title.txt" --settings "$work/vexaron.dat" --no-mouse 2>/dev/null &
     titled=$!
-    read -r widle widlewakes wiswakes wiscpu < <(cpu_between "$titled" 2 10 || echo 0 0 0 0)
+    read -r widle widlewakes wiswakes wiscpu wimcpu < <(cpu_between "$titled" 2 10 || echo 0 0 0 0 0)
     wait "$titled" || true
 fi
 
@@ -337,6 +338,7 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v fmap="$fmap" 
     -v wplay="$wplay" -v dplay="$dplay" -v wwakes="$wwakes" -v widle="$widle" -v widlewakes="$widlewakes" -v pf="$play_from" -v pl="$play_for" \
     -v wswakes="$wswakes" -v wscpu="$wscpu" -v wiswakes="$wiswakes" -v wiscpu="$wiscpu" -v pnote="$pulse_note" \
     -v dkplay="$dkplay" -v dkwakes="$dkwakes" -v dkswakes="$dkswakes" -v dkscpu="$dkscpu" \
+    -v wmcpu="$wmcpu" -v wimcpu="$wimcpu" -v dkmcpu="$dkmcpu" \
     -v play_us="$play_s" -v start0_us="$start0_us" \
     -v sf="$seek_first" -v sx="$seek_end" -v sm="$seek_middle" -v wk="$watch_kib" \
     -v vu="$verify_us" -v vlen="$length_ns" \
@@ -356,11 +358,11 @@ awk -v wu="$wu" -v ws="$ws" -v we="$we" -v wm="$wm" -v se="$se" -v fmap="$fmap" 
         printf "| CPU use, window host, through a private PulseAudio server | not measured: %s | <= 1 %% in play, <= 0.5 %% idle |\n", pnote
     } else {
         printf "| CPU use, window host, in play (%d s from %d s), through a private PulseAudio server with a null sink | %.2f %% of one core | <= 1 %% |\n", pl, pf, wplay
-        printf "| main thread of the window host in play, through that server: sleeps a second | %d | about 60, one a frame, and input |\n", wwakes
+        printf "| main thread of the window host in play, through that server: sleeps a second, CPU | %d, %.2f %% of one core | about 60, one a frame, and input |\n", wwakes, wmcpu
         printf "| sound thread of the window host in play, through that server: wake-ups, CPU | %d per s, %.2f %% of one core | |\n", wswakes, wscpu
-        printf "| CPU use, window host, idle on the title screen (10 s from 2 s), through that server | %.2f %% of one core, the main thread asleep %d times a second, the sound thread woken %d times (%.2f %%) | <= 0.5 %% |\n", widle, widlewakes, wiswakes, wiscpu
+        printf "| CPU use, window host, idle on the title screen (10 s from 2 s), through that server | %.2f %% of one core, the main thread asleep %d times a second (%.2f %%), the sound thread woken %d times (%.2f %%) | <= 0.5 %% |\n", widle, widlewakes, wimcpu, wiswakes, wiscpu
     }
-    printf "| CPU use, window host, in play (%d s from %d s), SDL disk audio driver (the device of the tests) | %.2f %% of one core, the main thread asleep %d times a second, the sound thread woken %d times (%.2f %%) | |\n", pl, pf, dkplay, dkwakes, dkswakes, dkscpu
+    printf "| CPU use, window host, in play (%d s from %d s), SDL disk audio driver (the device of the tests) | %.2f %% of one core, the main thread asleep %d times a second (%.2f %%), the sound thread woken %d times (%.2f %%) | |\n", pl, pf, dkplay, dkwakes, dkmcpu, dkswakes, dkscpu
     printf "| CPU use, DOSBox at 20000 cycles redrawing mode 13h, same display, same %d s | %.1f %% of one core | |\n", pl, dplay
     if (dplay > 0 && pnote == "") printf "| window host in play through the PulseAudio server / DOSBox | %.3f | <= 0.025 (1/40) |\n", wplay / dplay
     else printf "| window host in play through the PulseAudio server / DOSBox | (DOSBox or the server did not run) | <= 0.025 (1/40) |\n"

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "hosts/common/files/config_paths.h"
 #include "hosts/common/files/screenshot_path.h"
@@ -142,15 +143,20 @@ void SdlHost::sleepShowingFrames(std::int64_t wall_ns) {
         // Asleep, the game draws nothing: a frame with no news now has none when it is due.
         const bool frameFirst = !frameSkipped && frame < wall_ns && frameHasNews();
         const std::int64_t until = frameFirst ? frame : wall_ns;
+        bool heardNothing = false;
         if (const std::int64_t wait = until - steadyNanos(); wait > 0) {
             if (displayOnly && window_->sleepUnlessEvents(wait)) {
                 // A key is read as soon as it comes, not at the next pacing wake-up.
                 eventsWaiting_ = true;
                 return;
             }
+            heardNothing = displayOnly;
             if (!displayOnly) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
         }
-        if (!frameFirst) return;
+        if (!frameFirst) {
+            displayQuiet_ = heardNothing;
+            return;
+        }
         if (!offerFrame()) {
             // The picture is not whole: the rest of the sleep without the frame.
             frameSkipped = true;
@@ -181,7 +187,9 @@ bool SdlHost::offerFrame() {
     const std::int64_t wall = steadyNanos();
     if (!pacer_.offer(*machine_, wall)) return false;
     updateMouseCapture();
-    presentFrame();
+    // With the screen, the overlays and the window as they were, the frame would show what is
+    // shown: nothing to read, scale or hand the display.
+    if (frameHasNews()) presentFrame();
     pacer_.shown(*machine_, wall);
     return true;
 }
@@ -237,11 +245,12 @@ void SdlHost::handleEvents(platform::GameTime now) {
     // Asking the display for events costs a system call or two; a few milliseconds is far
     // finer than any key the game reads.
     const std::int64_t wall = steadyNanos();
+    const bool displayQuiet = std::exchange(displayQuiet_, false);
     if (!sync_.paused() && !eventsWaiting_ && wall < nextPumpWall_) return;
     nextPumpWall_ = wall + kPumpPeriod_ns;
     eventsWaiting_ = false;
     if (!sync_.paused() && wall < nextFullPumpWall_ && !input_->mayHaveNewsOfItsOwn() &&
-        !window_->mayHaveEvents())
+        (displayQuiet || !window_->mayHaveEvents()))
         return;
     nextFullPumpWall_ = wall + kQuietPumpPeriod_ns;
     const std::uint64_t eventsBefore = machine_->inputEvents();

@@ -118,7 +118,10 @@ class SdlHost : public platform::Host, private SyncWindow, private WindowEvents 
     platform::GameTime deferredAt_ = 0;
     std::int64_t nextPumpWall_ = 0;
     std::uint64_t shownVersion_ = ~std::uint64_t{0};  // the screen version last presented
-    bool eventsWaiting_ = false;         // a sleep ended for the display's events: pump them next
+    bool eventsWaiting_ = false;  // a sleep ended for the display's events: pump them next
+    // The last sleep found nothing from the display, and nothing has used it since: the next
+    // look for events need not ask it again.
+    bool displayQuiet_ = false;
     std::int64_t nextFullPumpWall_ = 0;  // pumped by then even if the display says nothing
     platform::GameTime lastSyncAt_ = 0;
     platform::GameTime soundingUntil_ = 0;  // when the last tone queued ends

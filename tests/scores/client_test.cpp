@@ -61,6 +61,28 @@ TEST(ScoresClientOfflineTest, AServerOutOfReachIsOneLineAndTheFileStays) {
     EXPECT_EQ(std::count(board.errors.begin(), board.errors.end(), '\n'), 1) << board.errors;
 }
 
+// A client's command line that does not say one whole thing to do is a usage error, before any
+// request: a client option alone would otherwise start a server on port 8081.
+TEST(ScoresClientUsageTest, AnIncompleteClientCommandIsAUsageError) {
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"--submit", "game.replay"}, "--submit needs --name NAME"},
+        {{"--submit", "game.replay", "--name", "A", "--scores", "vga-medium-1p"},
+         "--submit and --scores: one at a time"},
+        {{"--name", "A", "--port", "0"}, "--name goes with --submit or --scores"},
+        {{"--limit", "5", "--port", "0"}, "--limit goes with --submit or --scores"},
+        {{"--server", "http://127.0.0.1:9", "--port", "0"}, "--server goes with"},
+    };
+    for (const auto& c : cases) {
+        const Ran r = runScoresProgram(c.args);
+        EXPECT_EQ(r.status, 2) << c.says << ": " << r.errors;
+        EXPECT_EQ(r.errors.rfind(std::string("vexaron-scores: ") + c.says, 0), 0u) << r.errors;
+        EXPECT_EQ(r.output, "") << c.says;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ScoresClientTest,
                          ::testing::Values(ScoresStore::Kind::Sqlite, ScoresStore::Kind::Postgres),
                          [](const auto& info) { return storeName(info.param); });

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 
 #include "hosts/common/files/config_paths.h"
 #include "hosts/common/files/host_files.h"
@@ -21,6 +22,13 @@ bool isHighScoreName(const std::string& name) {
     const std::size_t at = name.rfind(marker, stem);
     return at != std::string::npos &&
            (at + marker.size() == stem || name[at + marker.size()] == '-');
+}
+
+// A name fileName() gives; a replay the player put in the folder under another name is theirs.
+bool isShelfName(const std::string& name) {
+    static const std::regex kOurs(
+        R"(\d{4}-\d{2}-\d{2}-\d{6}-score--?\d+(-high)?(-\d+)?\.vexreplay)");
+    return std::regex_match(name, kOurs);
 }
 
 bool endsWith(const std::string& text, std::string_view end) {
@@ -72,7 +80,7 @@ bool ReplayShelf::keep(const std::tm& localTime, int score, bool highScore, std:
 void ReplayShelf::prune() const {
     std::vector<std::string> ordinary;
     for (const std::string& name : keptNames())
-        if (!isHighScoreName(name)) ordinary.push_back(name);
+        if (isShelfName(name) && !isHighScoreName(name)) ordinary.push_back(name);
     if (ordinary.size() <= kKeptGames) return;
     for (std::size_t i = 0; i + kKeptGames < ordinary.size(); ++i) {
         std::error_code ignored;

@@ -32,6 +32,10 @@ TEST(ReplayShelf, KeepsTheLastGamesAndEveryHighScore) {
     // Two high scores early on, then more ordinary games than are kept.
     ASSERT_TRUE(shelf.keep(at(1, 9, 0, 0), 500, true, "high 1\n", error)) << error;
     ASSERT_TRUE(shelf.keep(at(1, 9, 0, 0), 900, true, "high 2\n", error)) << error;
+    // Replays the player put there under names of their own are theirs, never pruned.
+    const fs::path folder = shelf.directory();
+    const std::string theirs[] = {"001-first-game.vexreplay", "2026-best.vexreplay"};
+    for (const std::string& name : theirs) test::writeFile(folder / name, name);
     const int games = static_cast<int>(ReplayShelf::kKeptGames) + 3;
     for (int i = 0; i < games; ++i)
         ASSERT_TRUE(shelf.keep(at(2, 10, i / 60, i % 60), i * 10, false,
@@ -41,6 +45,11 @@ TEST(ReplayShelf, KeepsTheLastGamesAndEveryHighScore) {
     ASSERT_TRUE(shelf.keep(at(3, 8, 0, 0), 70, false, "twin a\n", error)) << error;
     ASSERT_TRUE(shelf.keep(at(3, 8, 0, 0), 70, false, "twin b\n", error)) << error;
 
+    for (const std::string& name : theirs) {
+        ASSERT_TRUE(fs::exists(folder / name)) << name;
+        EXPECT_EQ(readFile(folder / name), name);
+        fs::remove(folder / name);
+    }
     const std::vector<std::string> kept = shelf.keptNames();
     ASSERT_EQ(kept.size(), ReplayShelf::kKeptGames + 2);
     EXPECT_EQ(kept[0], "2026-12-01-090000-score-500-high.vexreplay");
@@ -49,7 +58,6 @@ TEST(ReplayShelf, KeepsTheLastGamesAndEveryHighScore) {
     EXPECT_EQ(kept[2], "2026-12-02-100005-score-50.vexreplay");
     EXPECT_EQ(kept[kept.size() - 2], "2026-12-03-080000-score-70-2.vexreplay");
     EXPECT_EQ(kept.back(), "2026-12-03-080000-score-70.vexreplay");
-    const fs::path folder = shelf.directory();
     EXPECT_EQ(readFile(folder / kept[1]), "high 2\n");
     EXPECT_EQ(readFile(folder / kept.back()), "twin a\n");
     EXPECT_EQ(readFile(folder / kept[kept.size() - 2]), "twin b\n");
