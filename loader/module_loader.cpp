@@ -9,6 +9,9 @@ namespace vex::loader {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The folder of the running program, or empty (and `problem` says why) when it cannot be told.
 fs::path programFolder(std::string& problem) {
     std::error_code failed;
     const fs::path program = fs::read_symlink("/proc/self/exe", failed);
@@ -18,6 +21,8 @@ fs::path programFolder(std::string& problem) {
     }
     return program.parent_path();
 }
+
+}  // namespace
 
 LoadedModule loadModule(const fs::path& folder, const ModuleWanted& wanted) {
     LoadedModule loaded;
@@ -39,9 +44,11 @@ LoadedModule loadModule(const fs::path& folder, const ModuleWanted& wanted) {
             return loaded;
         }
         loaded.entry = dlsym(handle, wanted.entrySymbol);
-        if (loaded.entry == nullptr)
+        if (loaded.entry == nullptr) {
             loaded.problem =
                 named + place.string() + " does not load (it has no " + wanted.entrySymbol + ")";
+            dlclose(handle);
+        }
         return loaded;
     }
     loaded.problem = named + wanted.file + " is missing (looked in " +

@@ -23,9 +23,6 @@ struct LoadedModule {
     std::string problem;
 };
 
-// The folder of the running program, or empty (and `problem` says why) when it cannot be told.
-std::filesystem::path programFolder(std::string& problem);
-
 // Loads the module for a program in `folder` and looks up its entry. The module is looked for
 // beside the program (as in the build folder), then where it is installed with the program.
 LoadedModule loadModule(const std::filesystem::path& folder, const ModuleWanted& wanted);

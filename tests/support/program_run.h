@@ -144,6 +144,8 @@ class GameProcess {
     void signal(int number) const {
         if (pid_ > 0) ::kill(pid_, number);
     }
+    // The run's process id; -1 once collected.
+    pid_t pid() const { return pid_; }
     // True once the run has ended; wait() still collects it.
     bool ended() const {
         siginfo_t info{};

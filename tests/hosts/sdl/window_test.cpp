@@ -455,11 +455,14 @@ class WindowOnScreen : public WindowRun {
     }
     // The window run with `hostConf`, its window found; the id is empty when it never showed.
     std::string openWindow(const fs::path& dir, const std::string& hostConf,
-                           std::optional<GameProcess>& game) {
+                           std::optional<GameProcess>& game,
+                           std::vector<std::pair<std::string, std::string>> env = {}) {
         writeFile(dir / "vexaron.dat",
                   settingsHeaderLine() + "     0" + std::string(10, ' ') + " 2m");
+        auto environment = withHostConf(dir, hostConf);
+        environment.insert(environment.end(), env.begin(), env.end());
         game.emplace(RunRequest{{"--run-for", "6", "--no-mouse", "--settings", "vexaron.dat"},
-                                withHostConf(dir, hostConf),
+                                environment,
                                 dir,
                                 false});
         std::string id =
@@ -471,6 +474,56 @@ class WindowOnScreen : public WindowRun {
         return toolOutput(display_.name(), {"xwd", "-silent", "-id", id});
     }
 };
+
+// The shared memory segments process `pid` made that are still there.
+int segmentsMadeBy(pid_t pid) {
+    std::istringstream table(readFile("/proc/sysvipc/shm"));
+    std::string line;
+    std::getline(table, line);  // the heading
+    int count = 0;
+    while (std::getline(table, line)) {
+        long key = 0, id = 0, perms = 0, size = 0, creator = 0;
+        std::istringstream(line) >> key >> id >> perms >> size >> creator;
+        if (creator == pid) ++count;
+    }
+    return count;
+}
+
+// The window's own present shows the picture SDL's does, in a window the size host.conf gave
+// and in one capped to the display; and every segment of shared memory a run made is gone
+// when it ends.
+TEST_F(WindowOnScreen, OurPresentShowsWhatSdlsDoesAndLeavesNoSharedMemory) {
+    for (const char* size : {"window-width = 640\nwindow-height = 480\n",
+                             "window-width = 5000\nwindow-height = 4000\n"}) {
+        SCOPED_TRACE(size);
+        std::optional<hosts::RgbImage> pictures[2];
+        for (int sdls = 0; sdls < 2; ++sdls) {
+            const ScratchDir scratch;
+            std::optional<GameProcess> game;
+            const std::string id = openWindow(scratch.path(), size, game,
+                                              {{"VEXARON_SDL_PRESENT", sdls != 0 ? "1" : ""}});
+            ASSERT_FALSE(id.empty());
+            const pid_t pid = game->pid();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            pictures[sdls] = xwdPicture(windowImage(id));
+            game->signal(SIGTERM);
+            game->wait();
+            ASSERT_TRUE(pictures[sdls].has_value());
+            int left = segmentsMadeBy(pid);
+            for (int waited = 0; left > 0 && waited < 2000; waited += 50) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                left = segmentsMadeBy(pid);
+            }
+            EXPECT_EQ(left, 0) << (sdls != 0 ? "SDL's present" : "our present");
+        }
+        EXPECT_EQ(pictures[0]->width, pictures[1]->width);
+        EXPECT_EQ(pictures[0]->height, pictures[1]->height);
+        EXPECT_NE(std::count(pictures[0]->rgb.begin(), pictures[0]->rgb.end(), 0),
+                  static_cast<long>(pictures[0]->rgb.size()))
+            << "nothing drawn";
+        EXPECT_TRUE(pictures[0]->rgb == pictures[1]->rgb);
+    }
+}
 
 // host.conf written on a larger display: the window opens within this one.
 TEST_F(WindowOnScreen, SizeFromHostConfIsCappedToTheDisplay) {
