@@ -52,7 +52,7 @@ std::string headJson(const hosts::ReplayHeader& header) {
 // The one line on stderr and the JSON answer for a file that is no replay to play.
 int refuse(const std::string& path, const std::string& why, int status = kNotAReplay,
            const std::string& known = "") {
-    reportProblem(path + ": " + why);
+    reportProblem(hosts::shownArgument(path) + ": " + why);
     std::printf("{\"verified\":false,%s\"error\":%s}\n", known.c_str(),
                 hosts::jsonString(why).c_str());
     return status;

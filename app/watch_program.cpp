@@ -41,10 +41,11 @@ std::optional<hosts::ReplayToWatch> loadReplay(const std::string& path, std::str
         read = std::move(text);
     const auto replay = hosts::replayOrLinked(path, std::move(read), problem);
     if (!replay) {
-        error = path + ": cannot read the replay: " + (problem.empty() ? "no such file" : problem);
+        error = hosts::shownArgument(path) +
+                ": cannot read the replay: " + (problem.empty() ? "no such file" : problem);
         return std::nullopt;
     }
-    return hosts::replayToWatch(*replay, path, error);
+    return hosts::replayToWatch(*replay, hosts::shownArgument(path), error);
 }
 
 }  // namespace

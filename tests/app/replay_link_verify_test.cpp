@@ -36,6 +36,17 @@ TEST(ReplayLinkVerify, ALinkVerifiesAsItsReplayDoes) {
     EXPECT_EQ(cut.exitStatus, plain.exitStatus);
     EXPECT_NE(cut.errorText.find("replay link"), std::string::npos) << cut.errorText;
     EXPECT_EQ(cut.errorLines(), 1) << cut.errorText;
+    // The line names a link of a thousand characters by its start and its length, for --watch
+    // too (which refuses it before any window opens).
+    const std::string length = "(" + std::to_string(link.size() / 2) + " characters)";
+    const RunResult watched =
+        runGame({{"--watch", link.substr(0, link.size() / 2)}, {}, dir.path(), false});
+    EXPECT_EQ(watched.exitStatus, 2) << watched.errorText;
+    for (const RunResult* r : {&cut, &watched}) {
+        EXPECT_LT(r->errorText.size(), 200u) << r->errorText;
+        EXPECT_NE(r->errorText.find(length), std::string::npos) << r->errorText;
+        EXPECT_EQ(r->errorLines(), 1) << r->errorText;
+    }
 }
 
 }  // namespace

@@ -47,6 +47,16 @@ std::optional<std::vector<std::uint8_t>> inflateRaw(const std::vector<std::uint8
 
 }  // namespace
 
+std::string shownArgument(std::string_view argument) {
+    constexpr std::size_t kShown = 60;
+    if (argument.size() <= kShown) return std::string(argument);
+    std::size_t cut = kShown;
+    // Not inside a character of several bytes.
+    while (cut > 0 && (static_cast<unsigned char>(argument[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(argument.substr(0, cut)) + "... (" + std::to_string(argument.size()) +
+           " characters)";
+}
+
 std::vector<std::uint8_t> deflateRaw(const std::vector<std::uint8_t>& in) {
     z_stream z{};
     deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);

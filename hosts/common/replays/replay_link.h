@@ -30,6 +30,10 @@ bool isReplayLink(std::string_view text);
 std::optional<std::string> replayOrLinked(std::string_view argument,
                                           std::optional<std::string> fileText, std::string& error);
 
+// A command line's replay argument as a message names it: a link of thousands of characters is
+// cut to its start and its length, so that what is said of it stays a line.
+std::string shownArgument(std::string_view argument);
+
 // Raw deflate at zlib's best, as the link carries it.
 std::vector<std::uint8_t> deflateRaw(const std::vector<std::uint8_t>& bytes);
 
