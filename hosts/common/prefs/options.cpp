@@ -109,8 +109,8 @@ constexpr OptionRow kOptions[] = {
     {"--record", "FILE", "write every input that reached the game as a script", "",
      [](Options& o, const std::string& v) { return put(o.recordFile, v); }},
     {"--watch", "FILE",
-     "play a replay in the window: Space pauses, 1 2 4 8 set the speed, Left and Right seek 5 s "
-     "(Shift: 60 s), Home restarts, Esc leaves",
+     "play a replay in the window: Space pauses, 1 2 4 8 set the speed, Left and Right\n"
+     "seek 5 s (Shift: 60 s), Home restarts, Esc leaves",
      "", [](Options& o, const std::string& v) { return put(o.watchFile, v); }},
     {"--screenshot", "FILE", "PNG of the screen at the end of the run", "",
      [](Options& o, const std::string& v) { return put(o.screenshotFile, v); }},
@@ -120,7 +120,8 @@ constexpr OptionRow kOptions[] = {
      [](Options& o, const std::string& v) { return put(o.toneLogFile, v); }},
     {"--verify", "FILE",
      "play the replay FILE (or a replay link, or a file holding one) headless and\n"
-     "print its outcome as JSON (exit status 0 verified, 3 it differs, 4 not a replay)",
+     "print its outcome as JSON (exit status 0 verified, 3 it differs, 4 not a replay,\n"
+     "5 out of memory)",
      "", [](Options& o, const std::string& v) { return put(o.verifyFile, v); }},
     {"--submit", "FILE",
      "send the replay FILE to the high-score server of host.conf's scores-server,\n"
