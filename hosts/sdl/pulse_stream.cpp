@@ -17,6 +17,11 @@ constexpr std::uint32_t kRequestFrames = 256;
 // What the server keeps queued, the sink's own latency included: enough that a buffer asked
 // for a few milliseconds late on a busy machine still comes in time.
 constexpr std::uint32_t kQueueFrames = 2 * kRequestFrames;
+// Silence written before the stream may rest, half a second: the title screen and the menus
+// rest, but play, whose march ticks four times a second, keeps the stream running, so its tones
+// stay placed by the clock's half second of requests and not by the one after each rest, which
+// a busy machine can answer milliseconds late.
+constexpr std::int64_t kRestAfterFrames = SoundFeed::kRate / 2;
 
 class LoopLock {
   public:
@@ -192,9 +197,10 @@ void PulseStream::writable(pa_stream* stream, std::size_t, void* self) {
         pulse->silent_ = silent ? pulse->silent_ + count : 0;
         if (pa_stream_write(stream, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
     }
-    // Once all the server holds of ours is silence, the stream may rest: corked, it plays
-    // nothing and asks for nothing.
-    if (pulse->feeding_ && !pulse->corked_ && pulse->silent_ >= pulse->queueFrames_ &&
+    // Once all the server holds of ours has long been silence, the stream may rest: corked, it
+    // plays nothing and asks for nothing.
+    if (pulse->feeding_ && !pulse->corked_ &&
+        pulse->silent_ >= std::max(pulse->queueFrames_, kRestAfterFrames) &&
         pulse->feed_.mayRest()) {
         pulse->resting_ = true;
         pulse->corkAsNeeded();
