@@ -148,10 +148,10 @@ describe("the page in Chromium", () => {
     await waitForScreen(page, menuShown);
     await startAGameByKeys(page);
     // From the right edge, Left held through the pause. A bomb may hit the base meanwhile: the
-    // next base tries again.
+    // next base tries again (one come back at the left edge could not go further left).
     let paused = -1;
     let resumed = -1;
-    for (let lives = 0; lives < 3 && (paused < 0 || resumed < 0); ++lives) {
+    for (let lives = 0; lives < 3 && !(resumed >= 0 && resumed < paused); ++lives) {
       await nextBaseAt(page);
       await page.keyboard.down("ArrowRight");
       await page.waitForTimeout(1500);
@@ -183,8 +183,9 @@ describe("the page in Chromium", () => {
     await waitForScreen(page, menuShown);
     await startAGameByKeys(page);
     // Each frame the page hands the canvas is looked at as the canvas gets it, in the screen's
-    // own pixels: the base's rows hold the base as it stood before the move (the columns of its
-    // sprite, black around it), at one place. The place, or -1 when not.
+    // own pixels: the base's rows hold the base as it stood before the move (each of its pixels
+    // in its colour), at one place, with nothing of its colours beside it where a half-erased
+    // one would be (a bomb falling past it is drawn in a colour of its own). The place, or -1.
     const watch = () => page.evaluate(() => {
       let picture = null;  // the canvas's bytes in the game's memory
       const band = () => picture.subarray(176 * 320, 185 * 320);
@@ -196,21 +197,32 @@ describe("the page in Chromium", () => {
         return -1;
       };
       const litColumn = (b, x) => x >= 0 && x < 320 && [...Array(9).keys()].some((y) => lit(b, x, y));
-      const context = document.getElementById("screen").getContext("2d");
-      picture = new Uint32Array(context.getImageData(0, 0, 320, 200).data.buffer);
+      // Read from a copy: a second read of the page's own canvas (after a lost base) makes
+      // Chromium warn, and the page's warnings are checked too.
+      const copy = new OffscreenCanvas(320, 200).getContext("2d", { willReadFrequently: true });
+      copy.drawImage(document.getElementById("screen"), 0, 0);
+      picture = new Uint32Array(copy.getImageData(0, 0, 320, 200).data.buffer);
       const before = band();
       const x0 = leftOf(before);
       let from = x0, to = x0;
       while (litColumn(before, from - 1)) --from;
       while (litColumn(before, to)) ++to;
-      const sprite = (b, x) => {
-        const pixels = [];
+      const shape = [];  // [column from x0, row, colour] of each of the base's pixels
+      for (let y = 0; y < 9; ++y)
+        for (let x = from; x < to; ++x)
+          if (lit(before, x, y)) shape.push([x - x0, y, before[y * 320 + x]]);
+      const colours = new Set(shape.map(([, , colour]) => colour));
+      const whole = (b, x) => {
+        const own = new Set();
+        for (const [dx, y, colour] of shape) {
+          if (x + dx < 0 || x + dx >= 320 || b[y * 320 + x + dx] !== colour) return false;
+          own.add(y * 320 + x + dx);
+        }
         for (let y = 0; y < 9; ++y)
-          for (let dx = from - x0 - 1; dx <= to - x0; ++dx)
-            pixels.push(x + dx >= 0 && x + dx < 320 ? b[y * 320 + x + dx] : 0);
-        return pixels.join();
+          for (let cx = Math.max(0, x + from - x0 - 16); cx < Math.min(320, x + to - x0 + 16); ++cx)
+            if (!own.has(y * 320 + cx) && colours.has(b[y * 320 + cx])) return false;
+        return true;
       };
-      const base = sprite(before, x0);
       window.vexFrames = [];
       window.vexDraw ??= Module.page.drawArea;
       Module.page.drawArea = (...args) => {
@@ -219,7 +231,7 @@ describe("the page in Chromium", () => {
         picture = new Uint32Array(heap.buffer, at, 320 * 200);
         const b = band();
         const x = leftOf(b);
-        window.vexFrames.push(x >= 0 && sprite(b, x) === base ? x : -1);
+        window.vexFrames.push(x >= 0 && whole(b, x) ? x : -1);
       };
     });
     // A bomb may hit the base while it moves: the next base tries again.
@@ -232,7 +244,8 @@ describe("the page in Chromium", () => {
       await page.keyboard.up(key);
       await page.waitForTimeout(100);
       frames = await page.evaluate(() => window.vexFrames);
-      if (await baseAt(page) >= 0) break;
+      // Hit, the base is gone from the last frames, though the next may be back by now.
+      if ((await baseAt(page)) >= 0 && frames.length > 0 && frames.at(-1) >= 0) break;
     }
     const places = new Set(frames.filter((x) => x >= 0));
     assert.ok(places.size >= 10, `the base showed at only ${places.size} places`);
